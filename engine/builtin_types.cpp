@@ -1,0 +1,41 @@
+#include "engine/builtin_types.h"
+
+#include <mutex>
+
+#include "engine/audio.h"
+#include "engine/reflection.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+void registerBuiltinTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry& r = Registry::get();
+    r.add<RectTransform>("RectTransform")
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax);
+    r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
+    r.add<Image>("Image").field("sprite", &Image::sprite);
+    r.add<Button>("Button")
+        .field("interactable", &Button::interactable)
+        .field("sprite", &Button::sprite)
+        .field("onClick", &Button::onClick);
+    r.add<Slider>("Slider")
+        .field("value", &Slider::value)
+        .field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue);
+    r.add<Camera>("Camera")
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("depth", &Camera::depth);
+    r.add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake);
+  });
+}
+
+}  // namespace engine

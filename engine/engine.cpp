@@ -1,0 +1,190 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/builtin_types.h"
+#include "engine/scene_script.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine() : Engine(std::make_unique<FixedStepClock>()) {}
+
+Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), store_(&ownStore_) {
+  registerBuiltinTypes();
+  previous_ = g_current;
+  g_current = this;
+}
+
+Engine::~Engine() {
+  scene_.reset();
+  retired_.clear();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::current() { return *g_current; }
+Engine* Engine::currentOrNull() { return g_current; }
+
+void Engine::setStore(SaveStore* s) { store_ = s ? s : &ownStore_; }
+
+void Engine::removeSystem(EngineSystem* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
+
+void Engine::registerScene(const std::string& name, SceneBuilder builder) {
+  builders_[name] = std::move(builder);
+}
+
+std::vector<std::string> Engine::sceneNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, b] : builders_) out.push_back(name);
+  return out;
+}
+
+bool Engine::loadScene(const std::string& name) {
+  if (!hasScene(name)) {
+    log_.write("Scene '" + name + "' couldn't be loaded: no scene of that name");
+    return false;
+  }
+  pendingLoad_ = name;
+  hasPendingLoad_ = true;
+  if (depth_ == 0) settle();
+  return true;
+}
+
+std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
+  auto load = std::make_shared<SceneLoad>();
+  load->scene_ = name;
+  load->framesLeft_ = std::max(1, asyncLoadFrames);
+  if (!hasScene(name)) {
+    log_.write("Scene '" + name + "' couldn't be loaded: no scene of that name");
+    load->failed_ = true;
+    return load;
+  }
+  pendingAsync_ = load;
+  return load;
+}
+
+void Engine::pollAsyncLoad() {
+  if (!pendingAsync_) return;
+  SceneLoad& l = *pendingAsync_;
+  if (l.framesLeft_ > 0) {
+    --l.framesLeft_;
+    int total = std::max(1, asyncLoadFrames);
+    // Like most engines, loading stops at 0.9 until the scene may be activated.
+    l.progress_ = 0.9f * static_cast<float>(total - l.framesLeft_) / static_cast<float>(total);
+    return;
+  }
+  if (!l.allowSceneActivation) return;
+  auto load = std::move(pendingAsync_);
+  pendingAsync_.reset();
+  uint64_t before = generation_;
+  pendingLoad_ = load->scene_;
+  hasPendingLoad_ = true;
+  settle();
+  if (generation_ != before) {
+    load->progress_ = 1.f;
+    load->done_ = true;
+  } else {
+    load->failed_ = true;
+  }
+}
+
+void Engine::guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log_.write(std::string("error: ") + e.what());
+  } catch (...) {
+    log_.write("error: unknown exception");
+  }
+}
+
+void Engine::dispatch(const std::function<void()>& fn) {
+  ++depth_;
+  guarded(fn);
+  --depth_;
+  if (depth_ == 0) settle();
+}
+
+void Engine::settle() {
+  for (;;) {
+    if (hasPendingLoad_) {
+      hasPendingLoad_ = false;
+      switchTo(pendingLoad_);
+      continue;
+    }
+    if (!scene_) break;
+    SceneScript* s = scene_->popStart();
+    if (!s) break;
+    ++depth_;
+    guarded([&] { s->Start(); });
+    --depth_;
+  }
+  if (!inFrame_) retired_.clear();
+}
+
+void Engine::switchTo(const std::string& name) {
+  auto it = builders_.find(name);
+  if (it == builders_.end()) {
+    log_.write("Scene '" + name + "' couldn't be loaded: no scene of that name");
+    return;
+  }
+  auto fresh = std::make_unique<Scene>(*this, name);
+  if (onSceneCreated) onSceneCreated(*fresh);
+  std::string error;
+  bool ok = false;
+  try {
+    ok = it->second(*fresh, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!ok) {
+    log_.write("Scene '" + name + "' couldn't be loaded: " + error);
+    return;
+  }
+  store_->commit();
+  for (EngineSystem* s : systems_) s->sceneChanging();
+  if (pendingAsync_ && pendingAsync_->scene_ != name) pendingAsync_.reset();
+  if (scene_) retired_.push_back(std::move(scene_));
+  scene_ = std::move(fresh);
+  ++generation_;
+  ++depth_;
+  guarded([&] { scene_->bringToLife(); });
+  --depth_;
+}
+
+void Engine::step() { advance(clock_->nextFrameSeconds()); }
+
+void Engine::advance(double realDt) {
+  inFrame_ = true;
+  time_.advance(realDt);
+  pollAsyncLoad();
+  for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) {
+    if (!scene_) break;
+    dispatch([&] { s->step(time_.deltaTime); });
+  }
+  if (Scene* sc = scene_.get()) {
+    std::vector<SceneScript*> scripts;
+    sc->forEachObject([&](SceneObject& o) {
+      if (!o.activeInHierarchy()) return;
+      for (const auto& c : o.components())
+        if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && s->started()) scripts.push_back(s);
+    });
+    for (SceneScript* s : scripts) {
+      if (scene_.get() != sc) break;
+      if (!s->enabled || !s->object().activeInHierarchy()) continue;
+      dispatch([&] { s->Update(); });
+    }
+    if (scene_.get() == sc) sc->resumeRoutines();
+    if (scene_.get() == sc) sc->runDueCalls();
+  }
+  store_->commit();
+  inFrame_ = false;
+  retired_.clear();
+}
+
+}  // namespace engine

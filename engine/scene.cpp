@@ -1,0 +1,324 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/engine.h"
+#include "engine/reflection.h"
+#include "engine/scene_script.h"
+
+namespace engine {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-9;
+}
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Scene::~Scene() {
+  // Routines first: their frames may hold references into objects.
+  for (auto& r : routines_)
+    if (r->handle) r->handle.destroy();
+  routines_.clear();
+  calls_.clear();
+  startQueue_.clear();
+  // Children before parents, so that no component outlives the objects it might look at.
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) it->get()->components_.clear();
+  objects_.clear();
+  extensions_.clear();
+}
+
+SceneObject& Scene::createObject(const std::string& name, SceneObject* parent) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name));
+  SceneObject& o = *objects_.back();
+  if (parent) {
+    o.template_ = parent->template_;
+    o.setParentRaw(parent);
+  } else {
+    roots_.push_back(&o);
+  }
+  return o;
+}
+
+SceneObject& Scene::createTemplate(const std::string& name) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name));
+  SceneObject& o = *objects_.back();
+  o.template_ = true;
+  templates_.push_back(&o);
+  return o;
+}
+
+void Scene::reparent(SceneObject& child, SceneObject* parent) {
+  if (!child.parent_) roots_.erase(std::remove(roots_.begin(), roots_.end(), &child), roots_.end());
+  for (SceneObject* p = parent; p; p = p->parent_)
+    if (p == &child) return;  // a cycle would make the tree unreachable
+  child.setParentRaw(parent);
+  if (!parent) roots_.push_back(&child);
+  if (live_) child.visit([](SceneObject& o) { o.notifyActivation(); });
+}
+
+namespace {
+struct CloneMaps {
+  std::map<const SceneObject*, SceneObject*> objects;
+  std::map<const Component*, Component*> components;
+  std::vector<Component*> made;
+};
+}  // namespace
+
+SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& position,
+                                const glm::quat& rotation) {
+  CloneMaps maps;
+  std::function<SceneObject&(const SceneObject&, SceneObject*)> copy =
+      [&](const SceneObject& src, SceneObject* parent) -> SceneObject& {
+    objects_.push_back(std::make_unique<SceneObject>(*this, src.name_));
+    SceneObject& o = *objects_.back();
+    if (parent) o.setParentRaw(parent);
+    o.tag = src.tag;
+    o.activeSelf_ = src.activeSelf_;
+    o.transform.localPosition = src.transform.localPosition;
+    o.transform.localRotation = src.transform.localRotation;
+    o.transform.localScale = src.transform.localScale;
+    maps.objects[&src] = &o;
+    for (const auto& c : src.components_) {
+      const ClassInfo* info = c->info_;
+      if (!info || !info->clone)
+        throw RegistryError("cannot copy " + src.path() + ": component " +
+                            (info ? info->name : std::string("?")) + " is not copyable");
+      std::unique_ptr<Component> cc = info->clone(*c);
+      cc->info_ = info;
+      cc->object_ = &o;
+      maps.components[c.get()] = cc.get();
+      maps.made.push_back(cc.get());
+      o.components_.push_back(std::move(cc));
+    }
+    for (const SceneObject* ch : src.children_) copy(*ch, &o);
+    return o;
+  };
+  SceneObject& root = copy(original, nullptr);
+  roots_.push_back(&root);
+  root.transform.localPosition = position;
+  root.transform.localRotation = rotation;
+
+  for (Component* c : maps.made) {
+    for (const FieldInfo& f : c->info_->fields) {
+      forEachReference(
+          f.type, f.address(static_cast<void*>(c)),
+          [&](SceneObject*& ref) {
+            auto it = maps.objects.find(ref);
+            if (it != maps.objects.end()) ref = it->second;
+          },
+          [&](Component* ref, const TypeDesc* type, void* slot) {
+            auto it = maps.components.find(ref);
+            if (it != maps.components.end()) type->setRef(slot, it->second);
+          });
+    }
+  }
+  for (Component* c : maps.made) c->onAttached();
+  if (live_) objectWentLive(root);
+  return root;
+}
+
+void Scene::objectWentLive(SceneObject& root) {
+  std::vector<SceneObject*> subtree;
+  root.visit([&](SceneObject& o) { subtree.push_back(&o); });
+  for (SceneObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      if (auto* s = dynamic_cast<SceneScript*>(o->components_[i].get()); s && !s->awoken_) {
+        s->awoken_ = true;
+        s->Awake();
+      }
+  for (SceneObject* o : subtree) o->notifyActivation();
+}
+
+void Scene::destroy(SceneObject& object) {
+  if (object.destroyed_) return;
+  object.setActive(false);
+  object.visit([](SceneObject& o) { o.destroyed_ = true; });
+}
+
+SceneObject* Scene::find(const std::string& path) const {
+  size_t slash = path.find('/');
+  std::string head = path.substr(0, slash);
+  for (SceneObject* r : roots_) {
+    if (r->name_ != head || r->destroyed_) continue;
+    if (slash == std::string::npos) return r;
+    if (SceneObject* hit = r->findPath(path.substr(slash + 1))) return hit;
+  }
+  return nullptr;
+}
+
+SceneObject* Scene::findTemplate(const std::string& path) const {
+  size_t slash = path.find('/');
+  std::string head = path.substr(0, slash);
+  for (SceneObject* t : templates_) {
+    if (t->name_ != head) continue;
+    if (slash == std::string::npos) return t;
+    if (SceneObject* hit = t->findPath(path.substr(slash + 1))) return hit;
+  }
+  return nullptr;
+}
+
+void Scene::bringToLife() {
+  live_ = true;
+  std::vector<SceneObject*> all;
+  forEachObject([&](SceneObject& o) { all.push_back(&o); });
+  for (SceneObject* o : all)
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      if (auto* s = dynamic_cast<SceneScript*>(o->components_[i].get()); s && !s->awoken_) {
+        s->awoken_ = true;
+        s->Awake();
+      }
+  for (SceneObject* o : all) o->notifyActivation();
+}
+
+void Scene::queueStart(SceneScript& s) {
+  if (s.started_ || s.startQueued_) return;
+  s.startQueued_ = true;
+  startQueue_.push_back(&s);
+}
+
+SceneScript* Scene::popStart() {
+  while (!startQueue_.empty()) {
+    SceneScript* s = startQueue_.front();
+    startQueue_.pop_front();
+    s->startQueued_ = false;
+    // Switched off again before its turn: it starts when it is next switched on.
+    if (s->started_ || !s->object().notifiedActive_) continue;
+    s->started_ = true;
+    return s;
+  }
+  return nullptr;
+}
+
+void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
+  if (!routine) return;
+  if (!owner.object().notifiedActive_) {
+    engine_->log().write("Coroutine couldn't be started because " + owner.object().path() +
+                         " is inactive");
+    return;
+  }
+  auto r = std::make_unique<Routine>();
+  r->handle = routine.release();
+  r->owner = &owner;
+  r->object = &owner.object();
+  Routine& ref = *r;
+  routines_.push_back(std::move(r));
+  runStep(ref);
+}
+
+void Scene::runStep(Routine& r) {
+  r.handle.resume();
+  auto& promise = r.handle.promise();
+  if (promise.error) {
+    try {
+      std::rethrow_exception(promise.error);
+    } catch (const std::exception& e) {
+      engine_->log().write("error in a routine of " + r.object->path() + ": " + e.what());
+    } catch (...) {
+      engine_->log().write("error in a routine of " + r.object->path());
+    }
+    r.dead = true;
+    return;
+  }
+  if (r.handle.done()) {
+    r.dead = true;
+    return;
+  }
+  armWait(r);
+}
+
+void Scene::armWait(Routine& r) {
+  const Time& t = engine_->time();
+  const WaitRequest& w = r.handle.promise().wait;
+  r.suspendedFrame = t.frameCount;
+  if (w.kind == WaitKind::Scaled) r.target = t.time + w.seconds;
+  if (w.kind == WaitKind::Real) r.target = t.realTime + w.seconds;
+}
+
+void Scene::stopRoutinesOf(const SceneObject& object) {
+  for (auto& r : routines_)
+    if (r->object == &object) r->dead = true;
+}
+
+void Scene::resumeRoutines() {
+  const Time& t = engine_->time();
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Routine& r = *routines_[i];
+    if (r.dead) continue;
+    if (!r.object->notifiedActive_) {
+      r.dead = true;
+      continue;
+    }
+    if (r.suspendedFrame >= t.frameCount) continue;  // suspended during this very frame
+    const WaitRequest& w = r.handle.promise().wait;
+    bool ready = false;
+    switch (w.kind) {
+      case WaitKind::None:
+      case WaitKind::NextFrame:
+        ready = true;
+        break;
+      case WaitKind::Scaled:
+        ready = t.time + kTimeEpsilon >= r.target;
+        break;
+      case WaitKind::Real:
+        ready = t.realTime + kTimeEpsilon >= r.target;
+        break;
+      case WaitKind::Until:
+        engine_->dispatch([&] { ready = !w.condition || w.condition(); });
+        break;
+    }
+    if (engine_->scene() != this) return;
+    if (!ready || r.dead) continue;
+    engine_->dispatch([&] { runStep(r); });
+    if (engine_->scene() != this) return;
+  }
+  sweepRoutines();
+}
+
+void Scene::sweepRoutines() {
+  auto it = std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) {
+    if (!r->dead) return false;
+    r->handle.destroy();
+    r->handle = {};
+    return true;
+  });
+  routines_.erase(it, routines_.end());
+}
+
+size_t Scene::routineCount() const {
+  size_t n = 0;
+  for (const auto& r : routines_) n += r->dead ? 0 : 1;
+  return n;
+}
+
+void Scene::scheduleCall(SceneScript& owner, const std::string& method, double seconds) {
+  const ClassInfo* info = owner.classInfo();
+  if (!info || !info->handler(method)) {
+    engine_->log().write("Trying to Invoke method: " + owner.className() + "." + method +
+                         " couldn't be called.");
+    return;
+  }
+  const Time& t = engine_->time();
+  calls_.push_back(DelayedCall{&owner, method, t.time + seconds, t.frameCount});
+}
+
+void Scene::runDueCalls() {
+  const Time& t = engine_->time();
+  std::vector<DelayedCall> due;
+  auto it = std::stable_partition(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
+    return !(c.scheduledFrame < t.frameCount && t.time + kTimeEpsilon >= c.due);
+  });
+  due.assign(it, calls_.end());
+  calls_.erase(it, calls_.end());
+  for (const DelayedCall& c : due) {
+    if (c.owner->object().destroyed()) continue;
+    engine_->dispatch([&] {
+      std::string err = Registry::get().invoke(*c.owner, c.method);
+      if (!err.empty()) engine_->log().write(err);
+    });
+    if (engine_->scene() != this) return;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+// One loaded scene: its objects, templates, and the routines and delayed calls its scripts run.
+// Everything here ends with the scene.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/frame_routine.h"
+#include "engine/scene_object.h"
+
+namespace engine {
+
+class Engine;
+class SceneScript;
+
+// Per-scene state of an engine system (the physics world), made on first use, ended with the
+// scene after its objects.
+class SceneExtension {
+ public:
+  virtual ~SceneExtension() = default;
+};
+
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  const std::string& name() const { return name_; }
+  Engine& engine() const { return *engine_; }
+
+  // Building (a scene file or a test fixture). Objects made while the scene is not yet live get
+  // their hooks when the engine brings the scene to life.
+  SceneObject& createObject(const std::string& name, SceneObject* parent = nullptr);
+  // A template lives outside the scene tree: no hooks, never found, only copied.
+  SceneObject& createTemplate(const std::string& name);
+  void reparent(SceneObject& child, SceneObject* parent);
+
+  // Copies a subtree (usually a template) as a new root at a world position and rotation.
+  // References inside the copy that pointed into the original now point into the copy.
+  SceneObject& instantiate(const SceneObject& original, const glm::vec3& position,
+                           const glm::quat& rotation);
+  // Switches the object off and hides it from every search; freed with the scene.
+  void destroy(SceneObject& object);
+
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  const std::vector<SceneObject*>& templates() const { return templates_; }
+  // Path from a root: "Canvas/MainMenu/Play". Finds inactive objects too.
+  SceneObject* find(const std::string& path) const;
+  SceneObject* findTemplate(const std::string& path) const;
+
+  // Every active object's component of a kind, in scene (pre-)order.
+  template <class T>
+  std::vector<T*> findAll() const {
+    std::vector<T*> out;
+    for (SceneObject* r : roots_) collect<T>(*r, out);
+    return out;
+  }
+  // Every component of the scene tree in pre-order, active or not.
+  template <class F>
+  void forEachObject(F&& f) const {
+    for (SceneObject* r : roots_) r->visit(f);
+  }
+
+  bool live() const { return live_; }
+
+  template <class T>
+  T& extension() {
+    for (auto& e : extensions_)
+      if (auto* t = dynamic_cast<T*>(e.get())) return *t;
+    extensions_.push_back(std::make_unique<T>(*this));
+    return static_cast<T&>(*extensions_.back());
+  }
+  template <class T>
+  T* findExtension() const {
+    for (auto& e : extensions_)
+      if (auto* t = dynamic_cast<T*>(e.get())) return t;
+    return nullptr;
+  }
+
+  // --- engine side -----------------------------------------------------------------------
+  void bringToLife();  // creation hooks of everything, then activation hooks, then queue starts
+  void queueStart(SceneScript& s);
+  SceneScript* popStart();  // the next script due for its Start, or nullptr
+  void startRoutine(SceneScript& owner, FrameRoutine routine);
+  void stopRoutinesOf(const SceneObject& object);
+  void resumeRoutines();
+  void scheduleCall(SceneScript& owner, const std::string& method, double seconds);
+  void runDueCalls();
+  size_t routineCount() const;
+  void objectWentLive(SceneObject& root);  // an object added to a running scene
+
+ private:
+  template <class T>
+  static void collect(SceneObject& o, std::vector<T*>& out) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    for (const auto& c : o.components())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (SceneObject* ch : o.children()) collect<T>(*ch, out);
+  }
+  struct Routine {
+    FrameRoutine::Handle handle;
+    SceneScript* owner;
+    SceneObject* object;
+    bool dead = false;
+    uint64_t suspendedFrame = 0;
+    double target = 0;
+  };
+  struct DelayedCall {
+    SceneScript* owner;
+    std::string method;
+    double due;
+    uint64_t scheduledFrame;
+  };
+  void runStep(Routine& r);
+  void armWait(Routine& r);
+  void sweepRoutines();
+
+  Engine* engine_;
+  std::string name_;
+  bool live_ = false;
+  std::vector<std::unique_ptr<SceneExtension>> extensions_;  // declared first: ends last
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<SceneObject*> roots_;
+  std::vector<SceneObject*> templates_;
+  std::deque<SceneScript*> startQueue_;
+  std::vector<std::unique_ptr<Routine>> routines_;
+  std::vector<DelayedCall> calls_;
+};
+
+}  // namespace engine

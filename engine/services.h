@@ -1,0 +1,80 @@
+// What the platform gives the game besides the scene: input, app services, randomness, log.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
+#include <random>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class Key { Escape, Forward, Backward, Left, Right, Jump, Fire, Use, Reload, Count };
+
+class Input {
+ public:
+  bool getKey(Key k) const { return held_[static_cast<int>(k)]; }
+  void setKey(Key k, bool down) { held_[static_cast<int>(k)] = down; }
+  // Look input of this frame (degrees), set by the platform or a test.
+  glm::vec2 look{0.f};
+  glm::vec2 move{0.f};  // on-screen stick, -1..1
+
+ private:
+  bool held_[static_cast<int>(Key::Count)] = {};
+};
+
+// Random numbers for the game, seedable so that tests and driver scripts repeat exactly.
+class Random {
+ public:
+  explicit Random(uint32_t seed = 1) : gen_(seed) {}
+  void seed(uint32_t s) { gen_.seed(s); }
+  // An integer in [a, b); a when the range is empty.
+  int32_t range(int32_t a, int32_t b) {
+    if (b <= a) return a;
+    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b) - a);
+    return static_cast<int32_t>(a + static_cast<int64_t>(gen_() % span));
+  }
+  float value() { return static_cast<float>(gen_() >> 8) / static_cast<float>(1u << 24); }
+  float range(float a, float b) { return a + (b - a) * value(); }
+  glm::vec3 insideUnitSphere() {
+    for (;;) {
+      glm::vec3 p(range(-1.f, 1.f), range(-1.f, 1.f), range(-1.f, 1.f));
+      if (glm::dot(p, p) <= 1.f) return p;
+    }
+  }
+
+ private:
+  std::mt19937 gen_;
+};
+
+// Services of the application around the game. The platform plugs in the real ones; headless,
+// they only record what was asked.
+class AppServices {
+ public:
+  virtual ~AppServices() = default;
+  virtual void openURL(const std::string& url) { openedUrls.push_back(url); }
+  virtual void quit() { quitRequested = true; }
+  std::string identifier = "com.fpsgame.mobile";
+  int sleepTimeout = -2;  // -1 never sleep, -2 system setting
+  bool quitRequested = false;
+  std::vector<std::string> openedUrls;
+};
+
+// The developer log: plain lines, no levels.
+class Log {
+ public:
+  void write(const std::string& line) {
+    lines_.push_back(line);
+    if (echo) echo(line);
+  }
+  std::vector<std::string> take() { return std::exchange(lines_, {}); }
+  const std::vector<std::string>& lines() const { return lines_; }
+  std::function<void(const std::string&)> echo;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace engine

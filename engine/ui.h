@@ -1,0 +1,84 @@
+// The widget model: labels, buttons, sliders, images, and pointer events.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+#include "engine/events.h"
+
+namespace engine {
+
+// A picture by name with its size in pixels; bounds in world units are size / pixelsPerUnit.
+struct Sprite {
+  std::string name;
+  float width = 100, height = 100;
+  float pixelsPerUnit = 100;
+  glm::vec4 color{1.f};
+  glm::vec2 boundsSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
+};
+
+class SpriteLibrary {
+ public:
+  // One sprite per name, made (100 x 100 px, white) on first use.
+  Sprite* get(const std::string& name);
+
+ private:
+  std::map<std::string, std::unique_ptr<Sprite>> sprites_;
+};
+
+// Where a widget sits on the screen, as fractions of the screen (0,0 bottom left).
+class RectTransform : public Component {
+ public:
+  glm::vec2 anchorMin{0.f}, anchorMax{1.f};
+};
+
+class Label : public Component {
+ public:
+  std::string text;
+  float fontSize = 32;
+  glm::vec4 color{1.f};
+};
+
+class Image : public Component {
+ public:
+  const Sprite* sprite = nullptr;
+  glm::vec4 color{1.f};
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  const Sprite* sprite = nullptr;  // the button's image sprite
+  BoundEventList onClick;
+  // Presses the button: runs its click handlers when the button is active and interactable.
+  // Returns false (nothing runs) otherwise.
+  bool click();
+};
+
+class Slider : public Component {
+ public:
+  float value = 0, minValue = 0, maxValue = 1;
+  // Sets the value within [minValue, maxValue].
+  void setValue(float v);
+};
+
+struct PointerEvent {
+  glm::vec2 position{0.f};  // pixels
+  glm::vec2 delta{0.f};     // pixels since the last event
+};
+
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;   // vertical, degrees
+  bool orthographic = false;
+  float orthographicSize = 5;  // half the view height, world units
+  float nearClip = 0.1f, farClip = 500.f;
+  glm::vec4 background{0.2f, 0.3f, 0.4f, 1.f};
+  int depth = 0;
+};
+
+}  // namespace engine
