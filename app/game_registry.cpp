@@ -3,12 +3,22 @@
 #include <mutex>
 
 #include "engine/builtin_types.h"
+#include "engine/physics.h"
+#include "fps/registration.h"
+#include "foundation/registration.h"
+#include "missions/registration.h"
 
 namespace app {
 
 void registerGameTypes() {
   static std::once_flag once;
-  std::call_once(once, [] { engine::registerBuiltinTypes(); });
+  std::call_once(once, [] {
+    engine::registerBuiltinTypes();
+    engine::registerPhysicsTypes();
+    fps::registerFpsTypes();
+    foundation::registerFoundationTypes();
+    missions::registerMissionTypes();
+  });
 }
 
 }  // namespace app

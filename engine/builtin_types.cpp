@@ -13,8 +13,10 @@ void registerBuiltinTypes() {
   std::call_once(once, [] {
     Registry& r = Registry::get();
     r.add<RectTransform>("RectTransform")
-        .field("anchorMin", &RectTransform::anchorMin)
-        .field("anchorMax", &RectTransform::anchorMax);
+        .field("x", &RectTransform::x)
+        .field("y", &RectTransform::y)
+        .field("width", &RectTransform::width)
+        .field("height", &RectTransform::height);
     r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
     r.add<Image>("Image").field("sprite", &Image::sprite);
     r.add<Button>("Button")

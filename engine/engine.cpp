@@ -163,6 +163,7 @@ void Engine::advance(double realDt) {
   inFrame_ = true;
   time_.advance(realDt);
   pollAsyncLoad();
+  settle();  // starts queued by code outside the engine (a test, the driver)
   for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) {
     if (!scene_) break;
     dispatch([&] { s->step(time_.deltaTime); });

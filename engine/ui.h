@@ -30,10 +30,10 @@ class SpriteLibrary {
   std::map<std::string, std::unique_ptr<Sprite>> sprites_;
 };
 
-// Where a widget sits on the screen, as fractions of the screen (0,0 bottom left).
+// Where a widget sits on the screen, as fractions of the screen from the bottom left corner.
 class RectTransform : public Component {
  public:
-  glm::vec2 anchorMin{0.f}, anchorMax{1.f};
+  float x = 0, y = 0, width = 1, height = 1;
 };
 
 class Label : public Component {

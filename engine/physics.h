@@ -1,0 +1,149 @@
+// Physics on Bullet: colliders, rigid bodies, joints, a character controller, trigger volumes and
+// ray casts. Units: metres, seconds, kilograms; angles in degrees where a field says so.
+// The world steps once per frame with the frame's scaled time, so slow motion slows it and a time
+// scale of 0 stops it. It belongs to the scene (a SceneExtension) and ends with it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+
+namespace engine {
+
+class RigidBody;
+class PhysicsWorld;
+
+enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
+
+// A shape on an object. Without a RigidBody on the same object it is static (it follows its
+// object's transform when the object is moved by code). With isTrigger it does not collide but
+// reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
+class Collider : public Component {
+ public:
+  int32_t shape = 0;            // a ShapeKind
+  glm::vec3 size{1.f};          // box: full extents
+  float radius = 0.5f;          // sphere, capsule
+  float height = 2.f;           // capsule: total height along local Y
+  glm::vec3 center{0.f};        // offset in the object's local space
+  bool isTrigger = false;
+
+  RigidBody* attachedRigidbody() const;
+  Collider() = default;
+  Collider(const Collider& o);
+  ~Collider() override;
+  void onActivated() override;
+  void onDeactivated() override;
+
+  struct Runtime;  // Bullet objects; never copied
+  std::unique_ptr<Runtime> runtime;
+};
+
+// Makes the Collider on the same object a moving body.
+class RigidBody : public Component {
+ public:
+  float mass = 1.f;
+  bool isKinematic = false;     // moved by code only, pushes dynamic bodies
+  bool freezeRotation = false;  // the solver never rotates it
+  bool useGravity = true;
+  float drag = 0.f;
+
+  glm::vec3 velocity() const;
+  void setVelocity(const glm::vec3& v);
+  void addImpulse(const glm::vec3& impulse, const glm::vec3& worldPoint);
+  // Moves a kinematic body (or teleports a dynamic one) to a world position and rotation.
+  void moveTo(const glm::vec3& position, const glm::quat& rotation);
+
+  RigidBody() = default;
+  RigidBody(const RigidBody& o)
+      : Component(o), mass(o.mass), isKinematic(o.isKinematic), freezeRotation(o.freezeRotation),
+        useGravity(o.useGravity), drag(o.drag) {}
+  void onActivated() override;
+  void onDeactivated() override;
+};
+
+// Ties this object's body to `connectedBody`'s body at this object's origin (a ragdoll joint:
+// cone-twist with the given limits).
+class Joint : public Component {
+ public:
+  SceneObject* connectedBody = nullptr;
+  float swingLimit = 45.f;  // degrees
+  float twistLimit = 30.f;  // degrees
+
+  Joint() = default;
+  Joint(const Joint& o);
+  ~Joint() override;
+  void onActivated() override;
+  void onDeactivated() override;
+  struct Runtime;
+  std::unique_ptr<Runtime> runtime;
+};
+
+// A capsule moved by code that slides along walls and stands on floors (the player's body).
+// Needs a capsule Collider on the same object and no RigidBody.
+class CharacterController : public Component {
+ public:
+  float stepOffset = 0.3f;
+  float slopeLimit = 45.f;  // degrees
+  // Moves by `displacement` (world metres) against the static and kinematic world.
+  void move(const glm::vec3& displacement);
+  bool isGrounded() const { return grounded_; }
+
+  CharacterController() = default;
+  CharacterController(const CharacterController& o)
+      : Component(o), stepOffset(o.stepOffset), slopeLimit(o.slopeLimit) {}
+
+ private:
+  bool grounded_ = false;
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  SceneObject* object = nullptr;
+  glm::vec3 point{0.f};
+  glm::vec3 normal{0.f};
+  float distance = 0.f;
+};
+
+class PhysicsWorld : public SceneExtension {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  glm::vec3 gravity{0.f, -9.81f, 0.f};
+
+  // Nearest hit along the ray within maxDistance. Triggers are skipped unless asked for; colliders
+  // under `ignore` (an object and its subtree, e.g. the shooter) are skipped.
+  bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+               RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false);
+  // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
+  // back to their transforms and raises trigger enters.
+  void step(double dt);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  Scene& scene_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Steps the current scene's PhysicsWorld every frame. Installed on the engine by the app.
+class PhysicsSystem : public EngineSystem {
+ public:
+  explicit PhysicsSystem(Engine& engine);
+  ~PhysicsSystem() override;
+  void step(double scaledDt) override;
+
+ private:
+  Engine& engine_;
+};
+
+// Registers Collider, RigidBody, Joint and CharacterController with the reflection registry.
+void registerPhysicsTypes();
+
+}  // namespace engine

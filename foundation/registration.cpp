@@ -1,0 +1,7 @@
+#include "foundation/registration.h"
+
+namespace foundation {
+
+void registerFoundationTypes() {}
+
+}  // namespace foundation

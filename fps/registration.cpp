@@ -1,0 +1,7 @@
+#include "fps/registration.h"
+
+namespace fps {
+
+void registerFpsTypes() {}
+
+}  // namespace fps

@@ -1,0 +1,7 @@
+#include "missions/registration.h"
+
+namespace missions {
+
+void registerMissionTypes() {}
+
+}  // namespace missions
