@@ -67,9 +67,8 @@ void AudioSource::onActivated() {
 void AudioSource::onDeactivated() { Stop(); }
 
 AudioSource::~AudioSource() {
-  if (playing_) {
-    if (Engine* e = Engine::currentOrNull()) e->audio().stopLoop(this);
-  }
+  // Components are freed before their objects, so the engine is still reachable here.
+  if (playing_) engine().audio().stopLoop(this);
 }
 
 }  // namespace engine

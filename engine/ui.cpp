@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene_object.h"
+#include "engine/scene_script.h"
 
 namespace engine {
 
@@ -20,6 +21,21 @@ bool Button::click() {
   if (!interactable || !object().activeInHierarchy()) return false;
   onClick.invoke(engine());
   return true;
+}
+
+void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e) {
+  Engine& eng = target.scene().engine();
+  eng.dispatch([&] {
+    for (SceneScript* s : target.getComponents<SceneScript>()) {
+      if (!target.activeInHierarchy()) break;
+      if (!s->enabled) continue;
+      switch (phase) {
+        case PointerPhase::Down: s->OnPointerDown(e); break;
+        case PointerPhase::Drag: s->OnDrag(e); break;
+        case PointerPhase::Up: s->OnPointerUp(e); break;
+      }
+    }
+  });
 }
 
 void Slider::setValue(float v) {

@@ -71,6 +71,11 @@ struct PointerEvent {
   glm::vec2 delta{0.f};     // pixels since the last event
 };
 
+enum class PointerPhase { Down, Drag, Up };
+// Sends a pointer event to every active script on `target` (OnPointerDown / OnDrag / OnPointerUp),
+// through Engine::dispatch.
+void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e);
+
 class Camera : public Component {
  public:
   float fieldOfView = 60;   // vertical, degrees
