@@ -1,0 +1,326 @@
+// The tree of a scene file: objects, templates and sprites read into a plan, references looked up
+// in the whole plan, and the plan built into a scene.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "engine/scene_file_internal.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+
+namespace engine::scene_file {
+
+namespace {
+
+// Deeper trees are refused rather than risk the stack on hostile input.
+constexpr int kMaxDepth = 100;
+const std::string kTemplates = "$templates";
+const std::string kTemplatePrefix = "$templates/";
+
+const std::vector<std::string> kTopKeys = {"scene", "sprites", "objects", "templates"};
+const std::vector<std::string> kObjectKeys = {"name",     "active", "tag",        "position",
+                                              "rotation", "scale",  "components", "children"};
+const std::vector<std::string> kSpriteKeys = {"width", "height", "pixelsPerUnit", "color"};
+
+void checkKeys(const json& o, const std::vector<std::string>& allowed, const Where& where,
+               const std::string& onWhat) {
+  for (const auto& [key, value] : o.items()) {
+    (void)value;
+    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+      refuse(where, "unknown key \"" + shorten(key) + "\" " + onWhat + didYouMean(key, allowed));
+  }
+}
+
+glm::vec3 readVec3(const json& v, const Where& where, const std::string& key) {
+  if (!v.is_array() || v.size() != 3)
+    refuse(where, "\"" + key + "\" must be [x, y, z], got " + describe(v));
+  glm::vec3 out(0.f);
+  for (int i = 0; i < 3; ++i)
+    out[i] = readFloat(v[static_cast<size_t>(i)], where, "a coordinate of \"" + key + "\"");
+  return out;
+}
+
+std::vector<std::string> keysOf(const std::map<std::string, Node*>& m) {
+  std::vector<std::string> out;
+  for (const auto& [name, node] : m) out.push_back(name);
+  return out;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  if (names.empty()) return "none";
+  std::string s;
+  size_t shown = std::min<size_t>(names.size(), 8);
+  for (size_t i = 0; i < shown; ++i) s += (i ? ", " : "") + names[i];
+  if (names.size() > shown) s += ", ...";
+  return s;
+}
+
+void readSprites(const json& table, Plan& plan) {
+  if (!table.is_object())
+    refuse(Where{}, "\"sprites\" must be an object of sprites by name, got " + describe(table));
+  for (const auto& item : table.items()) {
+    const std::string& name = item.key();
+    const json& entry = item.value();
+    Where where;
+    where.sprite = name;
+    if (name.empty()) refuse(where, "a sprite needs a name");
+    if (!entry.is_object())
+      refuse(where, "expected {width, height, pixelsPerUnit, color}, got " + describe(entry));
+    checkKeys(entry, kSpriteKeys, where, "on a sprite");
+    SpriteDef def;
+    def.name = name;
+    auto number = [&](const char* key, float& out) {
+      auto it = entry.find(key);
+      if (it != entry.end()) out = readFloat(*it, where, std::string("\"") + key + "\"");
+    };
+    number("width", def.width);
+    number("height", def.height);
+    number("pixelsPerUnit", def.pixelsPerUnit);
+    if (def.width < 0 || def.height < 0) refuse(where, "a sprite's size cannot be negative");
+    if (!(def.pixelsPerUnit > 0)) refuse(where, "\"pixelsPerUnit\" must be above 0");
+    if (auto it = entry.find("color"); it != entry.end()) {
+      if (!it->is_array() || (it->size() != 3 && it->size() != 4))
+        refuse(where, "\"color\" must be [r, g, b] or [r, g, b, a], got " + describe(*it));
+      for (size_t i = 0; i < it->size(); ++i)
+        def.color[static_cast<int>(i)] = readFloat((*it)[i], where, "a colour channel");
+    }
+    plan.sprites.push_back(def);
+  }
+}
+
+void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
+  Where where;
+  where.object = node.path;
+  where.component = "#" + std::to_string(index + 1);
+  if (!c.is_object())
+    refuse(where, "expected a component {\"type\": ..., fields...}, got " + describe(c));
+  auto t = c.find("type");
+  if (t == c.end()) refuse(where, "a component without \"type\"");
+  if (!t->is_string()) refuse(where, "\"type\" must be a class name, got " + describe(*t));
+  const std::string& type = t->get_ref<const std::string&>();
+  const ClassInfo* info = Registry::get().find(type);
+  if (!info) {
+    std::vector<std::string> names;
+    for (const ClassInfo* ci : Registry::get().classes()) names.push_back(ci->name);
+    refuse(where, "unknown component type \"" + shorten(type) + "\"" + didYouMean(type, names));
+  }
+  where.component = type;
+  if (!info->create) refuse(where, type + " cannot be made from a file (no default constructor)");
+
+  auto planned = std::make_unique<PlannedComponent>();
+  planned->info = info;
+  planned->owner = &node;
+  planned->instance = info->create();
+  Component* instance = planned->instance.get();
+  node.components.push_back(planned.get());
+  plan.components.push_back(std::move(planned));
+
+  for (const auto& [key, value] : c.items()) {
+    if (key == "type") continue;
+    Where fieldWhere = where;
+    fieldWhere.field = key;
+    const FieldInfo* f = info->field(key);
+    if (!f) {
+      std::vector<std::string> names;
+      for (const FieldInfo& fi : info->fields) names.push_back(fi.name);
+      refuse(fieldWhere, type + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
+    }
+    readValue(plan, f->type, value, f->address(static_cast<void*>(instance)), fieldWhere);
+  }
+}
+
+void readNode(const json& o, const std::string& label, Node* parent, bool isTemplate, int depth,
+              Plan& plan) {
+  Where where;
+  where.object = label;
+  if (!o.is_object()) refuse(where, "expected an object {\"name\": ...}, got " + describe(o));
+  auto n = o.find("name");
+  if (n == o.end()) refuse(where, "an object without \"name\"");
+  if (!n->is_string()) refuse(where, "\"name\" must be text, got " + describe(*n));
+  const std::string& name = n->get_ref<const std::string&>();
+  if (name.empty()) refuse(where, "an object needs a name that is not empty");
+  if (name.find('/') != std::string::npos)
+    refuse(where,
+           "the name \"" + shorten(name) + "\" has a '/', which separates the names of a path");
+  if (!parent && !isTemplate && name == kTemplates)
+    refuse(where, "\"" + kTemplates + "\" is kept for template paths; rename the object");
+
+  std::string path =
+      parent ? parent->path + "/" + name : (isTemplate ? kTemplatePrefix : "") + name;
+  where.object = path;
+  checkKeys(o, kObjectKeys, where, "on an object");
+  auto& siblings =
+      parent ? parent->childByName : (isTemplate ? plan.templateByName : plan.rootByName);
+  if (siblings.count(name))
+    refuse(where, "two objects with this path: names under one parent must differ");
+  if (depth > kMaxDepth)
+    refuse(where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+
+  plan.nodes.push_back(std::make_unique<Node>());
+  Node& node = *plan.nodes.back();
+  node.name = name;
+  node.path = path;
+  node.parent = parent;
+  node.isTemplate = isTemplate;
+  siblings[name] = &node;
+  if (parent) parent->children.push_back(&node);
+
+  if (auto it = o.find("active"); it != o.end()) {
+    if (!it->is_boolean()) refuse(where, "\"active\" must be true or false, got " + describe(*it));
+    node.active = it->get<bool>();
+  }
+  if (auto it = o.find("tag"); it != o.end()) {
+    if (!it->is_string()) refuse(where, "\"tag\" must be text, got " + describe(*it));
+    node.tag = it->get<std::string>();
+  }
+  if (auto it = o.find("position"); it != o.end()) node.position = readVec3(*it, where, "position");
+  if (auto it = o.find("rotation"); it != o.end())
+    node.rotation = glm::quat(glm::radians(readVec3(*it, where, "rotation")));
+  if (auto it = o.find("scale"); it != o.end()) node.scale = readVec3(*it, where, "scale");
+
+  if (auto it = o.find("components"); it != o.end()) {
+    if (!it->is_array()) refuse(where, "\"components\" must be an array, got " + describe(*it));
+    for (size_t i = 0; i < it->size(); ++i) readComponent((*it)[i], i, node, plan);
+  }
+  if (auto it = o.find("children"); it != o.end()) {
+    if (!it->is_array()) refuse(where, "\"children\" must be an array, got " + describe(*it));
+    for (size_t i = 0; i < it->size(); ++i)
+      readNode((*it)[i], path + "/children[" + std::to_string(i) + "]", &node, isTemplate,
+               depth + 1, plan);
+  }
+}
+
+void readRoots(const json& doc, const char* key, bool isTemplate, Plan& plan) {
+  auto it = doc.find(key);
+  if (it == doc.end()) return;
+  if (!it->is_array())
+    refuse(Where{}, std::string("\"") + key + "\" must be an array, got " + describe(*it));
+  for (size_t i = 0; i < it->size(); ++i)
+    readNode((*it)[i], std::string(key) + "[" + std::to_string(i) + "]", nullptr, isTemplate, 1,
+             plan);
+}
+
+Node& lookup(const Plan& plan, const std::string& path, const Where& where) {
+  bool inTemplates = path.rfind(kTemplatePrefix, 0) == 0;
+  std::string rest = inTemplates ? path.substr(kTemplatePrefix.size()) : path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = rest.find('/', start);
+    parts.push_back(
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  for (const std::string& p : parts)
+    if (p.empty())
+      refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
+
+  const auto& roots = inTemplates ? plan.templateByName : plan.rootByName;
+  auto r = roots.find(parts[0]);
+  if (r == roots.end()) {
+    std::string what = "no object \"" + shorten(path) + "\"";
+    if (inTemplates)
+      what += ": there is no template \"" + shorten(parts[0]) + "\"";
+    else if (parts.size() > 1)
+      what += ": there is no root object \"" + shorten(parts[0]) + "\"";
+    refuse(where, what + didYouMean(parts[0], keysOf(roots)));
+  }
+  Node* cur = r->second;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    auto c = cur->childByName.find(parts[i]);
+    if (c == cur->childByName.end()) {
+      std::vector<std::string> children;
+      for (const Node* ch : cur->children) children.push_back(ch->name);
+      std::string hint = didYouMean(parts[i], children);
+      if (hint.empty()) hint = " (its children: " + listed(children) + ")";
+      refuse(where, "no object \"" + shorten(path) + "\": \"" + shorten(cur->path) +
+                        "\" has no child \"" + shorten(parts[i]) + "\"" + hint);
+    }
+    cur = c->second;
+  }
+  return *cur;
+}
+
+std::string componentNames(const Node& node) {
+  std::vector<std::string> names;
+  for (const PlannedComponent* c : node.components) names.push_back(c->info->name);
+  return listed(names);
+}
+
+}  // namespace
+
+void readPlan(const json& doc, Plan& plan) {
+  if (!doc.is_object())
+    refuse(Where{},
+           "the file must hold one JSON object {\"scene\": ..., \"objects\": [...]}, got " +
+               describe(doc));
+  checkKeys(doc, kTopKeys, Where{}, "at the top of the file");
+  auto s = doc.find("scene");
+  if (s == doc.end()) refuse(Where{}, "missing \"scene\": the scene's exact name");
+  if (!s->is_string())
+    refuse(Where{}, "\"scene\" must be the scene's name as text, got " + describe(*s));
+  if (s->get_ref<const std::string&>().empty()) refuse(Where{}, "\"scene\" is empty");
+  if (auto it = doc.find("sprites"); it != doc.end()) readSprites(*it, plan);
+  readRoots(doc, "objects", false, plan);
+  readRoots(doc, "templates", true, plan);
+}
+
+void resolveReferences(Plan& plan) {
+  for (const PendingObject& p : plan.pendingObjects)
+    plan.objectFills.emplace_back(p.slot, &lookup(plan, p.path, p.where));
+  for (const PendingComponent& p : plan.pendingComponents) {
+    Node& node = lookup(plan, p.path, p.where);
+    Component* found = nullptr;
+    for (const PlannedComponent* c : node.components)
+      if (p.type->accepts(c->instance.get())) {
+        found = c->instance.get();
+        break;
+      }
+    if (!found)
+      refuse(p.where, "\"" + shorten(p.path) + "\" has no component that is a " + p.type->name +
+                          " (it has: " + componentNames(node) + ")");
+    p.type->setRef(p.slot, found);
+  }
+  for (const PendingBinding& p : plan.pendingBindings) {
+    Node& node = lookup(plan, p.path, p.where);
+    bool carries =
+        std::any_of(node.components.begin(), node.components.end(),
+                    [&](const PlannedComponent* c) { return c->info->name == p.binding->script; });
+    if (!carries)
+      refuse(p.where, "the binding's target \"" + shorten(p.path) + "\" has no " +
+                          p.binding->script + " (it has: " + componentNames(node) + ")");
+    plan.objectFills.emplace_back(&p.binding->target, &node);
+  }
+}
+
+void buildPlan(Plan& plan, Scene& scene) {
+  Engine& engine = scene.engine();
+  for (const auto& n : plan.nodes) {
+    Node& node = *n;
+    SceneObject& o = node.parent       ? scene.createObject(node.name, node.parent->built)
+                     : node.isTemplate ? scene.createTemplate(node.name)
+                                       : scene.createObject(node.name);
+    node.built = &o;
+    o.tag = node.tag;
+    o.transform.localPosition = node.position;
+    o.transform.localRotation = node.rotation;
+    o.transform.localScale = node.scale;
+    if (!node.active) o.setActive(false);  // the scene is not live: no hooks run
+  }
+  for (const SpriteDef& def : plan.sprites) {
+    Sprite* s = engine.sprites().get(def.name);
+    s->width = def.width;
+    s->height = def.height;
+    s->pixelsPerUnit = def.pixelsPerUnit;
+    s->color = def.color;
+  }
+  for (auto& [slot, name] : plan.clipFills) *slot = engine.audio().clip(name);
+  for (auto& [slot, name] : plan.spriteFills) *slot = engine.sprites().get(name);
+  for (auto& [slot, node] : plan.objectFills) *slot = node->built;
+  // Components last, with every field in place when their attach hook runs.
+  for (const auto& n : plan.nodes)
+    for (PlannedComponent* c : n->components) n->built->addComponent(std::move(c->instance));
+}
+
+}  // namespace engine::scene_file
