@@ -161,6 +161,15 @@ void Engine::step() { advance(clock_->nextFrameSeconds()); }
 
 void Engine::advance(double realDt) {
   inFrame_ = true;
+  constexpr double kLongestFrame = 10.0;
+  if (!(realDt >= 0)) {
+    log_.write("frame time " + std::to_string(realDt) +
+               " is not a valid frame time; the frame counts as 0 s");
+    realDt = 0;
+  } else if (realDt > kLongestFrame) {
+    log_.write("frame time " + std::to_string(realDt) + " s was clamped to 10 s");
+    realDt = kLongestFrame;
+  }
   time_.advance(realDt);
   pollAsyncLoad();
   settle();  // starts queued by code outside the engine (a test, the driver)

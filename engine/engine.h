@@ -89,6 +89,8 @@ class Engine {
   // thrown, and deferred starts and scene switches happen once the outermost call returns.
   void dispatch(const std::function<void()>& fn);
   bool inDispatch() const { return depth_ > 0; }
+  // A scene switch was asked for and waits for the running code to return to the engine.
+  bool sceneLoadPending() const { return hasPendingLoad_; }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }

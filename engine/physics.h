@@ -33,7 +33,9 @@ class Collider : public Component {
   bool isTrigger = false;
 
   RigidBody* attachedRigidbody() const;
-  Collider() = default;
+  // True while Bullet holds it (its object is active and its pose is finite).
+  bool inWorld() const;
+  Collider();  // out of line: Runtime is complete only in the physics sources
   Collider(const Collider& o);
   ~Collider() override;
   void onActivated() override;
@@ -74,7 +76,7 @@ class Joint : public Component {
   float swingLimit = 45.f;  // degrees
   float twistLimit = 30.f;  // degrees
 
-  Joint() = default;
+  Joint();
   Joint(const Joint& o);
   ~Joint() override;
   void onActivated() override;
@@ -99,6 +101,7 @@ class CharacterController : public Component {
 
  private:
   bool grounded_ = false;
+  bool warned_ = false;  // a setup problem was logged once
 };
 
 struct RaycastHit {
@@ -123,6 +126,9 @@ class PhysicsWorld : public SceneExtension {
   // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
   // back to their transforms and raises trigger enters.
   void step(double dt);
+  // Brings static colliders and kinematic bodies to their objects' transforms now (the step does
+  // this too); for ray casts right after code moved them within the same frame.
+  void syncTransforms();
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -16,7 +16,7 @@ class Time {
   uint64_t frameCount = 0;
 
   void advance(double realDt) {
-    if (realDt < 0) realDt = 0;
+    if (!(realDt >= 0)) realDt = 0;  // negative or NaN: no time passes
     ++frameCount;
     unscaledDeltaTime = realDt;
     deltaTime = realDt * (timeScale > 0 ? timeScale : 0.f);

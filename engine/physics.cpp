@@ -1,0 +1,215 @@
+// The physics components: they join their scene's world when their object switches on and leave
+// it when it switches off or ends. The world itself is in physics_world.cpp.
+#include "engine/physics.h"
+
+#include <mutex>
+
+#include "engine/physics_internal.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+PhysicsWorld::Impl& worldOf(const Component& c) {
+  return c.scene().extension<PhysicsWorld>().impl();
+}
+
+void warn(const Component& c, const std::string& what) {
+  c.engine().log().write("physics: " + c.object().path() + ": " + what);
+}
+
+// The collider carrying this object's body, when it is in the world.
+Collider::Runtime* bodyOf(const RigidBody& rb) {
+  Collider* c = primaryCollider(rb.object());
+  if (!c || !c->runtime || !c->runtime->inBullet) return nullptr;
+  return c->runtime.get();
+}
+}  // namespace
+
+// --- Collider ----------------------------------------------------------------------------------
+
+Collider::Collider() = default;
+
+Collider::Collider(const Collider& o)
+    : Component(o),
+      shape(o.shape),
+      size(o.size),
+      radius(o.radius),
+      height(o.height),
+      center(o.center),
+      isTrigger(o.isTrigger) {}
+
+Collider::~Collider() {
+  if (runtime && runtime->world) runtime->world->leave(*this);
+}
+
+RigidBody* Collider::attachedRigidbody() const {
+  return object().getComponent<RigidBody>();
+}
+
+bool Collider::inWorld() const {
+  return runtime && runtime->inBullet;
+}
+
+void Collider::onActivated() {
+  if (runtime || object().isTemplate()) return;
+  worldOf(*this).join(*this);
+}
+
+void Collider::onDeactivated() {
+  if (runtime && runtime->world) runtime->world->leave(*this);
+}
+
+// --- RigidBody ---------------------------------------------------------------------------------
+
+void RigidBody::onActivated() {
+  if (object().isTemplate()) return;
+  if (!object().getComponent<Collider>()) {
+    warn(*this, "RigidBody has no Collider; nothing is simulated");
+    return;
+  }
+  // A body attached at run time turns the object's collider from static into a body now.
+  if (auto* w = scene().findExtension<PhysicsWorld>()) w->impl().refresh(object());
+}
+
+void RigidBody::onDeactivated() {}
+
+glm::vec3 RigidBody::velocity() const {
+  Collider::Runtime* r = bodyOf(*this);
+  if (!r || r->bodyKey.kind == BodyKind::Static) return glm::vec3(0.f);
+  return toGlm(r->body->getLinearVelocity());
+}
+
+void RigidBody::setVelocity(const glm::vec3& v) {
+  if (!finite(v)) {
+    warn(*this, "setVelocity with a non-finite velocity ignored");
+    return;
+  }
+  Collider::Runtime* r = bodyOf(*this);
+  if (!r || r->bodyKey.kind != BodyKind::Dynamic) return;
+  r->body->setLinearVelocity(toBt(v));
+  r->body->activate(true);
+}
+
+void RigidBody::addImpulse(const glm::vec3& impulse, const glm::vec3& worldPoint) {
+  if (!finite(impulse) || !finite(worldPoint)) {
+    warn(*this, "addImpulse with a non-finite impulse or point ignored");
+    return;
+  }
+  Collider::Runtime* r = bodyOf(*this);
+  if (!r || r->bodyKey.kind != BodyKind::Dynamic) return;
+  btRigidBody& b = *r->body;
+  b.applyImpulse(toBt(impulse), toBt(worldPoint) - b.getCenterOfMassPosition());
+  b.activate(true);
+}
+
+void RigidBody::moveTo(const glm::vec3& position, const glm::quat& rotation) {
+  if (!finite(position) || !finite(rotation) || glm::dot(rotation, rotation) < 1e-12f) {
+    warn(*this, "moveTo with a non-finite position or rotation ignored");
+    return;
+  }
+  // The transform leads: a kinematic body follows it at the next step anyway, and an inactive
+  // body appears there when switched on.
+  object().transform.setPosition(position);
+  object().transform.setRotation(glm::normalize(rotation));
+  Collider* c = primaryCollider(object());
+  if (!c || !c->runtime || !c->runtime->world) return;
+  PhysicsWorld::Impl& w = *c->runtime->world;
+  Collider::Runtime& r = *c->runtime;
+  w.setPose(*c, colliderPose(*c, r.bodyKey.kind), r.bodyKey.kind == BodyKind::Dynamic);
+  if (!r.inBullet) w.syncPose(*c);
+}
+
+// --- Joint -------------------------------------------------------------------------------------
+
+Joint::Joint() = default;
+
+Joint::Joint(const Joint& o)
+    : Component(o),
+      connectedBody(o.connectedBody),
+      swingLimit(o.swingLimit),
+      twistLimit(o.twistLimit) {}
+
+Joint::~Joint() {
+  if (runtime && runtime->world) runtime->world->removeJoint(*this);
+}
+
+void Joint::onActivated() {
+  if (runtime || object().isTemplate()) return;
+  // Built at the next step: the bodies of a ragdoll switch on one after the other.
+  worldOf(*this).addJoint(*this);
+}
+
+void Joint::onDeactivated() {
+  if (runtime && runtime->world) runtime->world->removeJoint(*this);
+}
+
+// --- CharacterController -----------------------------------------------------------------------
+
+void CharacterController::move(const glm::vec3& displacement) {
+  if (!finite(displacement)) {
+    warn(*this, "CharacterController.move with a non-finite displacement ignored");
+    return;
+  }
+  Transform& t = object().transform;
+  Collider* col = primaryCollider(object());
+  if (!col || !col->inWorld()) {
+    if (!col && !warned_) warn(*this, "CharacterController has no Collider; it moves freely");
+    warned_ = warned_ || !col;
+    t.setPosition(t.position() + displacement);
+    grounded_ = false;
+    return;
+  }
+  if (!warned_ && object().getComponent<RigidBody>()) {
+    warned_ = true;
+    warn(*this, "CharacterController with a RigidBody: the RigidBody is ignored");
+  }
+  grounded_ = col->runtime->world->moveCharacter(*this, *col, displacement, grounded_);
+}
+
+// --- the system and registration ---------------------------------------------------------------
+
+PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
+  registerPhysicsTypes();
+}
+
+PhysicsSystem::~PhysicsSystem() = default;
+
+void PhysicsSystem::step(double scaledDt) {
+  Scene* s = engine_.scene();
+  if (!s) return;
+  // A scene without colliders has no world and nothing to step.
+  if (auto* w = s->findExtension<PhysicsWorld>()) w->step(scaledDt);
+}
+
+void registerPhysicsTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry& r = Registry::get();
+    r.add<Collider>("Collider")
+        .field("shape", &Collider::shape)
+        .field("size", &Collider::size)
+        .field("radius", &Collider::radius)
+        .field("height", &Collider::height)
+        .field("center", &Collider::center)
+        .field("isTrigger", &Collider::isTrigger);
+    r.add<RigidBody>("RigidBody")
+        .field("mass", &RigidBody::mass)
+        .field("isKinematic", &RigidBody::isKinematic)
+        .field("freezeRotation", &RigidBody::freezeRotation)
+        .field("useGravity", &RigidBody::useGravity)
+        .field("drag", &RigidBody::drag);
+    r.add<Joint>("Joint")
+        .field("connectedBody", &Joint::connectedBody)
+        .field("swingLimit", &Joint::swingLimit)
+        .field("twistLimit", &Joint::twistLimit);
+    r.add<CharacterController>("CharacterController")
+        .field("stepOffset", &CharacterController::stepOffset)
+        .field("slopeLimit", &CharacterController::slopeLimit);
+  });
+}
+
+}  // namespace engine

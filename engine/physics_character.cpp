@@ -1,0 +1,229 @@
+// The character controller: a kinematic capsule moved by code with convex sweeps against the
+// static and kinematic world. Collide-and-slide in three passes (step up, move across, come down)
+// so that it climbs small steps, slides along walls and stands on floors.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics_internal.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kSkin = 0.01f;   // gap kept to surfaces, so the next sweep does not start inside
+constexpr float kProbe = 0.04f;  // how far below the feet a floor still counts as stood on
+constexpr int kSlideIterations = 4;
+
+// What a character bumps into: solid static and kinematic colliders outside its own subtree.
+bool blocks(const Collider* c, const SceneObject* self) {
+  if (!c || !c->runtime) return false;
+  const BodyKey& k = c->runtime->bodyKey;
+  if (k.trigger || k.kind == BodyKind::Dynamic) return false;
+  return !isUnder(c->object(), self);
+}
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, const SceneObject* self)
+      : ClosestConvexResultCallback(from, to), self_(self), dir_((to - from).normalized()) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    return blocks(colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), self_);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    btVector3 n = normalInWorld
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    // A surface we only touch while moving along or away from it does not stop us.
+    if (n.dot(dir_) > -1e-3f) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  const SceneObject* self_;
+  btVector3 dir_;
+};
+
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+  PenetrationCallback(const btCollisionObject* body, const SceneObject* self)
+      : body_(body), self_(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ContactResultCallback::needsCollision(proxy)) return false;
+    return blocks(colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), self_);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    float d = cp.getDistance();
+    if (d >= -1e-3f || d >= deepest) return 0;
+    // The normal points from B to A; we want it pointing away from the other collider.
+    btVector3 n = a->getCollisionObject() == body_ ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    if (n.length2() < 1e-8f) return 0;
+    deepest = d;
+    push = toGlm(n.normalized());
+    return 0;
+  }
+  const btCollisionObject* body_;
+  const SceneObject* self_;
+  float deepest = 0.f;
+  glm::vec3 push{0.f};
+};
+
+struct Hit {
+  float fraction = 1.f;
+  glm::vec3 normal{0.f, 1.f, 0.f};
+};
+
+class Sweeper {
+ public:
+  Sweeper(btCollisionWorld& w, const btConvexShape& s, btRigidBody& body, const SceneObject* self)
+      : world_(w), shape_(s), body_(body), self_(self) {}
+
+  bool sweep(const glm::vec3& from, const glm::vec3& move, Hit& hit) const {
+    if (glm::dot(move, move) < 1e-12f) return false;
+    btTransform a(btQuaternion::getIdentity(), toBt(from));
+    btTransform b(btQuaternion::getIdentity(), toBt(from + move));
+    SweepCallback cb(a.getOrigin(), b.getOrigin(), self_);
+    world_.convexSweepTest(&shape_, a, b, cb);
+    if (!cb.hasHit()) return false;
+    glm::vec3 n = toGlm(cb.m_hitNormalWorld);
+    if (!finite(n) || glm::dot(n, n) < 1e-12f) return false;
+    hit.fraction = std::clamp(static_cast<float>(cb.m_closestHitFraction), 0.f, 1.f);
+    hit.normal = glm::normalize(n);
+    return true;
+  }
+
+  // Distance covered along a straight move, stopping a skin short of what it hits.
+  float straight(const glm::vec3& from, const glm::vec3& move) const {
+    float len = glm::length(move);
+    Hit hit;
+    if (!sweep(from, move, hit)) return len;
+    return std::max(0.f, hit.fraction * len - kSkin);
+  }
+
+  // Across: walls and steep slopes deflect the move sideways, walkable slopes lift it.
+  glm::vec3 slide(glm::vec3 pos, glm::vec3 move, float cosSlope) const {
+    const glm::vec3 wanted = move;
+    for (int i = 0; i < kSlideIterations; ++i) {
+      float len = glm::length(move);
+      if (len < 1e-5f) break;
+      glm::vec3 dir = move / len;
+      Hit hit;
+      if (!sweep(pos, move, hit)) {
+        pos += move;
+        break;
+      }
+      float travel = std::max(0.f, hit.fraction * len - kSkin);
+      pos += dir * travel;
+      glm::vec3 n = hit.normal;
+      if (n.y < cosSlope && n.y > 0.f) {
+        // Too steep to walk up: it is a wall.
+        n.y = 0.f;
+        float l = glm::length(n);
+        if (l < 1e-4f) break;
+        n /= l;
+      }
+      glm::vec3 rest = dir * (len - travel);
+      rest -= n * glm::dot(rest, n);
+      if (glm::dot(rest, wanted) <= 0.f) break;  // never walk back against the wish
+      move = rest;
+    }
+    return pos;
+  }
+
+  // Down: stops on walkable ground, slides down anything steeper.
+  glm::vec3 fall(glm::vec3 pos, float distance, float cosSlope, bool& landed) const {
+    glm::vec3 move(0.f, -distance, 0.f);
+    for (int i = 0; i < kSlideIterations; ++i) {
+      float len = glm::length(move);
+      if (len < 1e-5f) break;
+      glm::vec3 dir = move / len;
+      Hit hit;
+      if (!sweep(pos, move, hit)) {
+        pos += move;
+        break;
+      }
+      float travel = std::max(0.f, hit.fraction * len - kSkin);
+      pos += dir * travel;
+      if (hit.normal.y >= cosSlope) {
+        landed = true;
+        break;
+      }
+      glm::vec3 rest = dir * (len - travel);
+      rest -= hit.normal * glm::dot(rest, hit.normal);
+      if (rest.y >= 0.f) break;
+      move = rest;
+    }
+    return pos;
+  }
+
+  // Pushes the capsule out of anything it starts inside (spawned or pushed into a wall).
+  void recover(glm::vec3& pos) const {
+    for (int i = 0; i < kSlideIterations; ++i) {
+      body_.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(pos)));
+      PenetrationCallback cb(&body_, self_);
+      world_.contactTest(&body_, cb);
+      if (cb.deepest >= 0.f) break;
+      pos += cb.push * (-cb.deepest + kSkin);
+    }
+  }
+
+ private:
+  btCollisionWorld& world_;
+  const btConvexShape& shape_;
+  btRigidBody& body_;
+  const SceneObject* self_;
+};
+
+}  // namespace
+
+bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
+                                       const glm::vec3& displacement, bool wasGrounded) {
+  Collider::Runtime& r = *col.runtime;
+  SceneObject& o = cc.object();
+  Transform& t = o.transform;
+  glm::vec3 origin = t.position();
+  glm::vec3 pos = toGlm(colliderPose(col, BodyKind::Character).getOrigin());
+  if (!finite(origin) || !finite(pos)) {
+    warnOnce(col, kWarnPose, "CharacterController has a non-finite position; move ignored");
+    return false;
+  }
+  const glm::vec3 offset = pos - origin;
+  float slope = std::isfinite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.f, 90.f) : 45.f;
+  const float cosSlope = std::cos(glm::radians(slope)) - 1e-4f;
+  const float stepUp = std::isfinite(cc.stepOffset) ? std::clamp(cc.stepOffset, 0.f, 10.f) : 0.f;
+
+  // Every shape we build is convex.
+  Sweeper s(*world, static_cast<const btConvexShape&>(*r.shape), *r.body, &o);
+  s.recover(pos);
+
+  glm::vec3 across(displacement.x, 0.f, displacement.z);
+  float vertical = displacement.y;
+  bool walking = glm::dot(across, across) > 1e-12f;
+  // Step up only from the ground: in the air a ledge is not a stair.
+  float raise = wasGrounded && walking ? stepUp : 0.f;
+  float up = raise + std::max(vertical, 0.f);
+  float raised = 0.f;
+  if (up > 0.f) {
+    float travelled = s.straight(pos, glm::vec3(0.f, up, 0.f));
+    pos.y += travelled;
+    raised = std::min(travelled, raise);
+  }
+  if (walking) pos = s.slide(pos, across, cosSlope);
+  bool landed = false;
+  float down = raised + std::max(-vertical, 0.f);
+  if (down > 0.f) pos = s.fall(pos, down, cosSlope, landed);
+  if (!landed && vertical <= 0.f) {
+    // Standing still on a floor still stands on it.
+    Hit hit;
+    if (s.sweep(pos, glm::vec3(0.f, -kProbe, 0.f), hit) && hit.normal.y >= cosSlope) {
+      pos.y -= std::max(0.f, hit.fraction * kProbe - kSkin);
+      landed = true;
+    }
+  }
+
+  t.setPosition(pos - offset);
+  // Kinematic: Bullet derives the push on dynamic bodies from this move at the next step.
+  setPose(col, btTransform(btQuaternion::getIdentity(), toBt(pos)), false);
+  return landed;
+}
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+// Inside of the physics room: the Bullet objects behind the components and the world that owns
+// them. Only engine/physics_*.cpp include this.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/physics.h"
+#include "engine/scene_object.h"
+
+namespace engine::physics_detail {
+
+// How a collider takes part: Static follows its transform, Kinematic and Character are moved by
+// code and push dynamic bodies, Dynamic is moved by the solver.
+enum class BodyKind { Static, Kinematic, Character, Dynamic };
+
+constexpr double kFixedStep = 1.0 / 60.0;
+constexpr int kMaxSubSteps = 10;
+constexpr float kMaxRayLength = 10000.f;  // an "infinite" ray still needs float precision
+
+inline btVector3 toBt(const glm::vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 toGlm(const btVector3& v) {
+  return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion toBt(const glm::quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline glm::quat toGlm(const btQuaternion& q) {
+  return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+inline bool finite(float f) {
+  return std::isfinite(f);
+}
+inline bool finite(const glm::vec3& v) {
+  return finite(v.x) && finite(v.y) && finite(v.z);
+}
+inline bool finite(const glm::quat& q) {
+  return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w);
+}
+
+inline Collider* colliderOf(const btCollisionObject* o) {
+  return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+// `o` is `ancestor` or below it.
+inline bool isUnder(const SceneObject& o, const SceneObject* ancestor) {
+  if (!ancestor) return false;
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+// The collider that carries an object's body: the first solid one, else the first.
+Collider* primaryCollider(const SceneObject& o);
+BodyKind kindFor(const Collider& c);
+// The object whose body a collider moves with (nearest RigidBody or CharacterController at or
+// above it); colliders of one group never collide or trigger each other.
+const SceneObject* groupOf(const Collider& c);
+// World pose Bullet gives a collider of this kind.
+btTransform colliderPose(const Collider& c, BodyKind kind);
+
+// The shape as built (already scaled by the object's world scale).
+struct ShapeKey {
+  ShapeKind kind = ShapeKind::Box;
+  glm::vec3 dims{0.f};  // box: half extents; sphere: radius; capsule: radius, cylinder height
+  glm::vec3 scale{1.f};
+  bool same(const ShapeKey& o) const;
+};
+
+struct BodyKey {
+  BodyKind kind = BodyKind::Static;
+  bool trigger = false;
+  float mass = 0.f;
+  float linearDamping = 0.f;
+  float angularDamping = 0.f;
+  bool gravity = true;
+  bool freezeRotation = false;
+  bool operator==(const BodyKey&) const = default;
+};
+
+// Things logged once per joined collider, so a bad value does not flood the log every frame.
+enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
+
+}  // namespace engine::physics_detail
+
+namespace engine {
+
+struct Collider::Runtime {
+  PhysicsWorld::Impl* world = nullptr;
+  uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btRigidBody> body;
+  physics_detail::ShapeKey shapeKey;
+  physics_detail::BodyKey bodyKey;
+  bool inBullet = false;
+  // The object's world pose Bullet last saw (dynamic: last written back), to spot code moves.
+  glm::vec3 lastPos{0.f};
+  glm::quat lastRot{1.f, 0.f, 0.f, 0.f};
+  bool hasPose = false;
+  unsigned warned = 0;
+};
+
+struct Joint::Runtime {
+  PhysicsWorld::Impl* world = nullptr;
+  std::unique_ptr<btConeTwistConstraint> constraint;
+  btRigidBody* bodyA = nullptr;
+  btRigidBody* bodyB = nullptr;
+  bool warned = false;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(Scene& scene);
+  ~Impl();
+
+  Scene& scene;
+  Engine& engine;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  std::vector<Collider*> colliders;  // joined, in join order (trigger events follow it)
+  std::vector<Joint*> joints;        // active joints, built or waiting for their bodies
+  std::set<std::pair<uint64_t, uint64_t>> overlaps;  // (trigger id, other id) after last step
+  uint64_t nextId = 1;
+  bool jointsDirty = false;
+  bool stepping = false;
+  bool warnedDt = false;
+  bool warnedGravity = false;
+  glm::vec3 appliedGravity{0.f, -9.81f, 0.f};
+
+  void warn(const std::string& what);
+  void warnOnce(Collider& c, unsigned bit, const std::string& what);
+
+  // --- membership ------------------------------------------------------------------------
+  void join(Collider& c);
+  void leave(Collider& c);
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  // Re-reads the components of an object (a RigidBody joined or a flag changed).
+  void refresh(SceneObject& o);
+
+  // --- per step --------------------------------------------------------------------------
+  struct TriggerEnter {
+    Collider* trigger;
+    Collider* other;
+  };
+  // Sync, step, write back; returns the trigger entries of this step.
+  std::vector<TriggerEnter> advance(double dt, const glm::vec3& gravity);
+  void syncAll(const glm::vec3& gravity);
+  void reconcile(Collider& c);
+  void syncPose(Collider& c);
+  void buildJoints();
+  void writeBack();
+  std::vector<TriggerEnter> collectTriggerEnters();
+
+  // --- helpers ---------------------------------------------------------------------------
+  void addToBullet(Collider::Runtime& r);
+  void removeFromBullet(Collider::Runtime& r);
+  void applyBody(Collider::Runtime& r, const physics_detail::BodyKey& k);
+  void setPose(Collider& c, const btTransform& pose, bool teleport);
+  void detachJoints(const btRigidBody* body);
+  bool tryBuild(Joint& j);
+  // The collider whose body moves `o` (dynamic or kinematic), or nullptr.
+  Collider* bodyCollider(const SceneObject& o) const;
+
+  // Moves a character capsule; returns whether it ends on walkable ground.
+  bool moveCharacter(CharacterController& cc, Collider& col, const glm::vec3& displacement,
+                     bool wasGrounded);
+};
+
+}  // namespace engine

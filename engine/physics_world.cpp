@@ -1,0 +1,688 @@
+// The Bullet world of a scene: bodies joining and leaving, the per-frame sync, step and write
+// back, joints and trigger entries.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/physics_internal.h"
+#include "engine/scene.h"
+#include "engine/scene_script.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+
+Collider* primaryCollider(const SceneObject& o) {
+  Collider* first = nullptr;
+  for (const auto& comp : o.components()) {
+    auto* c = dynamic_cast<Collider*>(comp.get());
+    if (!c) continue;
+    if (!c->isTrigger) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+BodyKind kindFor(const Collider& c) {
+  const SceneObject& o = c.object();
+  if (primaryCollider(o) != &c) return BodyKind::Static;
+  // The controller wins over a RigidBody: code moves a character, not the solver.
+  if (o.getComponent<CharacterController>()) return BodyKind::Character;
+  if (RigidBody* rb = o.getComponent<RigidBody>())
+    return rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+  return BodyKind::Static;
+}
+
+const SceneObject* groupOf(const Collider& c) {
+  for (const SceneObject* o = &c.object(); o; o = o->parent())
+    if (o->getComponent<RigidBody>() || o->getComponent<CharacterController>()) return o;
+  return nullptr;
+}
+
+btTransform colliderPose(const Collider& c, BodyKind kind) {
+  const Transform& t = c.object().transform;
+  glm::vec3 center = t.transformPoint(c.center);
+  // A character's capsule stays upright whatever way its object looks.
+  glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : t.rotation();
+  return btTransform(toBt(glm::normalize(rot)), toBt(center));
+}
+
+bool ShapeKey::same(const ShapeKey& o) const {
+  auto near = [](const glm::vec3& a, const glm::vec3& b) {
+    glm::vec3 d = glm::abs(a - b);
+    glm::vec3 m = glm::max(glm::abs(a), glm::abs(b));
+    return d.x <= 1e-4f * (1.f + m.x) && d.y <= 1e-4f * (1.f + m.y) && d.z <= 1e-4f * (1.f + m.z);
+  };
+  return kind == o.kind && near(dims, o.dims) && near(scale, o.scale);
+}
+
+}  // namespace physics_detail
+
+namespace {
+
+// Broadphase pairs: Bullet's group test, then nothing between colliders of one body group.
+struct GroupFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    bool collides = (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+                    (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+    if (!collides) return false;
+    Collider* a = colliderOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    Collider* b = colliderOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (!a || !b) return true;
+    const SceneObject* ga = groupOf(*a);
+    return !(ga && ga == groupOf(*b));
+  }
+};
+
+std::string num(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+glm::vec3 worldScale(const SceneObject& o) {
+  glm::mat4 m = o.transform.localToWorld();
+  glm::vec3 s(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+              glm::length(glm::vec3(m[2])));
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(s[i]) || s[i] <= 0.f) s[i] = 1.f;
+  return s;
+}
+
+// Drag as a rate per second: velocity shrinks by e^-drag each second (Bullet wants the fraction).
+float dampingOf(float drag) {
+  return 1.f - std::exp(-drag);
+}
+
+constexpr float kMinDim = 0.005f;
+constexpr float kAngularDrag = 0.05f;
+
+// A sane positive size, or the fallback (logged once by the caller).
+float dim(float v, float fallback, bool& bad) {
+  if (!std::isfinite(v) || v < 0.f) {
+    bad = true;
+    return fallback;
+  }
+  return std::max(v, kMinDim);
+}
+
+ShapeKey shapeKeyFor(const Collider& c, bool& bad) {
+  ShapeKey k;
+  k.scale = worldScale(c.object());
+  const glm::vec3& s = k.scale;
+  switch (c.shape) {
+    case static_cast<int32_t>(ShapeKind::Box):
+      k.kind = ShapeKind::Box;
+      break;
+    case static_cast<int32_t>(ShapeKind::Sphere):
+      k.kind = ShapeKind::Sphere;
+      break;
+    case static_cast<int32_t>(ShapeKind::Capsule):
+      k.kind = ShapeKind::Capsule;
+      break;
+    default:
+      bad = true;
+      k.kind = ShapeKind::Box;
+  }
+  switch (k.kind) {
+    case ShapeKind::Box:
+      k.dims = glm::vec3(dim(c.size.x * s.x, 1.f, bad), dim(c.size.y * s.y, 1.f, bad),
+                         dim(c.size.z * s.z, 1.f, bad)) *
+               0.5f;
+      break;
+    case ShapeKind::Sphere:
+      k.dims = glm::vec3(dim(c.radius * std::max({s.x, s.y, s.z}), 0.5f, bad), 0.f, 0.f);
+      break;
+    case ShapeKind::Capsule: {
+      float r = dim(c.radius * std::max(s.x, s.z), 0.5f, bad);
+      float h = dim(c.height * s.y, 2.f, bad);
+      k.dims = glm::vec3(r, std::max(0.f, h - 2.f * r), 0.f);
+      break;
+    }
+  }
+  return k;
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& k) {
+  switch (k.kind) {
+    case ShapeKind::Sphere:
+      return std::make_unique<btSphereShape>(k.dims.x);
+    case ShapeKind::Capsule:
+      return std::make_unique<btCapsuleShape>(k.dims.x, k.dims.y);
+    case ShapeKind::Box:
+      break;
+  }
+  return std::make_unique<btBoxShape>(toBt(k.dims));
+}
+
+float smallestDim(const ShapeKey& k) {
+  if (k.kind == ShapeKind::Box) return std::min({k.dims.x, k.dims.y, k.dims.z});
+  return k.dims.x;
+}
+
+}  // namespace
+
+// --- the world ---------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(Scene& s) : scene(s), engine(s.engine()) {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                    solver.get(), config.get());
+  filter = std::make_unique<GroupFilter>();
+  world->getPairCache()->setOverlapFilterCallback(filter.get());
+  world->setGravity(toBt(appliedGravity));
+}
+
+PhysicsWorld::Impl::~Impl() {
+  // Normally every component has left already (objects end before the scene's extensions).
+  for (Joint* j : std::vector<Joint*>(joints)) removeJoint(*j);
+  for (Collider* c : std::vector<Collider*>(colliders)) leave(*c);
+  world.reset();
+}
+
+void PhysicsWorld::Impl::warn(const std::string& what) {
+  engine.log().write("physics: " + what);
+}
+
+void PhysicsWorld::Impl::warnOnce(Collider& c, unsigned bit, const std::string& what) {
+  if (c.runtime->warned & bit) return;
+  c.runtime->warned |= bit;
+  warn(c.object().path() + ": " + what);
+}
+
+void PhysicsWorld::Impl::join(Collider& c) {
+  auto r = std::make_unique<Collider::Runtime>();
+  r->world = this;
+  r->id = nextId++;
+  Collider::Runtime& rt = *r;
+  c.runtime = std::move(r);
+
+  bool bad = false;
+  rt.shapeKey = shapeKeyFor(c, bad);
+  if (bad) warnOnce(c, kWarnShape, "Collider has a bad shape or size; using a default");
+  rt.shape = makeShape(rt.shapeKey);
+  btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, rt.shape.get());
+  rt.body = std::make_unique<btRigidBody>(info);
+  rt.body->setUserPointer(&c);
+  rt.bodyKey.kind = BodyKind::Static;
+  colliders.push_back(&c);
+  // Fills the body from the components and puts it where its object is.
+  rt.bodyKey.mass = -1.f;  // forces the first reconcile to configure the body
+  reconcile(c);
+  syncPose(c);
+  jointsDirty = true;
+}
+
+void PhysicsWorld::Impl::leave(Collider& c) {
+  if (!c.runtime) return;
+  Collider::Runtime& r = *c.runtime;
+  detachJoints(r.body.get());
+  removeFromBullet(r);
+  colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+  for (auto it = overlaps.begin(); it != overlaps.end();)
+    it = (it->first == r.id || it->second == r.id) ? overlaps.erase(it) : std::next(it);
+  c.runtime.reset();
+}
+
+void PhysicsWorld::Impl::addJoint(Joint& j) {
+  if (j.runtime) return;
+  j.runtime = std::make_unique<Joint::Runtime>();
+  j.runtime->world = this;
+  joints.push_back(&j);
+  jointsDirty = true;
+}
+
+void PhysicsWorld::Impl::removeJoint(Joint& j) {
+  if (!j.runtime) return;
+  if (j.runtime->constraint) world->removeConstraint(j.runtime->constraint.get());
+  joints.erase(std::remove(joints.begin(), joints.end(), &j), joints.end());
+  j.runtime.reset();
+}
+
+void PhysicsWorld::Impl::refresh(SceneObject& o) {
+  for (const auto& comp : o.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->runtime) {
+      reconcile(*c);
+      syncPose(*c);
+    }
+}
+
+void PhysicsWorld::Impl::addToBullet(Collider::Runtime& r) {
+  if (r.inBullet) return;
+  world->addRigidBody(r.body.get());
+  if (r.bodyKey.kind == BodyKind::Dynamic)
+    r.body->setGravity(r.bodyKey.gravity ? toBt(appliedGravity) : btVector3(0, 0, 0));
+  r.inBullet = true;
+  jointsDirty = true;
+}
+
+void PhysicsWorld::Impl::removeFromBullet(Collider::Runtime& r) {
+  if (!r.inBullet) return;
+  world->removeRigidBody(r.body.get());
+  r.inBullet = false;
+}
+
+void PhysicsWorld::Impl::applyBody(Collider::Runtime& r, const BodyKey& k) {
+  btRigidBody& b = *r.body;
+  int flags = b.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (k.kind == BodyKind::Dynamic) {
+    btVector3 inertia(0, 0, 0);
+    r.shape->calculateLocalInertia(k.mass, inertia);
+    b.setMassProps(k.mass, inertia);
+    b.setFlags(k.gravity ? b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                         : b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.setDamping(k.linearDamping, k.angularDamping);
+    b.setAngularFactor(k.freezeRotation ? 0.f : 1.f);
+    if (k.freezeRotation) b.setAngularVelocity(btVector3(0, 0, 0));
+    float d = smallestDim(r.shapeKey);
+    b.setCcdMotionThreshold(d * 0.5f);
+    b.setCcdSweptSphereRadius(d * 0.4f);
+    b.forceActivationState(ACTIVE_TAG);
+    b.setDeactivationTime(0);
+  } else {
+    b.setMassProps(0.f, btVector3(0, 0, 0));
+    // Bullet treats a body flagged static as never moving; kinematic ones get velocities.
+    flags |= k.kind == BodyKind::Static ? btCollisionObject::CF_STATIC_OBJECT
+                                        : btCollisionObject::CF_KINEMATIC_OBJECT;
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+    b.setCcdMotionThreshold(0);
+    b.forceActivationState(k.kind == BodyKind::Static ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+  }
+  if (k.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  b.setCollisionFlags(flags);
+  b.updateInertiaTensor();
+  r.bodyKey = k;
+}
+
+void PhysicsWorld::Impl::reconcile(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  bool bad = false;
+  ShapeKey sk = shapeKeyFor(c, bad);
+  if (bad) warnOnce(c, kWarnShape, "Collider has a bad shape or size; using a default");
+
+  BodyKey bk;
+  bk.kind = kindFor(c);
+  bk.trigger = c.isTrigger;
+  if (bk.kind == BodyKind::Dynamic) {
+    const RigidBody& rb = *c.object().getComponent<RigidBody>();
+    bk.mass = rb.mass;
+    if (!std::isfinite(bk.mass) || bk.mass <= 0.f) {
+      warnOnce(c, kWarnMass, "RigidBody mass " + num(rb.mass) + " is not positive; using 1");
+      bk.mass = 1.f;
+    }
+    float drag = rb.drag;
+    if (!std::isfinite(drag) || drag < 0.f) {
+      warnOnce(c, kWarnDrag, "RigidBody drag " + num(rb.drag) + " is negative; using 0");
+      drag = 0.f;
+    }
+    bk.linearDamping = dampingOf(drag);
+    bk.angularDamping = dampingOf(kAngularDrag);
+    bk.gravity = rb.useGravity;
+    bk.freezeRotation = rb.freezeRotation;
+  }
+
+  bool shapeChanged = !sk.same(r.shapeKey);
+  bool bodyChanged = !(bk == r.bodyKey);
+  if (!shapeChanged && !bodyChanged) return;
+  bool kindChanged = bk.kind != r.bodyKey.kind;
+  // Bullet caches pair algorithms and filter groups on insertion: change things out of the world.
+  bool wasIn = r.inBullet;
+  removeFromBullet(r);
+  if (shapeChanged) {
+    std::unique_ptr<btCollisionShape> s = makeShape(sk);
+    r.body->setCollisionShape(s.get());
+    r.shape = std::move(s);
+    r.shapeKey = sk;
+  }
+  applyBody(r, bk);
+  if (kindChanged) r.hasPose = false;  // the new kind takes its pose from the transform
+  if (wasIn) addToBullet(r);
+}
+
+void PhysicsWorld::Impl::setPose(Collider& c, const btTransform& pose, bool teleport) {
+  Collider::Runtime& r = *c.runtime;
+  r.body->setWorldTransform(pose);
+  if (teleport) {
+    r.body->setInterpolationWorldTransform(pose);
+    r.body->activate(true);
+  }
+  r.lastPos = c.object().transform.position();
+  r.lastRot = c.object().transform.rotation();
+  r.hasPose = true;
+  if (r.inBullet) world->updateSingleAabb(r.body.get());
+}
+
+void PhysicsWorld::Impl::syncPose(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  const Transform& t = c.object().transform;
+  glm::vec3 pos = t.position();
+  glm::quat rot = t.rotation();
+  if (!finite(pos) || !finite(rot)) {
+    warnOnce(c, kWarnPose,
+             "non-finite position or rotation; the collider stays out of the world (or where it "
+             "was) until it is moved to a finite place");
+    return;
+  }
+  r.warned &= ~kWarnPose;
+  bool moved = !r.hasPose || glm::dot(pos - r.lastPos, pos - r.lastPos) > 1e-10f ||
+               std::abs(glm::dot(rot, r.lastRot)) < 1.f - 1e-6f;
+  if (!moved && r.inBullet) return;
+  btTransform pose = colliderPose(c, r.bodyKey.kind);
+  bool dynamic = r.bodyKey.kind == BodyKind::Dynamic;
+  if (dynamic && !r.inBullet) {
+    r.body->setLinearVelocity(btVector3(0, 0, 0));
+    r.body->setAngularVelocity(btVector3(0, 0, 0));
+    r.body->clearForces();
+  }
+  // Static and kinematic poses are set as they are (Bullet derives a kinematic's velocity from
+  // the move); a dynamic body moved by code is teleported and keeps its velocity.
+  setPose(c, pose, dynamic || !r.inBullet);
+  addToBullet(r);
+}
+
+void PhysicsWorld::Impl::syncAll(const glm::vec3& gravity) {
+  if (gravity != appliedGravity) {
+    if (finite(gravity)) {
+      appliedGravity = gravity;
+      world->setGravity(toBt(gravity));
+      // Bullet skips sleeping bodies here; set every one so a woken body falls the new way.
+      for (Collider* c : colliders) {
+        Collider::Runtime& r = *c->runtime;
+        if (r.bodyKey.kind == BodyKind::Dynamic && r.bodyKey.gravity)
+          r.body->setGravity(toBt(gravity));
+      }
+      warnedGravity = false;
+    } else if (!warnedGravity) {
+      warnedGravity = true;
+      warn("gravity is not finite; keeping the previous one");
+    }
+  }
+  for (Collider* c : colliders) {
+    reconcile(*c);
+    syncPose(*c);
+  }
+}
+
+void PhysicsWorld::Impl::writeBack() {
+  // Parents first: writing a parent moves its children's transforms, so a child body (a ragdoll
+  // limb under the hips) must be written after it.
+  std::vector<std::pair<int, Collider*>> order;
+  for (Collider* c : colliders) {
+    Collider::Runtime& r = *c->runtime;
+    if (r.bodyKey.kind != BodyKind::Dynamic || !r.inBullet) continue;
+    int depth = 0;
+    for (const SceneObject* p = c->object().parent(); p; p = p->parent()) ++depth;
+    order.emplace_back(depth, c);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, c] : order) {
+    Collider::Runtime& r = *c->runtime;
+    const btTransform& t = r.body->getWorldTransform();
+    glm::quat rot = toGlm(t.getRotation());
+    glm::vec3 center = toGlm(t.getOrigin());
+    if (!finite(center) || !finite(rot)) {
+      // The solver blew up (a wild impulse): put the body back where its object is, at rest.
+      warnOnce(*c, kWarnPose, "the body's pose became non-finite; it was reset");
+      r.body->setLinearVelocity(btVector3(0, 0, 0));
+      r.body->setAngularVelocity(btVector3(0, 0, 0));
+      r.hasPose = false;
+      syncPose(*c);
+      continue;
+    }
+    SceneObject& o = c->object();
+    // The body sits at the collider's centre; the object's origin is offset from it.
+    glm::vec3 offset = rot * (c->center * r.shapeKey.scale);
+    o.transform.setPosition(center - offset);
+    o.transform.setRotation(rot);
+    r.lastPos = o.transform.position();
+    r.lastRot = o.transform.rotation();
+    world->updateSingleAabb(r.body.get());
+  }
+}
+
+// --- joints ------------------------------------------------------------------------------------
+
+Collider* PhysicsWorld::Impl::bodyCollider(const SceneObject& o) const {
+  Collider* c = primaryCollider(o);
+  if (!c || !c->runtime || !c->runtime->inBullet) return nullptr;
+  BodyKind k = c->runtime->bodyKey.kind;
+  return k == BodyKind::Dynamic || k == BodyKind::Kinematic ? c : nullptr;
+}
+
+void PhysicsWorld::Impl::detachJoints(const btRigidBody* body) {
+  for (Joint* j : joints) {
+    Joint::Runtime& r = *j->runtime;
+    if (!r.constraint || (r.bodyA != body && r.bodyB != body)) continue;
+    world->removeConstraint(r.constraint.get());
+    r.constraint.reset();
+    r.bodyA = r.bodyB = nullptr;
+  }
+}
+
+bool PhysicsWorld::Impl::tryBuild(Joint& j) {
+  Joint::Runtime& r = *j.runtime;
+  auto fail = [&](const std::string& why) {
+    if (!r.warned) warn(j.object().path() + ": Joint " + why + "; it is skipped");
+    r.warned = true;
+    return false;
+  };
+  if (!j.connectedBody) return fail("has no connectedBody");
+  if (j.connectedBody == &j.object()) return fail("is connected to its own object");
+  Collider* a = bodyCollider(j.object());
+  if (!a) return fail("has no active RigidBody with a Collider on its own object");
+  Collider* b = bodyCollider(*j.connectedBody);
+  if (!b)
+    return fail("connectedBody " + j.connectedBody->path() +
+                " has no active RigidBody with a Collider");
+
+  glm::vec3 pivot = j.object().transform.position();
+  // Bullet twists about the frame's X; our limbs (capsules) run along their local Y.
+  glm::quat frameRot = j.object().transform.rotation() *
+                       glm::angleAxis(glm::half_pi<float>(), glm::vec3(0.f, 0.f, 1.f));
+  if (!finite(pivot) || !finite(frameRot)) return fail("has a non-finite position");
+  btTransform frame(toBt(glm::normalize(frameRot)), toBt(pivot));
+  btRigidBody* ba = a->runtime->body.get();
+  btRigidBody* bb = b->runtime->body.get();
+  btTransform inA = ba->getWorldTransform().inverse() * frame;
+  btTransform inB = bb->getWorldTransform().inverse() * frame;
+
+  auto limit = [&](float deg, float fallback, const char* name) {
+    if (!std::isfinite(deg)) {
+      warn(j.object().path() + ": Joint " + name + " is not a number; using " + num(fallback));
+      deg = fallback;
+    }
+    return glm::radians(std::clamp(deg, 0.f, 180.f));
+  };
+  float swing = limit(j.swingLimit, 45.f, "swingLimit");
+  float twist = limit(j.twistLimit, 30.f, "twistLimit");
+
+  r.constraint = std::make_unique<btConeTwistConstraint>(*ba, *bb, inA, inB);
+  r.constraint->setLimit(swing, swing, twist);
+  r.bodyA = ba;
+  r.bodyB = bb;
+  world->addConstraint(r.constraint.get(), true);  // linked parts do not collide
+  return true;
+}
+
+void PhysicsWorld::Impl::buildJoints() {
+  if (!jointsDirty) return;
+  jointsDirty = false;
+  for (Joint* j : joints)
+    if (!j->runtime->constraint) tryBuild(*j);
+}
+
+// --- triggers ----------------------------------------------------------------------------------
+
+namespace {
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  explicit OverlapCallback(const btCollisionObject* self) : self_(self) {}
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 0.f) return 0;
+    const btCollisionObject* other =
+        a->getCollisionObject() == self_ ? b->getCollisionObject() : a->getCollisionObject();
+    hits.push_back(other);
+    return 0;
+  }
+  const btCollisionObject* self_;
+  std::vector<const btCollisionObject*> hits;
+};
+}  // namespace
+
+std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTriggerEnters() {
+  std::vector<TriggerEnter> enters;
+  std::set<std::pair<uint64_t, uint64_t>> now;
+  for (Collider* t : colliders) {
+    Collider::Runtime& tr = *t->runtime;
+    if (!tr.bodyKey.trigger || !tr.inBullet) continue;
+    OverlapCallback cb(tr.body.get());
+    world->contactTest(tr.body.get(), cb);
+    std::vector<Collider*> others;
+    for (const btCollisionObject* o : cb.hits)
+      if (Collider* c = colliderOf(o); c && c != t && c->runtime) others.push_back(c);
+    // Deterministic order: join order of the entering colliders.
+    std::sort(others.begin(), others.end(),
+              [](Collider* x, Collider* y) { return x->runtime->id < y->runtime->id; });
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    const SceneObject* tg = groupOf(*t);
+    for (Collider* o : others) {
+      if (&o->object() == &t->object() || (tg && tg == groupOf(*o))) continue;
+      uint64_t a = tr.id, b = o->runtime->id;
+      // Two triggers meeting are one entry, not two.
+      if (o->runtime->bodyKey.trigger && b < a) std::swap(a, b);
+      if (!now.insert({a, b}).second) continue;
+      if (!overlaps.count({a, b})) enters.push_back({t, o});
+    }
+  }
+  overlaps = std::move(now);
+  return enters;
+}
+
+std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
+    double dt, const glm::vec3& gravity) {
+  if (!std::isfinite(dt) || dt < 0) {
+    if (!warnedDt) warn("a step of " + num(dt) + " s is not a valid frame time; skipped");
+    warnedDt = true;
+    return {};
+  }
+  syncAll(gravity);
+  buildJoints();
+  if (dt == 0) return {};  // time scale 0: nothing moves, nothing enters
+  const double maxDt = kMaxSubSteps * kFixedStep;
+  if (dt > maxDt) {
+    if (dt > 1.0) warn("a step of " + num(dt) + " s was clamped to " + num(maxDt) + " s");
+    dt = maxDt;
+  }
+  world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps, static_cast<btScalar>(kFixedStep));
+  writeBack();
+  return collectTriggerEnters();
+}
+
+// --- the public face ---------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
+  registerPhysicsTypes();
+  impl_ = std::make_unique<Impl>(scene);
+  impl_->appliedGravity = gravity;
+  impl_->world->setGravity(toBt(gravity));
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::syncTransforms() {
+  for (Collider* c : impl_->colliders) {
+    impl_->reconcile(*c);
+    impl_->syncPose(*c);
+  }
+}
+
+namespace {
+void notify(Engine& eng, Collider& self, Collider& other) {
+  std::vector<SceneScript*> scripts;
+  for (const auto& comp : self.object().components())
+    if (auto* s = dynamic_cast<SceneScript*>(comp.get())) scripts.push_back(s);
+  for (SceneScript* s : scripts) {
+    // A hook before may have switched either side off or asked for another scene.
+    if (eng.sceneLoadPending()) return;
+    if (!self.object().activeInHierarchy() || !other.object().activeInHierarchy()) return;
+    if (!s->enabled) continue;
+    eng.dispatch([&] { s->OnTriggerEnter(other); });
+  }
+}
+}  // namespace
+
+void PhysicsWorld::step(double dt) {
+  if (impl_->stepping) {
+    impl_->warn("step asked for while the world steps; ignored");
+    return;
+  }
+  std::vector<Impl::TriggerEnter> enters;
+  {
+    struct Unlock {
+      bool& flag;
+      ~Unlock() { flag = false; }
+    } unlock{impl_->stepping};
+    impl_->stepping = true;
+    enters = impl_->advance(dt, gravity);
+  }
+  if (enters.empty()) return;
+  Engine& eng = scene_.engine();
+  // One outer dispatch: a scene switch or deferred Start waits until every entry has been
+  // handled. Nothing of this world may be touched after it returns (a switch may end it).
+  eng.dispatch([&] {
+    for (const Impl::TriggerEnter& e : enters) {
+      notify(eng, *e.trigger, *e.other);
+      notify(eng, *e.other, *e.trigger);
+    }
+  });
+}
+
+bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
+  hit = RaycastHit{};
+  if (!finite(origin) || !finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
+    return false;
+  // Scale first so that neither tiny nor huge directions lose the length.
+  float m = std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
+  if (!(m > 0.f)) return false;
+  glm::vec3 dir = glm::normalize(direction / m);
+  float length = std::min(maxDistance, kMaxRayLength);
+  btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    Callback(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+      Collider* c = colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+      if (!c || !c->runtime) return false;
+      if (c->runtime->bodyKey.trigger && !triggers) return false;
+      return !isUnder(c->object(), ignore);
+    }
+    const SceneObject* ignore = nullptr;
+    bool triggers = false;
+  } cb(from, to);
+  cb.ignore = ignore;
+  cb.triggers = hitTriggers;
+  impl_->world->rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  Collider* c = colliderOf(cb.m_collisionObject);
+  if (!c) return false;
+  hit.collider = c;
+  hit.object = &c->object();
+  hit.point = toGlm(cb.m_hitPointWorld);
+  glm::vec3 n = toGlm(cb.m_hitNormalWorld);
+  hit.normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -dir;
+  hit.distance = cb.m_closestHitFraction * length;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,915 @@
+// Physics on Bullet, through the components and the engine's frame loop: bodies, flags, ray
+// casts, trigger entries, joining and leaving the world, the character controller and ragdolls.
+#include "engine/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
+#include "engine/scene_script.h"
+
+namespace {
+
+using engine::Collider;
+using engine::RigidBody;
+using engine::Scene;
+using engine::SceneObject;
+
+const glm::quat kIdentity(1.f, 0.f, 0.f, 0.f);
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Writes "Self<Other" into a journal the test owns (a scene switch ends the probe itself).
+class TriggerProbe : public engine::SceneScript {
+ public:
+  std::vector<std::string>* journal = nullptr;
+  std::vector<Collider*> entered;
+  std::function<void(Collider&)> onEnter;
+  void OnTriggerEnter(Collider& other) override {
+    entered.push_back(&other);
+    if (journal) journal->push_back(object().name() + "<" + other.object().name());
+    if (onEnter) onEnter(other);
+  }
+};
+
+void registerProbe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    engine::registerPhysicsTypes();
+    engine::Registry::get().add<TriggerProbe>("PhysicsTestTriggerProbe");
+  });
+}
+
+SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::vec3 size = glm::vec3(1.f),
+                 SceneObject* parent = nullptr) {
+  SceneObject& o = s.createObject(name, parent);
+  o.transform.localPosition = pos;
+  o.addComponent<Collider>().size = size;
+  return o;
+}
+
+SceneObject& floorBox(Scene& s) {
+  return box(s, "Floor", {0, 0, 0}, {40, 1, 40});
+}  // top: 0.5
+
+SceneObject& player(Scene& s, glm::vec3 feet) {
+  SceneObject& o = s.createObject("Player");
+  o.transform.localPosition = feet;
+  auto& c = o.addComponent<Collider>();
+  c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
+  c.radius = 0.5f;
+  c.height = 2.f;
+  c.center = {0, 1, 0};
+  o.addComponent<engine::CharacterController>();
+  return o;
+}
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  PhysicsTest() {
+    registerProbe();
+    eng.addSystem(&phys);
+  }
+
+  void load(const std::function<void(Scene&)>& build) {
+    eng.registerScene("T", [build](Scene& s, std::string&) {
+      build(s);
+      return true;
+    });
+    ASSERT_TRUE(eng.loadScene("T"));
+  }
+  engine::PhysicsWorld& world() { return eng.scene()->extension<engine::PhysicsWorld>(); }
+  SceneObject* find(const std::string& path) { return eng.scene()->find(path); }
+
+  // What a ray straight down at (x, z) hits first, or "" for nothing.
+  std::string downAt(float x, float z, float* topY = nullptr) {
+    engine::RaycastHit hit;
+    if (!world().raycast({x, 50, z}, {0, -1, 0}, 100, hit)) return "";
+    if (topY) *topY = hit.point.y;
+    return hit.object->name();
+  }
+
+  bool logged(const std::string& part) {
+    for (const std::string& l : eng.log().lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  TriggerProbe& probe(SceneObject& o, std::vector<std::string>& journal) {
+    auto& p = o.addComponent<TriggerProbe>();
+    p.journal = &journal;
+    return p;
+  }
+
+  engine::Engine eng;
+  engine::PhysicsSystem phys{eng};
+};
+
+// --- bodies ------------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, DynamicBoxFallsOntoTheFloorAndRests) {
+  SceneObject* crate = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    crate = &box(s, "Crate", {0, 5, 0});
+    crate->addComponent<RigidBody>();
+  });
+  eng.runFrames(30);
+  EXPECT_LT(crate->transform.position().y, 4.f);
+  eng.runFrames(150);
+  glm::vec3 p = crate->transform.position();
+  EXPECT_NEAR(p.y, 1.f, 0.03f);  // floor top 0.5 plus half the crate
+  EXPECT_NEAR(p.x, 0.f, 1e-3f);
+  EXPECT_NEAR(p.z, 0.f, 1e-3f);
+  EXPECT_LT(glm::length(crate->getComponent<RigidBody>()->velocity()), 0.05f);
+}
+
+TEST_F(PhysicsTest, TimeScaleZeroFreezesBodiesUntilTimeRunsAgain) {
+  SceneObject* crate = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    crate = &box(s, "Crate", {0, 5, 0});
+    crate->addComponent<RigidBody>();
+  });
+  eng.runFrames(20);
+  auto& rb = *crate->getComponent<RigidBody>();
+  glm::vec3 pos = crate->transform.position();
+  glm::vec3 vel = rb.velocity();
+  ASSERT_LT(vel.y, -1.f);
+
+  eng.time().timeScale = 0.f;
+  eng.runFrames(60);
+  EXPECT_EQ(crate->transform.position(), pos);
+  EXPECT_EQ(rb.velocity(), vel);
+
+  eng.time().timeScale = 1.f;
+  eng.runFrames(2);
+  EXPECT_LT(crate->transform.position().y, pos.y);
+}
+
+struct FlagCase {
+  const char* name;
+  bool kinematic, useGravity, freezeRotation, spun;
+  bool falls, turns;
+};
+
+class BodyFlagsTest : public PhysicsTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(BodyFlagsTest, FallsAndTurnsOnlyAsFlagged) {
+  const FlagCase& c = GetParam();
+  SceneObject* o = nullptr;
+  load([&](Scene& s) {
+    o = &box(s, "Body", {0, 10, 0});
+    auto& rb = o->addComponent<RigidBody>();
+    rb.isKinematic = c.kinematic;
+    rb.useGravity = c.useGravity;
+    rb.freezeRotation = c.freezeRotation;
+  });
+  // Off-centre: a free body turns about a radian in the half second.
+  if (c.spun) o->getComponent<RigidBody>()->addImpulse({0, 0, 0.5f}, {0.5f, 10.5f, 0});
+  eng.runFrames(30);
+  glm::vec3 p = o->transform.position();
+  EXPECT_EQ(p.y < 9.9f, c.falls) << p.y;
+  EXPECT_EQ(glm::angle(o->transform.rotation()) > 0.02f, c.turns);
+  if (c.kinematic) {
+    EXPECT_EQ(p, glm::vec3(0, 10, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, BodyFlagsTest,
+    ::testing::Values(FlagCase{"Dynamic", false, true, false, false, true, false},
+                      FlagCase{"KinematicIgnoresGravityAndImpulses", true, true, false, true, false,
+                               false},
+                      FlagCase{"WithoutGravity", false, false, false, false, false, false},
+                      FlagCase{"Spun", false, true, false, true, true, true},
+                      FlagCase{"SpunWithFrozenRotation", false, true, true, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- ray casts ---------------------------------------------------------------------------------
+
+struct RayCase {
+  const char* name;
+  glm::vec3 direction;
+  float maxDistance;
+  const char* ignore;  // object path or nullptr
+  bool hitTriggers;
+  const char* expected;  // object name, nullptr for no hit
+  float distance;
+};
+
+class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
+
+// Along +z from the origin: the shooter's own gun (0.75), a trigger zone (2.5), a crate (4.5)
+// and a wall under a parent (9.5).
+TEST_P(RaycastTest, HitsTheNearestColliderThatCounts) {
+  const RayCase& c = GetParam();
+  load([&](Scene& s) {
+    SceneObject& shooter = s.createObject("Shooter");
+    box(s, "Gun", {0, 0, 1}, glm::vec3(0.5f), &shooter);
+    box(s, "Zone", {0, 0, 3}).getComponent<Collider>()->isTrigger = true;
+    box(s, "Crate", {0, 0, 5});
+    SceneObject& group = s.createObject("Walls");
+    group.transform.localPosition = {0, 0, 10};
+    box(s, "Wall", {0, 0, 0}, {4, 4, 1}, &group);
+  });
+  engine::RaycastHit hit;
+  hit.distance = -1.f;
+  // Right after loading, before any step: colliders are queryable as soon as they join.
+  bool got = world().raycast({0, 0, 0}, c.direction, c.maxDistance, hit,
+                             c.ignore ? find(c.ignore) : nullptr, c.hitTriggers);
+  ASSERT_EQ(got, c.expected != nullptr);
+  if (!got) {
+    EXPECT_EQ(hit.collider, nullptr);
+    return;
+  }
+  EXPECT_EQ(hit.object->name(), c.expected);
+  EXPECT_EQ(hit.collider, hit.object->getComponent<Collider>());
+  EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+  EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RaycastTest,
+    ::testing::Values(
+        RayCase{"Nearest", {0, 0, 1}, 100, nullptr, false, "Gun", 0.75f},
+        RayCase{"IgnoresTheShootersSubtree", {0, 0, 1}, 100, "Shooter", false, "Crate", 4.5f},
+        RayCase{"IgnoresTheObjectItself", {0, 0, 1}, 100, "Shooter/Gun", false, "Crate", 4.5f},
+        RayCase{"DirectionNeedNotBeNormalised", {0, 0, 7}, 100, "Shooter", false, "Crate", 4.5f},
+        RayCase{"HitsTriggersWhenAsked", {0, 0, 1}, 100, "Shooter", true, "Zone", 2.5f},
+        RayCase{
+            "IgnoringAFartherObjectKeepsTheNearest", {0, 0, 1}, 100, "Crate", false, "Gun", 0.75f},
+        RayCase{"InfiniteDistance",
+                {0, 0, 1},
+                std::numeric_limits<float>::infinity(),
+                "Shooter",
+                false,
+                "Crate",
+                4.5f},
+        RayCase{"StopsAtMaxDistance", {0, 0, 1}, 4.f, "Shooter", false, nullptr, 0},
+        RayCase{"ZeroDirection", {0, 0, 0}, 100, nullptr, false, nullptr, 0},
+        RayCase{"NaNDirection", {kNaN, 0, 1}, 100, nullptr, false, nullptr, 0},
+        RayCase{"NegativeDistance", {0, 0, 1}, -5.f, nullptr, false, nullptr, 0},
+        RayCase{"Sideways", {1, 0, 0}, 100, nullptr, false, nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, RaycastSkipsEveryColliderUnderTheIgnoredObject) {
+  load([&](Scene& s) {
+    SceneObject& enemy = s.createObject("Enemy");
+    box(s, "Head", {0, 0, 2}, glm::vec3(0.5f), &enemy);
+    box(s, "Body", {0, 0, 0}, glm::vec3(1.f), &box(s, "Hips", {0, 0, 3}, glm::vec3(0.2f), &enemy));
+    box(s, "Wall", {0, 0, 8});
+  });
+  engine::RaycastHit hit;
+  ASSERT_TRUE(world().raycast({0, 0, 0}, {0, 0, 1}, 100, hit, find("Enemy")));
+  EXPECT_EQ(hit.object->name(), "Wall");
+}
+
+enum class MoveKind { Static, Kinematic, MovedParent, SyncWithoutStep };
+
+class MovedByCodeTest : public PhysicsTest, public ::testing::WithParamInterface<MoveKind> {};
+
+TEST_P(MovedByCodeTest, ColliderIsHitWhereItsObjectNowIs) {
+  SceneObject* mover = nullptr;
+  SceneObject* holder = nullptr;
+  load([&](Scene& s) {
+    holder = &s.createObject("Holder");
+    mover = &box(s, "Mover", {0, 0, 10}, glm::vec3(1.f), holder);
+    if (GetParam() == MoveKind::Kinematic) mover->addComponent<RigidBody>().isKinematic = true;
+  });
+  eng.runFrames(1);
+  if (GetParam() == MoveKind::MovedParent)
+    holder->transform.localPosition = {0, 0, 10};
+  else
+    mover->transform.localPosition = {0, 0, 20};
+  if (GetParam() == MoveKind::SyncWithoutStep)
+    world().syncTransforms();
+  else
+    eng.runFrames(1);
+  engine::RaycastHit hit;
+  ASSERT_TRUE(world().raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, MovedByCodeTest,
+                         ::testing::Values(MoveKind::Static, MoveKind::Kinematic,
+                                           MoveKind::MovedParent, MoveKind::SyncWithoutStep));
+
+// --- triggers ----------------------------------------------------------------------------------
+
+enum class Visitor { Static, Kinematic, Dynamic, Character };
+
+class TriggerEntryTest : public PhysicsTest, public ::testing::WithParamInterface<Visitor> {};
+
+TEST_P(TriggerEntryTest, RaisesOneEnterPerEntryOnBothSides) {
+  std::vector<std::string> journal;
+  SceneObject* visitor = nullptr;
+  TriggerProbe* zoneProbe = nullptr;
+  TriggerProbe* visitorProbe = nullptr;
+  load([&](Scene& s) {
+    SceneObject& zone = box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
+    zone.getComponent<Collider>()->isTrigger = true;
+    zoneProbe = &probe(zone, journal);
+    if (GetParam() == Visitor::Character)
+      visitor = &player(s, {5, 0, 0});
+    else
+      visitor = &box(s, "Visitor", {5, 0, 0}, glm::vec3(0.5f));
+    visitorProbe = &probe(*visitor, journal);
+    if (GetParam() == Visitor::Kinematic) visitor->addComponent<RigidBody>().isKinematic = true;
+    if (GetParam() == Visitor::Dynamic) visitor->addComponent<RigidBody>().useGravity = false;
+  });
+  auto place = [&](float x) {
+    if (GetParam() == Visitor::Dynamic)
+      visitor->getComponent<RigidBody>()->moveTo({x, 0, 0}, kIdentity);
+    else
+      visitor->transform.localPosition = {x, GetParam() == Visitor::Character ? -1.f : 0.f, 0};
+  };
+  const std::string in = "Zone<" + visitor->name(), back = visitor->name() + "<Zone";
+
+  eng.runFrames(2);
+  EXPECT_TRUE(journal.empty());
+  place(0);
+  eng.runFrames(3);
+  EXPECT_EQ(journal, (std::vector<std::string>{in, back}));
+  ASSERT_EQ(zoneProbe->entered.size(), 1u);
+  EXPECT_EQ(zoneProbe->entered[0], visitor->getComponent<Collider>());
+  ASSERT_EQ(visitorProbe->entered.size(), 1u);
+  EXPECT_EQ(visitorProbe->entered[0], find("Zone")->getComponent<Collider>());
+
+  place(5);
+  eng.runFrames(2);
+  place(0);
+  eng.runFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{in, back, in, back}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, TriggerEntryTest,
+                         ::testing::Values(Visitor::Static, Visitor::Kinematic, Visitor::Dynamic,
+                                           Visitor::Character));
+
+enum class HookAction { SwitchOffB, DestroyZone, Throw, LoadScene };
+
+struct HookCase {
+  const char* name;
+  HookAction action;
+  std::vector<std::string> journal;
+};
+
+class TriggerHookTest : public PhysicsTest, public ::testing::WithParamInterface<HookCase> {};
+
+// A and B enter the zone in the same step; the zone's hook for A changes the world.
+TEST_P(TriggerHookTest, LaterEntriesSeeWhatEarlierHooksDid) {
+  const HookCase& c = GetParam();
+  std::vector<std::string> journal;
+  eng.registerScene("Other", [](Scene&, std::string&) { return true; });
+  load([&](Scene& s) {
+    SceneObject& zone = box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
+    zone.getComponent<Collider>()->isTrigger = true;
+    SceneObject& a = box(s, "A", {5, 0, 0}, glm::vec3(0.5f));
+    SceneObject& b = box(s, "B", {5, 0, 2}, glm::vec3(0.5f));
+    probe(a, journal);
+    probe(b, journal);
+    probe(zone, journal).onEnter = [&, c](Collider& other) {
+      if (other.object().name() != "A") return;
+      switch (c.action) {
+        case HookAction::SwitchOffB:
+          b.setActive(false);
+          break;
+        case HookAction::DestroyZone:
+          zone.scene().destroy(zone);
+          break;
+        case HookAction::Throw:
+          throw std::runtime_error("hook broke");
+        case HookAction::LoadScene:
+          eng.loadScene("Other");
+          break;
+      }
+    };
+  });
+  eng.runFrames(1);
+  find("A")->transform.localPosition = {0, 0, 0};
+  find("B")->transform.localPosition = {0, 0, 0.5f};
+  eng.runFrames(1);
+  EXPECT_EQ(journal, c.journal);
+  if (c.action == HookAction::Throw) {
+    EXPECT_TRUE(logged("hook broke"));
+  }
+  if (c.action == HookAction::LoadScene) {
+    EXPECT_EQ(eng.scene()->name(), "Other");
+  }
+  eng.runFrames(2);
+  EXPECT_EQ(journal, c.journal) << "no entry is raised twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, TriggerHookTest,
+    ::testing::Values(HookCase{"SwitchOffB", HookAction::SwitchOffB, {"Zone<A", "A<Zone"}},
+                      HookCase{"DestroyZone", HookAction::DestroyZone, {"Zone<A"}},
+                      HookCase{
+                          "Throw", HookAction::Throw, {"Zone<A", "A<Zone", "Zone<B", "B<Zone"}},
+                      HookCase{"LoadScene", HookAction::LoadScene, {"Zone<A"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, TwoTriggersMeetingRaiseOneEntryEach) {
+  std::vector<std::string> journal;
+  load([&](Scene& s) {
+    SceneObject& a = box(s, "A", {0, 0, 0});
+    SceneObject& b = box(s, "B", {0, 0, 0.5f});
+    a.getComponent<Collider>()->isTrigger = true;
+    b.getComponent<Collider>()->isTrigger = true;
+    probe(a, journal);
+    probe(b, journal);
+  });
+  eng.runFrames(3);
+  EXPECT_EQ(journal, (std::vector<std::string>{"A<B", "B<A"}));
+}
+
+TEST_F(PhysicsTest, ColliderUnderTheTriggersOwnBodyDoesNotEnterIt) {
+  std::vector<std::string> journal;
+  load([&](Scene& s) {
+    SceneObject& p = player(s, {0, 0, 0});
+    SceneObject& reach = box(s, "Reach", {0, 1, 0}, glm::vec3(3.f), &p);
+    reach.getComponent<Collider>()->isTrigger = true;
+    probe(reach, journal);
+    box(s, "Kit", {1, 1, 0}, glm::vec3(0.3f));
+  });
+  eng.runFrames(3);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Reach<Kit"}));
+}
+
+// --- joining and leaving -----------------------------------------------------------------------
+
+enum class SwitchOff { Self, Parent, Destroy };
+
+class LeaveWorldTest : public PhysicsTest, public ::testing::WithParamInterface<SwitchOff> {};
+
+TEST_P(LeaveWorldTest, SwitchedOffBodyIsNotHitNorEntersAndReturnsWhereItsObjectIs) {
+  std::vector<std::string> journal;
+  SceneObject* holder = nullptr;
+  SceneObject* crate = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    SceneObject& zone = box(s, "Zone", {0, 2, 0}, {3, 2, 3});  // y 1..3: the resting crate is in
+    zone.getComponent<Collider>()->isTrigger = true;
+    probe(zone, journal);
+    holder = &s.createObject("Holder");
+    crate = &box(s, "Crate", {0, 3, 0}, glm::vec3(1.f), holder);
+    crate->addComponent<RigidBody>();
+  });
+  eng.runFrames(120);
+  ASSERT_EQ(journal, (std::vector<std::string>{"Zone<Crate"}));
+  ASSERT_EQ(downAt(0, 0), "Crate");
+
+  switch (GetParam()) {
+    case SwitchOff::Self:
+      crate->setActive(false);
+      break;
+    case SwitchOff::Parent:
+      holder->setActive(false);
+      break;
+    case SwitchOff::Destroy:
+      eng.scene()->destroy(*crate);
+      break;
+  }
+  EXPECT_FALSE(crate->getComponent<Collider>()->inWorld());
+  EXPECT_EQ(downAt(0, 0), "Floor");
+  // Moved while off: no entry, no hit.
+  crate->transform.setPosition({5, 2, 0});
+  eng.runFrames(5);
+  EXPECT_EQ(downAt(5, 0), "Floor");
+  crate->transform.setPosition({0, 2, 0});
+  eng.runFrames(5);
+  EXPECT_EQ(journal.size(), 1u);
+  if (GetParam() == SwitchOff::Destroy) return;
+
+  if (GetParam() == SwitchOff::Self) crate->setActive(true);
+  if (GetParam() == SwitchOff::Parent) holder->setActive(true);
+  float top = 0;
+  EXPECT_EQ(downAt(0, 0, &top), "Crate");
+  EXPECT_NEAR(top, 2.5f, 1e-3f);  // where its object was put, not where the body had been
+  eng.runFrames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Crate", "Zone<Crate"}));
+  eng.runFrames(120);
+  EXPECT_NEAR(crate->transform.position().y, 1.f, 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, LeaveWorldTest,
+                         ::testing::Values(SwitchOff::Self, SwitchOff::Parent, SwitchOff::Destroy));
+
+TEST_F(PhysicsTest, TemplatesNeverJoinAndCopiesHaveTheirOwnBodies) {
+  SceneObject* tpl = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    tpl = &s.createTemplate("Crate");
+    tpl->addComponent<Collider>();
+    tpl->addComponent<RigidBody>();
+    SceneObject& lid = box(s, "Lid", {0, 0.6f, 0}, {1, 0.2f, 1}, tpl);
+    lid.addComponent<RigidBody>();
+    lid.addComponent<engine::Joint>().connectedBody = tpl;
+  });
+  eng.runFrames(1);
+  SceneObject& a = eng.scene()->instantiate(*tpl, {0, 5, 0}, kIdentity);
+  SceneObject& b = eng.scene()->instantiate(*tpl, {4, 5, 0}, kIdentity);
+  Collider* tc = tpl->getComponent<Collider>();
+  Collider* ac = a.getComponent<Collider>();
+  Collider* bc = b.getComponent<Collider>();
+  EXPECT_FALSE(tc->inWorld());
+  EXPECT_EQ(tc->runtime, nullptr);
+  ASSERT_TRUE(ac->inWorld());
+  ASSERT_TRUE(bc->inWorld());
+  EXPECT_NE(ac->runtime.get(), bc->runtime.get());
+  EXPECT_EQ(a.child(0)->getComponent<engine::Joint>()->connectedBody, &a);
+
+  eng.runFrames(150);
+  EXPECT_NEAR(a.transform.position().y, 1.f, 0.05f);
+  EXPECT_NEAR(b.transform.position().y, 1.f, 0.05f);
+  EXPECT_NEAR(b.transform.position().x, 4.f, 0.05f);
+  EXPECT_EQ(tpl->transform.position(), glm::vec3(0.f));
+  EXPECT_EQ(downAt(4, 0), "Lid");
+  EXPECT_FALSE(tc->inWorld());
+}
+
+TEST_F(PhysicsTest, ChildBodyFallsWithItsOwnBodyUnderAFallingParent) {
+  SceneObject* parent = nullptr;
+  SceneObject* child = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    parent = &s.createObject("Parent");
+    parent->transform.localPosition = {0, 5, 0};
+    parent->addComponent<RigidBody>();
+    child = &box(s, "Child", {3, 0, 0}, glm::vec3(1.f), parent);
+    child->addComponent<RigidBody>();
+  });
+  // The parent's collider joins after its child's: writing the parent must not drag the child.
+  parent->addComponent<Collider>();
+  eng.runFrames(20);
+  EXPECT_LT(parent->transform.position().y, 4.5f);
+  EXPECT_NEAR(child->transform.position().y, parent->transform.position().y, 1e-3f);
+  EXPECT_NEAR(child->transform.position().x, 3.f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ColliderUnderADynamicBodyMovesWithItAndDoesNotPushIt) {
+  SceneObject* crate = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    crate = &box(s, "Crate", {0, 3, 0});
+    crate->addComponent<RigidBody>();
+    box(s, "Handle", {0.4f, 0, 0}, glm::vec3(0.5f), crate);  // half inside the crate
+  });
+  eng.runFrames(150);
+  glm::vec3 p = crate->transform.position();
+  EXPECT_NEAR(p.x, 0.f, 0.01f);
+  EXPECT_NEAR(p.y, 1.f, 0.03f);
+  EXPECT_EQ(downAt(0.55f, 0), "Handle");
+}
+
+TEST_F(PhysicsTest, KinematicBodyMovedByCodePushesDynamicBodies) {
+  SceneObject* crate = nullptr;
+  SceneObject* paddle = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    crate = &box(s, "Crate", {0, 1, 0});
+    crate->addComponent<RigidBody>();
+    paddle = &box(s, "Paddle", {-2, 1.1f, 0}, {1, 1, 4});
+    paddle->addComponent<RigidBody>().isKinematic = true;
+  });
+  eng.runFrames(30);
+  for (int i = 0; i < 60; ++i) {
+    paddle->transform.localPosition.x += 0.05f;
+    eng.runFrames(1);
+  }
+  EXPECT_NEAR(paddle->transform.position().x, 1.f, 1e-4f);
+  EXPECT_GT(crate->transform.position().x, 1.9f);  // stays ahead of the paddle's face at 1.5
+}
+
+// --- character controller ----------------------------------------------------------------------
+
+// Drives a controller as the player's script would: walk velocity plus gravity.
+struct Walker {
+  engine::CharacterController& cc;
+  float vy = 0.f;
+  void frame(engine::Engine& eng, glm::vec3 walk) {
+    const float dt = 1.f / 60.f;
+    if (cc.isGrounded()) vy = -1.f;  // keeps it pressed onto the floor
+    vy -= 9.81f * dt;
+    cc.move(glm::vec3(walk.x * dt, vy * dt, walk.z * dt));
+    eng.runFrames(1);
+  }
+};
+
+struct FallCase {
+  const char* name;
+  float startY;
+  float startSpeed;
+};
+
+class CharacterFallTest : public PhysicsTest, public ::testing::WithParamInterface<FallCase> {};
+
+TEST_P(CharacterFallTest, LandsAndStandsOnTheFloor) {
+  SceneObject* p = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    p = &player(s, {0, GetParam().startY, 0});
+  });
+  Walker w{*p->getComponent<engine::CharacterController>(), GetParam().startSpeed};
+  w.frame(eng, {});
+  EXPECT_FALSE(w.cc.isGrounded());
+  for (int i = 0; i < 120; ++i) w.frame(eng, {});
+  EXPECT_TRUE(w.cc.isGrounded());
+  EXPECT_NEAR(p->transform.position().y, 0.5f, 0.03f);
+  for (int i = 0; i < 60; ++i) w.frame(eng, {});
+  EXPECT_TRUE(w.cc.isGrounded());
+  EXPECT_NEAR(p->transform.position().y, 0.5f, 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, CharacterFallTest,
+                         ::testing::Values(FallCase{"Gravity", 3.f, 0.f},
+                                           FallCase{"FiveMetresAFrame", 20.f, -300.f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, CharacterIsStoppedByAWallAndSlidesAlongIt) {
+  SceneObject* p = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    box(s, "Wall", {3, 2, 0}, {1, 4, 40});  // face at x = 2.5
+    p = &player(s, {0, 0.51f, 0});
+  });
+  Walker w{*p->getComponent<engine::CharacterController>()};
+  for (int i = 0; i < 90; ++i) w.frame(eng, {6, 0, 3});
+  glm::vec3 pos = p->transform.position();
+  EXPECT_LE(pos.x, 2.f + 0.02f);
+  EXPECT_GT(pos.x, 1.9f);
+  EXPECT_NEAR(pos.z, 4.5f, 0.2f);  // kept its sideways speed along the wall
+  EXPECT_NEAR(pos.y, 0.5f, 0.03f);
+  EXPECT_TRUE(w.cc.isGrounded());
+}
+
+struct StepCase {
+  const char* name;
+  float height;
+  bool climbs;
+};
+
+class CharacterStepTest : public PhysicsTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(CharacterStepTest, ClimbsOnlyStepsWithinItsStepOffset) {
+  const float h = GetParam().height;
+  SceneObject* p = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    box(s, "Step", {4, 0.5f + h / 2, 0}, {4, h, 40});  // near face at x = 2
+    p = &player(s, {0, 0.51f, 0});
+  });
+  Walker w{*p->getComponent<engine::CharacterController>()};
+  for (int i = 0; i < 90; ++i) w.frame(eng, {3, 0, 0});
+  glm::vec3 pos = p->transform.position();
+  if (GetParam().climbs) {
+    EXPECT_GT(pos.x, 3.f);
+    EXPECT_NEAR(pos.y, 0.5f + h, 0.03f);
+  } else {
+    EXPECT_LE(pos.x, 1.5f + 0.02f);
+    EXPECT_NEAR(pos.y, 0.5f, 0.03f);
+  }
+  EXPECT_TRUE(w.cc.isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, CharacterStepTest,
+                         ::testing::Values(StepCase{"LowStep", 0.2f, true},
+                                           StepCase{"KneeHighBlock", 0.8f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, CharacterPushedIntoAWallIsPushedOutOfIt) {
+  SceneObject* p = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    box(s, "Wall", {3, 2, 0}, {1, 4, 40});
+    p = &player(s, {2.3f, 0.51f, 0});  // the capsule reaches 0.3 into the wall
+  });
+  Walker w{*p->getComponent<engine::CharacterController>()};
+  for (int i = 0; i < 3; ++i) w.frame(eng, {});
+  EXPECT_LE(p->transform.position().x, 2.f + 0.02f);
+  EXPECT_TRUE(w.cc.isGrounded());
+}
+
+// --- ragdolls ----------------------------------------------------------------------------------
+
+class RagdollTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
+
+// Three bars in a row; each joint sits at the near end of its bar, the far end of the one before.
+TEST_P(RagdollTest, JointedBodiesFallAndStayConnected) {
+  const bool jointed = GetParam();
+  std::vector<SceneObject*> parts;
+  load([&](Scene& s) {
+    floorBox(s);
+    const char* names[] = {"Hips", "Thigh", "Shin"};
+    for (int i = 0; i < 3; ++i) {
+      SceneObject& o = box(s, names[i], {static_cast<float>(i), 5, 0}, {1, 0.3f, 0.3f});
+      o.getComponent<Collider>()->center = {0.5f, 0, 0};
+      o.addComponent<RigidBody>();
+      if (jointed && i > 0) o.addComponent<engine::Joint>().connectedBody = parts.back();
+      parts.push_back(&o);
+    }
+  });
+  eng.runFrames(1);
+  parts[2]->getComponent<RigidBody>()->addImpulse({0, 3, 4}, parts[2]->transform.position());
+  float widest = 0;
+  for (int i = 0; i < 150; ++i) {
+    eng.runFrames(1);
+    for (int j = 1; j < 3; ++j) {
+      glm::vec3 end = parts[j - 1]->transform.transformPoint({1, 0, 0});
+      widest = std::max(widest, glm::distance(end, parts[j]->transform.position()));
+    }
+  }
+  EXPECT_LT(parts[0]->transform.position().y, 1.f);
+  if (jointed)
+    EXPECT_LT(widest, 0.1f);
+  else
+    EXPECT_GT(widest, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, RagdollTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Jointed" : "Loose"; });
+
+// --- bad content and bad calls -----------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::function<void(Scene&)> build;
+  std::function<void(engine::Engine&)> act;
+  const char* logged;
+};
+
+class BadInputTest : public PhysicsTest, public ::testing::WithParamInterface<BadCase> {};
+
+// Each case logs what is wrong, and a healthy crate next to it still falls.
+TEST_P(BadInputTest, IsLoggedAndSkipped) {
+  const BadCase& c = GetParam();
+  SceneObject* sentinel = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    sentinel = &box(s, "Sentinel", {10, 5, 10});
+    sentinel->addComponent<RigidBody>();
+    c.build(s);
+  });
+  for (int i = 0; i < 30; ++i) {
+    if (c.act) c.act(eng);
+    eng.runFrames(1);
+  }
+  EXPECT_TRUE(logged(c.logged)) << c.logged;
+  glm::vec3 p = sentinel->transform.position();
+  EXPECT_TRUE(std::isfinite(p.y));
+  EXPECT_LT(p.y, 5.f);
+  EXPECT_GT(p.y, 0.9f);
+}
+
+SceneObject& crateAt(Scene& s, const char* name, glm::vec3 pos) {
+  SceneObject& o = box(s, name, pos);
+  o.addComponent<RigidBody>();
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, BadInputTest,
+    ::testing::Values(
+        BadCase{"JointWithoutConnectedBody",
+                [](Scene& s) {
+                  crateAt(s, "Arm", {0, 5, 0}).addComponent<engine::Joint>();
+                },
+                nullptr, "Arm: Joint has no connectedBody"},
+        BadCase{"JointToAStaticCollider",
+                [](Scene& s) {
+                  crateAt(s, "Arm", {0, 5, 0}).addComponent<engine::Joint>().connectedBody =
+                      s.find("Floor");
+                },
+                nullptr, "connectedBody Floor has no active RigidBody"},
+        BadCase{"JointToItself",
+                [](Scene& s) {
+                  SceneObject& o = crateAt(s, "Arm", {0, 5, 0});
+                  o.addComponent<engine::Joint>().connectedBody = &o;
+                },
+                nullptr, "Arm: Joint is connected to its own object"},
+        BadCase{"JointOnAnObjectWithoutBody",
+                [](Scene& s) {
+                  box(s, "Arm", {0, 5, 0}).addComponent<engine::Joint>().connectedBody =
+                      s.find("Sentinel");
+                },
+                nullptr, "Arm: Joint has no active RigidBody"},
+        BadCase{"RigidBodyWithoutCollider",
+                [](Scene& s) { s.createObject("Ghost").addComponent<RigidBody>(); }, nullptr,
+                "Ghost: RigidBody has no Collider"},
+        BadCase{"NaNPositionOfABody",
+                [](Scene& s) {
+                  crateAt(s, "Lost", {kNaN, 5, 0});
+                },
+                nullptr, "Lost: non-finite position"},
+        BadCase{"NaNPositionOfAStaticCollider",
+                [](Scene& s) {
+                  box(s, "Lost", {0, kNaN, 0});
+                },
+                nullptr, "Lost: non-finite position"},
+        BadCase{"BodyMovedToNaNByCode",
+                [](Scene& s) {
+                  crateAt(s, "Lost", {0, 5, 0});
+                },
+                [](engine::Engine& e) {
+                  e.scene()->find("Lost")->transform.localPosition = {0, kNaN, 0};
+                },
+                "Lost: non-finite position"},
+        BadCase{"UnknownShape",
+                [](Scene& s) {
+                  box(s, "Odd", {0, 5, 0}).getComponent<Collider>()->shape = 7;
+                },
+                nullptr, "Odd: Collider has a bad shape"},
+        BadCase{"NegativeSize",
+                [](Scene& s) {
+                  box(s, "Odd", {0, 5, 0}, {-1, 1, 1});
+                },
+                nullptr, "Odd: Collider has a bad shape"},
+        BadCase{"ZeroMass",
+                [](Scene& s) {
+                  crateAt(s, "Light", {0, 5, 0}).getComponent<RigidBody>()->mass = 0;
+                },
+                nullptr, "Light: RigidBody mass 0 is not positive"},
+        BadCase{"NaNImpulse",
+                [](Scene& s) {
+                  crateAt(s, "Hit", {0, 5, 0});
+                },
+                [](engine::Engine& e) {
+                  e.scene()->find("Hit")->getComponent<RigidBody>()->addImpulse({kNaN, 0, 0},
+                                                                                {0, 5, 0});
+                },
+                "Hit: addImpulse with a non-finite"},
+        BadCase{
+            "ControllerWithoutCollider",
+            [](Scene& s) { s.createObject("Walker").addComponent<engine::CharacterController>(); },
+            [](engine::Engine& e) {
+              e.scene()->find("Walker")->getComponent<engine::CharacterController>()->move(
+                  {0.1f, 0, 0});
+            },
+            "Walker: CharacterController has no Collider"},
+        BadCase{"NaNFrameTime", [](Scene&) {}, [](engine::Engine& e) { e.advance(std::nan("")); },
+                "not a valid frame time"},
+        BadCase{"HugeFrameTime", [](Scene&) {}, [](engine::Engine& e) { e.advance(1e30); },
+                "was clamped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, BodyAtANaNPlaceJoinsOnceMovedToAFiniteOne) {
+  SceneObject* lost = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    lost = &box(s, "Lost", {kNaN, 5, 0});
+    lost->addComponent<RigidBody>();
+  });
+  eng.runFrames(3);
+  EXPECT_FALSE(lost->getComponent<Collider>()->inWorld());
+  lost->transform.localPosition = {0, 5, 0};
+  eng.runFrames(150);
+  EXPECT_TRUE(lost->getComponent<Collider>()->inWorld());
+  EXPECT_NEAR(lost->transform.position().y, 1.f, 0.03f);
+}
+
+TEST_F(PhysicsTest, BodyAddedAtRunTimeTurnsAStaticColliderIntoABody) {
+  SceneObject* crate = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    crate = &box(s, "Crate", {0, 5, 0});
+  });
+  eng.runFrames(10);
+  EXPECT_EQ(crate->transform.position().y, 5.f);
+  crate->addComponent<RigidBody>().isKinematic = true;
+  eng.runFrames(10);
+  EXPECT_EQ(crate->transform.position().y, 5.f);
+  crate->getComponent<RigidBody>()->isKinematic = false;  // a ragdoll going limp
+  eng.runFrames(150);
+  EXPECT_NEAR(crate->transform.position().y, 1.f, 0.03f);
+}
+
+// --- registration ------------------------------------------------------------------------------
+
+TEST(PhysicsTypes, RegisterOnceWithTheFieldsSceneFilesUse) {
+  engine::registerPhysicsTypes();
+  engine::registerPhysicsTypes();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> classes = {
+      {"Collider", {"shape", "size", "radius", "height", "center", "isTrigger"}},
+      {"RigidBody", {"mass", "isKinematic", "freezeRotation", "useGravity", "drag"}},
+      {"Joint", {"connectedBody", "swingLimit", "twistLimit"}},
+      {"CharacterController", {"stepOffset", "slopeLimit"}}};
+  for (const auto& [name, fields] : classes) {
+    const engine::ClassInfo* info = engine::Registry::get().find(name);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_EQ(info->fields.size(), fields.size()) << name;
+    for (const std::string& f : fields) EXPECT_NE(info->field(f), nullptr) << name << "." << f;
+  }
+}
+
+}  // namespace
