@@ -7,6 +7,7 @@
 #include "fps/registration.h"
 #include "foundation/registration.h"
 #include "missions/registration.h"
+#include "shop/registration.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ void registerGameTypes() {
     fps::registerFpsTypes();
     foundation::registerFoundationTypes();
     missions::registerMissionTypes();
+    shop::registerShopTypes();
   });
 }
 

@@ -1,6 +1,16 @@
-#include <cstdio>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("fps-game: the window is not built yet");
-  return 0;
+#include "app/headless.h"
+
+int main(int argc, char** argv) {
+  // Answers go out line by line with a flush each; no need to mirror C stdio as well.
+  std::ios::sync_with_stdio(false);
+  // A reader that goes away ends the run through a failed write, so the store is still
+  // committed, rather than killing the game mid-frame.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return app::runHeadless(args, std::cin, std::cout, std::cerr);
 }

@@ -1,0 +1,56 @@
+#include "app/game.h"
+
+#include <iostream>
+
+#include "app/game_registry.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/save_store.h"
+#include "engine/scene_file.h"
+#include "platform/data_dir.h"
+
+namespace app {
+
+Game::Game(const GameOptions& options) {
+  registerGameTypes();
+  engine_ = std::make_unique<engine::Engine>(
+      std::make_unique<engine::FixedStepClock>(options.frameSeconds));
+  physics_ = std::make_unique<engine::PhysicsSystem>(*engine_);
+  engine_->addSystem(physics_.get());
+
+  storePath_ = options.store.empty() ? platform::userDataDir() + "/save.db" : options.store;
+  if (storePath_ == ":memory:")
+    store_ = std::make_unique<engine::MemoryStore>();
+  else
+    store_ = engine::SqliteStore::open(storePath_, [this](const std::string& l) { storeLog(l); });
+  engine_->setStore(store_.get());
+
+  // Before any scene: its Awake may already draw random numbers.
+  engine_->random().seed(options.seed);
+
+  std::string dir = options.scenesDir.empty() ? std::string(FPS_SCENES_DIR) : options.scenesDir;
+  refused_ = engine::registerSceneFiles(*engine_, dir);
+}
+
+Game::~Game() {
+  commit();
+  // Physics first, while the engine it steps is still whole; the store last, since the engine's
+  // scripts may still read it while their scene is torn down.
+  engine_->removeSystem(physics_.get());
+  physics_.reset();
+  engine_.reset();
+  store_.reset();
+}
+
+void Game::commit() {
+  store_->commit();
+}
+
+void Game::storeLog(const std::string& line) {
+  if (engine_)
+    engine_->log().write(line);
+  else
+    std::cerr << "fps-game: " << line << '\n';
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+// The whole game without a window: the engine on a fixed-step clock with null back-ends, the
+// physics system, the save store and the scene files. The headless runner and the tests of the
+// real scenes start from here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class PhysicsSystem;
+class SaveStore;
+}  // namespace engine
+
+namespace app {
+
+struct GameOptions {
+  double frameSeconds = 1.0 / 60.0;  // one fixed frame
+  std::string store;      // a store file, ":memory:", or "" for the player's own save file
+  std::string scenesDir;  // "" for the game's scenes folder
+  uint32_t seed = 1;      // so that runs repeat
+};
+
+class Game {
+ public:
+  // Registers the game's types, makes the engine, installs physics, opens the store, seeds the
+  // random numbers and registers the scene files. Loads no scene.
+  explicit Game(const GameOptions& options);
+  ~Game();  // commits the store
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  engine::Engine& engine() { return *engine_; }
+  // One message per scene file that was refused.
+  const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
+  const std::string& storePath() const { return storePath_; }  // ":memory:" for none
+  // Makes this frame's store writes durable (the engine also does it at each frame's end).
+  void commit();
+
+ private:
+  void storeLog(const std::string& line);
+
+  std::string storePath_;
+  std::unique_ptr<engine::SaveStore> store_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::PhysicsSystem> physics_;
+  std::vector<std::string> refused_;
+};
+
+}  // namespace app

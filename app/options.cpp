@@ -1,0 +1,92 @@
+#include "app/options.h"
+
+#include <charconv>
+
+#include "app/driver_text.h"
+
+namespace app {
+
+const char* const kUsage =
+    "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
+    "[--seed N] [--script FILE|-] [--scenes DIR] [--strict]";
+
+namespace {
+
+std::optional<uint32_t> parseSeed(const std::string& text) {
+  uint32_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, std::string& why) {
+  RunOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--headless") {
+      o.headless = true;
+      continue;
+    }
+    if (arg == "--strict") {
+      o.strict = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    std::optional<std::string> value;
+    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    static const char* const kWithValue[] = {"--scene", "--dt",     "--store",
+                                             "--seed",  "--script", "--scenes"};
+    bool known = false;
+    for (const char* name : kWithValue) known = known || arg == name;
+    if (!known) {
+      why = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + args[i];
+      return std::nullopt;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) {
+        why = arg + " needs a value";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    if (value->empty()) {
+      why = arg + " needs a value";
+      return std::nullopt;
+    }
+    if (arg == "--scene") {
+      o.scene = *value;
+    } else if (arg == "--script") {
+      o.script = *value;
+    } else if (arg == "--store") {
+      o.game.store = *value;
+    } else if (arg == "--scenes") {
+      o.game.scenesDir = *value;
+    } else if (arg == "--dt") {
+      std::optional<double> dt = parseNumber(*value);
+      if (!dt || *dt <= 0) {
+        why = "--dt needs a number of seconds above 0, not " + *value;
+        return std::nullopt;
+      }
+      o.game.frameSeconds = *dt;
+    } else if (arg == "--seed") {
+      std::optional<uint32_t> seed = parseSeed(*value);
+      if (!seed) {
+        why = "--seed needs a whole number from 0 to 4294967295, not " + *value;
+        return std::nullopt;
+      }
+      o.game.seed = *seed;
+    }
+  }
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+// The command line of fps-game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+
+namespace app {
+
+struct RunOptions {
+  bool headless = false;  // --headless was given (without it the window would start)
+  std::string scene = "Splash";
+  std::string script = "-";  // a file, or "-" for standard input
+  bool strict = false;
+  bool help = false;
+  GameOptions game;
+};
+
+// The usage line printed with a bad command line.
+extern const char* const kUsage;
+
+// Parses the arguments after the program name; nothing, with the reason in `why`, for an unknown
+// option, a missing or bad value.
+std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, std::string& why);
+
+}  // namespace app
