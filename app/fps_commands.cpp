@@ -1,0 +1,293 @@
+// The first-person package's driver commands ("fps hp", "fps kill ragdoll", ...). Every action
+// goes through the package's own paths (damage, the held weapon's shot, the use action), so the
+// game's rules run exactly as in play.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/driver_text.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "fps/body_part.h"
+#include "fps/enemy_agent.h"
+#include "fps/patrol_route.h"
+#include "fps/player_controller.h"
+#include "fps/weapon.h"
+#include "fps/weapon_set.h"
+
+namespace app {
+
+namespace {
+
+using engine::Engine;
+using fps::BodyPart;
+using fps::EnemyAgent;
+using fps::PlayerController;
+
+const std::string kOk = "ok";
+constexpr int kMaxShots = 1000;       // a kill that takes more is reported as impossible
+constexpr float kShotStandOff = 4.f;  // metres from the target when the player must move
+constexpr float kUseStandOff = 1.5f;  // metres, well inside the use range
+
+// Game code runs the way the engine runs it: deferred starts and scene switches happen once it
+// returns, so nothing here touches a scene that a rule replaced.
+std::string inGame(Engine& engine, const std::function<std::string()>& fn) {
+  std::string result;
+  engine.dispatch([&] {
+    try {
+      result = fn();
+    } catch (const std::exception& e) {
+      engine.log().write(std::string("error: ") + e.what());
+      result = Driver::error(std::string("the game threw: ") + e.what());
+    }
+  });
+  return result;
+}
+
+PlayerController* findPlayer(Driver& d, std::string& why) {
+  engine::Scene* scene = d.engine().scene();
+  PlayerController* p = PlayerController::instance;
+  if (!scene) {
+    why = "no scene loaded";
+    return nullptr;
+  }
+  if (!p || &p->scene() != scene || p->object().destroyed()) {
+    why = "no player in the scene";
+    return nullptr;
+  }
+  return p;
+}
+
+std::string oneDecimal(float v) {
+  double r = std::round(static_cast<double>(v) * 10.0) / 10.0;
+  if (r == 0) r = 0;  // no "-0.0"
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.1f", r);
+  return buf;
+}
+
+glm::vec3 aimPoint(const engine::SceneObject& o) {
+  if (auto* c = o.getComponent<engine::Collider>()) return o.transform.transformPoint(c->center);
+  return o.transform.position();
+}
+
+bool inSubtree(const engine::SceneObject* o, const engine::SceneObject& root) {
+  for (; o; o = o->parent())
+    if (o == &root) return true;
+  return false;
+}
+
+// Puts the player so that its camera stands `standOff` metres from `target`, on the side the
+// player came from, at the camera's present height above the target.
+void moveNear(PlayerController& p, const glm::vec3& target, float standOff) {
+  glm::vec3 camera = p.aimOrigin();
+  glm::vec3 away = camera - target;
+  away.y = 0;
+  away = glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(0, 0, -1);
+  glm::vec3 wanted = target + away * standOff;
+  wanted.y = camera.y;
+  p.transform().setPosition(p.transform().position() + (wanted - camera));
+}
+
+// The aim from where the player stands meets `target` (a body part, or the enemy).
+bool clearShot(PlayerController& p, float range, const engine::SceneObject& target) {
+  // Bodies moved since the last step are where their objects are now.
+  p.scene().extension<engine::PhysicsWorld>().syncTransforms();
+  p.aimAt(aimPoint(target));
+  engine::RaycastHit hit;
+  return p.aimRaycast(range, hit) && inSubtree(hit.object, target);
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+std::string hpCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps hp takes no argument");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  return formatFloat(p->hitPoints);
+}
+
+std::string hurtCommand(Driver& d, const std::string& rest) {
+  std::optional<double> n = parseNumber(rest);
+  if (!n || *n < 0 || *n > std::numeric_limits<float>::max())
+    return Driver::error("fps hurt needs an amount of damage, 0 or more");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  if (p->isDead()) return Driver::error("the player is dead");
+  return inGame(d.engine(), [&] {
+    fps::HitInfo hit;
+    hit.attackerPosition = p->transform().position();
+    p->damage(static_cast<float>(*n), hit);
+    return kOk;
+  });
+}
+
+enum class KillKind { Ragdoll, Plain, HeadShot };
+
+BodyPart* headOf(const EnemyAgent& e) {
+  for (BodyPart* part : e.bodyParts())
+    if (part->headShotSound && !part->headShotCounted()) return part;
+  return nullptr;
+}
+
+// A part that is not a head: the body first, else any other.
+BodyPart* bodyOf(const EnemyAgent& e) {
+  BodyPart* other = nullptr;
+  for (BodyPart* part : e.bodyParts()) {
+    if (part->headShotSound) continue;
+    if (part->kind == static_cast<int32_t>(fps::BodyPartKind::Body)) return part;
+    if (!other) other = part;
+  }
+  return other;
+}
+
+bool wanted(const EnemyAgent& e, KillKind kind) {
+  if (e.isDead() || !e.object().activeInHierarchy()) return false;
+  switch (kind) {
+    case KillKind::Ragdoll:
+      return e.ragdollBodies().size() > 1;
+    case KillKind::Plain:
+      return e.ragdollBodies().size() <= 1;
+    case KillKind::HeadShot:
+      return headOf(e) != nullptr;
+  }
+  return false;
+}
+
+std::string kill(Driver& d, PlayerController& p, KillKind kind) {
+  fps::WeaponSet* set = p.weaponSet();
+  fps::Weapon* weapon = set ? set->held() : nullptr;
+  if (!weapon) return Driver::error("the player holds no weapon");
+
+  EnemyAgent* enemy = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (EnemyAgent* e : d.engine().scene()->findAll<EnemyAgent>()) {
+    if (!wanted(*e, kind)) continue;
+    float dist = glm::distance(e->transform().position(), p.transform().position());
+    if (dist < best) best = dist, enemy = e;
+  }
+  if (!enemy) {
+    const char* what = kind == KillKind::Ragdoll ? "ragdoll"
+                       : kind == KillKind::Plain ? "plain"
+                                                 : "head-shot";
+    return Driver::error(std::string("no living ") + what + " enemy");
+  }
+
+  BodyPart* part = kind == KillKind::HeadShot ? headOf(*enemy) : bodyOf(*enemy);
+  const engine::SceneObject& target = part ? part->object() : enemy->object();
+  // A head shot counts from less than 15 units only; leave a margin for the body's size.
+  float limit = kind == KillKind::HeadShot ? fps::EnemyAgent::kHeadShotRange - 1.f : weapon->range;
+  auto inReach = [&] {
+    return glm::distance(aimPoint(target), p.transform().position()) < limit &&
+           glm::distance(aimPoint(target), p.aimOrigin()) < weapon->range;
+  };
+  if (!inReach() || !clearShot(p, weapon->range, target)) {
+    moveNear(p, aimPoint(target), kShotStandOff);
+    if (!inReach() || !clearShot(p, weapon->range, target))
+      return Driver::error("no clear shot at " + enemy->object().path());
+  }
+  for (int i = 0; i < kMaxShots && enemy->hitPoints > 0; ++i) {
+    fps::ShotResult shot = weapon->shoot(p);
+    if (!shot.hit || !inSubtree(shot.object, target))
+      return Driver::error("the shot at " + enemy->object().path() + " went astray");
+  }
+  if (enemy->hitPoints > 0)
+    return Driver::error("the held weapon cannot kill " + enemy->object().path());
+  if (kind == KillKind::HeadShot && !part->headShotCounted())
+    return Driver::error("the head shot at " + enemy->object().path() + " did not count");
+  return kOk;
+}
+
+std::string killCommand(Driver& d, const std::string& rest) {
+  std::string_view what = trim(rest);
+  KillKind kind;
+  if (what == "ragdoll") {
+    kind = KillKind::Ragdoll;
+  } else if (what == "plain") {
+    kind = KillKind::Plain;
+  } else if (what == "headshot") {
+    kind = KillKind::HeadShot;
+  } else {
+    return Driver::error("fps kill needs ragdoll, plain or headshot");
+  }
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  if (p->isDead()) return Driver::error("the player is dead");
+  return inGame(d.engine(), [&] { return kill(d, *p, kind); });
+}
+
+std::string useCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps use takes no argument");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  if (p->isDead()) return Driver::error("the player is dead");
+  return inGame(d.engine(), [&]() -> std::string {
+    engine::SceneObject* kit = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (engine::SceneObject* o : d.sceneObjects()) {
+      if (!o->compareTag("Usable") || !o->activeInHierarchy()) continue;
+      float dist = glm::distance(aimPoint(*o), p->aimOrigin());
+      if (dist < best) best = dist, kit = o;
+    }
+    if (!kit) return Driver::error("nothing Usable in the scene");
+    if (best > p->useRange * 0.8f) moveNear(*p, aimPoint(*kit), kUseStandOff);
+    p->scene().extension<engine::PhysicsWorld>().syncTransforms();
+    p->aimAt(aimPoint(*kit));
+    engine::RaycastHit hit;
+    if (!p->aimRaycast(p->useRange, hit) || hit.object != kit)
+      return Driver::error("the aim does not rest on " + kit->path());
+    p->pressUse();
+    if (!p->releaseUse()) return Driver::error("the use of " + kit->path() + " was not taken");
+    return kOk;
+  });
+}
+
+std::string enemiesCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps enemies takes no argument");
+  engine::Scene* scene = d.engine().scene();
+  if (!scene) return Driver::error("no scene loaded");
+  std::vector<fps::PatrolRoute*> routes = scene->findAll<fps::PatrolRoute>();
+  std::vector<std::string> out;
+  for (EnemyAgent* e : scene->findAll<EnemyAgent>()) {
+    if (e->isDead()) continue;
+    std::string route = "-";
+    for (size_t i = 0; i < routes.size(); ++i)
+      if (routes[i] == e->patrolRoute) route = std::to_string(i);
+    glm::vec3 pos = e->transform().position();
+    out.push_back(route + "@(" + oneDecimal(pos.x) + "," + oneDecimal(pos.y) + "," +
+                  oneDecimal(pos.z) + ")");
+  }
+  return out.empty() ? "none" : join(out, " ");
+}
+
+std::string weaponCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps weapon takes no argument");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  fps::WeaponSet* set = p->weaponSet();
+  if (!set) return Driver::error("the player has no weapon set");
+  if (set->heldPosition() < 0) return Driver::error("the player holds no weapon");
+  return std::to_string(set->heldPosition());
+}
+
+}  // namespace
+
+void registerFpsCommands(Driver& driver) {
+  driver.addCommand("fps hp", hpCommand);
+  driver.addCommand("fps hurt", hurtCommand);
+  driver.addCommand("fps kill", killCommand);
+  driver.addCommand("fps use", useCommand);
+  driver.addCommand("fps enemies", enemiesCommand);
+  driver.addCommand("fps weapon", weaponCommand);
+}
+
+}  // namespace app

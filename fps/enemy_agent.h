@@ -1,0 +1,94 @@
+// An enemy: walks its patrol route in a loop, notices the player within sight range and clear
+// line of sight, turns to face and fires hitscan shots at the player, and goes back to its route
+// when the player has stayed out of sight for a while. Its body parts (BodyPart) are its hit
+// locations; with more than one rigid body among them it dies as a ragdoll.
+//
+// Death events, raised inside applyDamage for every hit that leaves hitPoints <= 0 (so hits on a
+// corpse raise them again):
+//   more than one ragdoll body: enemyDiedRagdoll(firstDeath = the ragdoll was made by this hit)
+//   at most one:                enemyDiedPlain
+// A killing head shot (see applyDamage) raises killingHeadShot after the death event.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/scene_script.h"
+#include "fps/events.h"
+#include "fps/fresh_on_copy.h"
+
+namespace engine {
+struct AudioClip;
+class RigidBody;
+}  // namespace engine
+
+namespace fps {
+
+class BodyPart;
+class PatrolRoute;
+class PlayerController;
+
+enum class EnemyState { Patrol, Attack, Dead };
+
+class EnemyAgent : public engine::SceneScript {
+ public:
+  PatrolRoute* patrolRoute = nullptr;
+  float hitPoints = 100.f;
+  float walkSpeed = 1.5f;        // metres per second along the route
+  float turnSpeed = 270.f;       // degrees per second
+  float sightRange = 25.f;       // metres
+  float damage = 5.f;            // per shot that hits the player
+  float fireRate = 1.f;          // shots per second
+  float spread = 2.f;            // degrees off the line to the player, at most
+  float loseInterestTime = 3.f;  // seconds out of sight before going back to the route
+  float eyeHeight = 1.6f;        // metres above the enemy's origin; shots start there
+  float pointReachedDistance = 0.2f;
+  const engine::AudioClip* fireSound = nullptr;
+
+  // Both a head shot's distance limit and its once-per-part rule are about the hit part.
+  static constexpr float kHeadShotRange = 15.f;  // units from the attacker, exclusive
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // The enemy's damage path. Lowers hitPoints by `amount`; at 0 or below raises the death event
+  // (making the ragdoll or falling over the first time). Then, when the hit is a killing head
+  // shot, raises killingHeadShot: from the player, no explosion, on a part with a head-shot
+  // sound, hitPoints <= 0, the part less than kHeadShotRange from hit.attackerPosition, and the
+  // first such shot on that part. A negative or non-finite amount is refused (logged).
+  void applyDamage(float amount, const HitInfo& hit, BodyPart* part = nullptr);
+
+  bool isDead() const { return rt_.dead; }
+  bool ragdollActive() const { return rt_.ragdollActive; }
+  EnemyState state() const { return rt_.state; }
+  // Body parts of this enemy carrying a RigidBody.
+  std::vector<engine::RigidBody*> ragdollBodies() const;
+  std::vector<BodyPart*> bodyParts() const;
+  size_t routePointIndex() const { return rt_.point; }
+  glm::vec3 eyePosition() const;
+  // Whether the player is within sight range with nothing in between.
+  bool canSee(const PlayerController& player) const;
+
+ private:
+  void patrol(double dt);
+  void attack(PlayerController& player, double dt);
+  void fireAt(PlayerController& player);
+  bool turnTowards(const glm::vec3& direction, double dt);  // true when facing it
+  void die();
+  void activateRagdoll();
+  engine::FrameRoutine FallOver();
+
+  struct Runtime {
+    EnemyState state = EnemyState::Patrol;
+    bool dead = false;
+    bool ragdollActive = false;
+    size_t point = 0;
+    double lastSeen = 0;
+    double nextShotTime = 0;
+  };
+  FreshOnCopy<Runtime> rt_;
+};
+
+}  // namespace fps

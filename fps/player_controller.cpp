@@ -1,0 +1,272 @@
+#include "fps/player_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "fps/body_part.h"
+#include "fps/enemy_agent.h"
+#include "fps/weapon.h"
+#include "fps/weapon_set.h"
+
+namespace fps {
+
+PlayerController* PlayerController::instance = nullptr;
+
+namespace {
+constexpr float kFallSeconds = 0.6f;  // the camera's fall at death
+constexpr float kFallDrop = 1.f;      // metres
+constexpr float kFallRoll = 70.f;     // degrees
+constexpr float kGroundStick = 1.f;   // m/s downwards while grounded, to stay on slopes
+constexpr float kReticleRange = 200.f;
+
+bool finite(float v) {
+  return std::isfinite(v);
+}
+
+const glm::vec3 kUp(0.f, 1.f, 0.f);
+const glm::vec3 kRight(1.f, 0.f, 0.f);
+}  // namespace
+
+PlayerController::~PlayerController() {
+  if (instance == this) instance = nullptr;
+}
+
+void PlayerController::Awake() {
+  instance = this;
+  rt_.camera = object().getComponentInChildren<engine::Camera>();
+  rt_.character = object().getComponent<engine::CharacterController>();
+  rt_.collider = object().getComponent<engine::Collider>();
+  rt_.weaponSet = object().getComponentInChildren<WeaponSet>();
+  if (!rt_.camera)
+    engine().log().write("PlayerController on " + object().path() +
+                         " has no Camera below it; it aims from its body");
+  if (events().playerCreated) events().playerCreated(*this);
+}
+
+void PlayerController::Start() {
+  // Parts added after this script's creation are found now.
+  if (!rt_.camera) rt_.camera = object().getComponentInChildren<engine::Camera>();
+  if (!rt_.character) rt_.character = object().getComponent<engine::CharacterController>();
+  if (!rt_.collider) rt_.collider = object().getComponent<engine::Collider>();
+  if (!rt_.weaponSet) rt_.weaponSet = object().getComponentInChildren<WeaponSet>();
+  rt_.tutorial = engine().store().getInt("Tutorial");
+  if (events().playerStarted) events().playerStarted(*this);
+}
+
+void PlayerController::Update() {
+  double dt = engine().time().deltaTime;
+  // A frozen game (pause, results) takes no control input.
+  if (rt_.dead || dt <= 0) return;
+  engine::Input& in = engine().input();
+
+  look(in.look * lookSensitivity);
+  move(dt);
+
+  bool useDown = in.getKey(engine::Key::Use);
+  if (useDown && !rt_.useKeyWasDown) pressUse();
+  if (!useDown && rt_.useKeyWasDown) releaseUse();
+  rt_.useKeyWasDown = useDown;
+
+  bool reloadDown = in.getKey(engine::Key::Reload);
+  if (reloadDown && !rt_.reloadKeyWasDown && rt_.weaponSet)
+    if (Weapon* w = rt_.weaponSet->held()) w->startReload();
+  rt_.reloadKeyWasDown = reloadDown;
+
+  if (in.getKey(engine::Key::Fire) && rt_.weaponSet)
+    if (Weapon* w = rt_.weaponSet->held()) w->tryFire(*this);
+
+  // The game keeps the reticle still until the tutorial has been finished.
+  if (rt_.tutorial != 0) updateReticle();
+}
+
+// --- hit points ----------------------------------------------------------------------------
+
+void PlayerController::heal(float amount) {
+  if (!finite(amount) || amount < 0) {
+    engine().log().write("PlayerController.heal refused the amount " + std::to_string(amount));
+    return;
+  }
+  if (hitPoints < 1) return;
+  bool full = hitPoints + amount <= maxHitPoints;
+  hitPoints = full ? hitPoints + amount : maxHitPoints;
+  if (events().playerHealed) events().playerHealed(*this, full);
+}
+
+void PlayerController::damage(float amount, const HitInfo& /*hit*/) {
+  if (!finite(amount) || amount < 0) {
+    engine().log().write("PlayerController.damage refused the amount " + std::to_string(amount));
+    return;
+  }
+  if (hitPoints < 1) return;
+  hitPoints -= amount;
+  if (events().playerDamaged) events().playerDamaged(*this);
+  // A hook may have healed the player meanwhile; only a player still below 1 dies. The death
+  // runs once: a hook that damages again finds the player dead already.
+  if (hitPoints < 1 && !rt_.dead) {
+    onDeath();
+    if (events().playerDied) events().playerDied(*this);
+  }
+}
+
+void PlayerController::onDeath() {
+  rt_.dead = true;
+  rt_.usePressed = false;
+  rt_.useTarget = nullptr;
+  if (object().activeInHierarchy()) StartRoutine(FallCamera());
+}
+
+engine::FrameRoutine PlayerController::FallCamera() {
+  engine::SceneObject* cam = cameraObject();
+  if (cam == &object()) co_return;
+  glm::vec3 from = cam->transform.localPosition;
+  glm::quat rot = cam->transform.localRotation;
+  float t = 0;
+  while (t < kFallSeconds) {
+    co_await engine::NextFrame{};
+    t = std::min(kFallSeconds, t + static_cast<float>(engine().time().deltaTime));
+    float k = t / kFallSeconds;
+    cam->transform.localPosition = from - kUp * (kFallDrop * k * k);
+    cam->transform.localRotation =
+        glm::angleAxis(glm::radians(kFallRoll * k), glm::vec3(0, 0, 1)) * rot;
+  }
+}
+
+// --- movement ------------------------------------------------------------------------------
+
+void PlayerController::look(const glm::vec2& degrees) {
+  if (degrees.x != 0.f && finite(degrees.x)) {
+    glm::quat turn = glm::angleAxis(glm::radians(degrees.x), kUp);
+    transform().setRotation(turn * transform().rotation());
+  }
+  if (degrees.y != 0.f && finite(degrees.y)) {
+    rt_.pitch = std::clamp(rt_.pitch + degrees.y, -kMaxPitch, kMaxPitch);
+    applyPitch();
+  }
+}
+
+void PlayerController::applyPitch() {
+  // Positive pitch looks up; a rotation about +X turns forward (+Z) downwards.
+  if (rt_.camera && cameraObject() != &object())
+    cameraObject()->transform.localRotation = glm::angleAxis(glm::radians(-rt_.pitch), kRight);
+}
+
+void PlayerController::move(double dt) {
+  engine::Input& in = engine().input();
+  glm::vec2 stick = in.move;
+  if (!finite(stick.x) || !finite(stick.y)) stick = glm::vec2(0.f);
+  if (in.getKey(engine::Key::Forward)) stick.y += 1.f;
+  if (in.getKey(engine::Key::Backward)) stick.y -= 1.f;
+  if (in.getKey(engine::Key::Right)) stick.x += 1.f;
+  if (in.getKey(engine::Key::Left)) stick.x -= 1.f;
+  if (glm::length(stick) > 1.f) stick = glm::normalize(stick);
+
+  glm::vec3 forward = transform().forward();
+  forward.y = 0;
+  forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+  glm::vec3 right = glm::cross(kUp, forward);  // +X when facing +Z
+  glm::vec3 horizontal = (forward * stick.y + right * stick.x) * walkSpeed;
+
+  bool grounded = rt_.character && rt_.character->isGrounded();
+  if (grounded) {
+    rt_.verticalSpeed = -kGroundStick;
+    if (in.getKey(engine::Key::Jump)) rt_.verticalSpeed = jumpSpeed;
+  } else {
+    rt_.verticalSpeed -= gravity * static_cast<float>(dt);
+  }
+  glm::vec3 step = (horizontal + kUp * rt_.verticalSpeed) * static_cast<float>(dt);
+  if (rt_.character) {
+    rt_.character->move(step);
+    return;
+  }
+  if (!rt_.loggedNoCharacter) {
+    rt_.loggedNoCharacter = true;
+    engine().log().write("PlayerController on " + object().path() +
+                         " has no CharacterController; it walks without collisions");
+  }
+  transform().setPosition(transform().position() + horizontal * static_cast<float>(dt));
+}
+
+// --- aim and use ---------------------------------------------------------------------------
+
+engine::SceneObject* PlayerController::cameraObject() const {
+  return rt_.camera ? &rt_.camera->object() : &object();
+}
+
+glm::vec3 PlayerController::aimOrigin() const {
+  return cameraObject()->transform.position();
+}
+
+glm::vec3 PlayerController::aimDirection() const {
+  return glm::normalize(cameraObject()->transform.forward());
+}
+
+glm::vec3 PlayerController::centre() const {
+  return rt_.collider ? transform().transformPoint(rt_.collider->center) : transform().position();
+}
+
+bool PlayerController::aimRaycast(float range, engine::RaycastHit& hit) const {
+  auto& world = scene().extension<engine::PhysicsWorld>();
+  return world.raycast(aimOrigin(), aimDirection(), range, hit, &object(), false);
+}
+
+engine::SceneObject* PlayerController::objectUnderAim(float range) const {
+  engine::RaycastHit hit;
+  return aimRaycast(range, hit) ? hit.object : nullptr;
+}
+
+void PlayerController::aimAt(const glm::vec3& worldPoint) {
+  // The camera may sit off the body's axis, so its origin moves with the turn: settle twice.
+  for (int i = 0; i < 2; ++i) {
+    glm::vec3 d = worldPoint - aimOrigin();
+    float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    if (flat > 1e-4f) {
+      float yaw = std::atan2(d.x, d.z);
+      transform().setRotation(glm::angleAxis(yaw, kUp));
+    }
+    if (flat > 1e-4f || std::abs(d.y) > 1e-4f)
+      rt_.pitch = std::clamp(glm::degrees(std::atan2(d.y, flat)), -kMaxPitch, kMaxPitch);
+    applyPitch();
+  }
+}
+
+void PlayerController::pressUse() {
+  if (rt_.dead) return;
+  rt_.usePressed = true;
+  rt_.usePressTime = engine().time().realTime;
+  rt_.useTarget = objectUnderAim(useRange);
+}
+
+bool PlayerController::releaseUse() {
+  if (!rt_.usePressed) return false;
+  engine::SceneObject* pressedOn = rt_.useTarget;
+  double held = engine().time().realTime - rt_.usePressTime;
+  rt_.usePressed = false;
+  rt_.useTarget = nullptr;
+  if (rt_.dead || !pressedOn || held >= kUseTapSeconds) return false;
+  if (objectUnderAim(useRange) != pressedOn) return false;
+  if (events().used) events().used(*this, *pressedOn);
+  return true;
+}
+
+void PlayerController::updateReticle() {
+  ++rt_.reticleUpdates;
+  engine::RaycastHit hit;
+  float range = kReticleRange;
+  if (rt_.weaponSet)
+    if (Weapon* w = rt_.weaponSet->held()) range = w->range;
+  rt_.reticleTarget = aimRaycast(range, hit) ? hit.object : nullptr;
+  rt_.reticleOnEnemy = false;
+  if (rt_.reticleTarget) {
+    EnemyAgent* enemy = rt_.reticleTarget->getComponentInParent<EnemyAgent>();
+    rt_.reticleOnEnemy = enemy && !enemy->isDead();
+  }
+  if (reticle) {
+    if (auto* image = reticle->getComponent<engine::Image>())
+      image->color = rt_.reticleOnEnemy ? glm::vec4(1.f, 0.2f, 0.2f, 1.f) : glm::vec4(1.f);
+  }
+}
+
+}  // namespace fps

@@ -1,0 +1,121 @@
+// The player: a capsule that walks, turns, looks, jumps and falls through the character
+// controller; a camera child for the view, from which shots and the use action aim; hit points
+// with a heal and a damage path that raise the package's events.
+//
+// The player is dead when hitPoints < 1: heals and damage do nothing from then on, so a player
+// left with a fraction of a point can never be stuck half alive.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "engine/physics.h"
+#include "engine/scene_script.h"
+#include "fps/events.h"
+#include "fps/fresh_on_copy.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace fps {
+
+class WeaponSet;
+
+class PlayerController : public engine::SceneScript {
+ public:
+  // The player of the current scene, registered at creation; the last one created wins.
+  static PlayerController* instance;
+
+  float hitPoints = 100.f;
+  float maxHitPoints = 100.f;
+  float walkSpeed = 4.f;                   // metres per second
+  float jumpSpeed = 5.f;                   // metres per second upwards at take-off
+  float gravity = 15.f;                    // metres per second², the character's own
+  float lookSensitivity = 1.f;             // scales the look input (degrees)
+  float useRange = 3.f;                    // metres from the camera
+  engine::SceneObject* reticle = nullptr;  // the aiming mark; an Image on it is coloured
+
+  static constexpr float kMaxPitch = 85.f;       // degrees up or down
+  static constexpr double kUseTapSeconds = 0.4;  // a use is a tap shorter than this
+
+  PlayerController() = default;
+  PlayerController(const PlayerController&) = default;
+  ~PlayerController() override;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // Heals a living player: adds the whole amount when it fits under maxHitPoints, else fills up
+  // to it; then raises playerHealed (with whether the whole amount was added).
+  // A negative or non-finite amount is refused (logged).
+  void heal(float amount);
+  // Damages a living player and raises playerDamaged; when the hit kills, runs the death handling
+  // and raises playerDied, both inside this call. A negative or non-finite amount is refused.
+  void damage(float amount, const HitInfo& hit);
+  bool isDead() const { return rt_.dead; }
+
+  // The use action: a press remembers the time and the object under the aim; the release takes
+  // the use when less than kUseTapSeconds of real time passed and the aim still rests on that
+  // object, raising `used`. Either way the press is forgotten. Returns whether the use was taken.
+  void pressUse();
+  bool releaseUse();
+  bool usePressed() const { return rt_.usePressed; }
+
+  // Aim: from the camera (the body when there is none) along its forward.
+  glm::vec3 aimOrigin() const;
+  glm::vec3 aimDirection() const;
+  // Nearest non-trigger hit along the aim within `range`, the player's own subtree ignored.
+  bool aimRaycast(float range, engine::RaycastHit& hit) const;
+  // Turns the body and pitches the camera so that the aim passes through `worldPoint`
+  // (as far as the pitch limit allows).
+  void aimAt(const glm::vec3& worldPoint);
+  float pitch() const { return rt_.pitch; }
+  // Where enemies aim: the centre of the player's collider.
+  glm::vec3 centre() const;
+  engine::SceneObject* cameraObject() const;
+  WeaponSet* weaponSet() const { return rt_.weaponSet; }
+
+  // "Tutorial" as read once at Start; while it is 0 the reticle is not updated.
+  int32_t tutorialValue() const { return rt_.tutorial; }
+  bool inputEnabled() const { return !rt_.dead; }
+
+  // The reticle as last updated: the object under the aim, whether it is a living enemy, and how
+  // many updates ran.
+  engine::SceneObject* reticleTarget() const { return rt_.reticleTarget; }
+  bool reticleOnEnemy() const { return rt_.reticleOnEnemy; }
+  uint64_t reticleUpdates() const { return rt_.reticleUpdates; }
+
+ private:
+  void look(const glm::vec2& degrees);
+  void applyPitch();
+  void move(double dt);
+  void updateReticle();
+  void onDeath();
+  engine::FrameRoutine FallCamera();
+  engine::SceneObject* objectUnderAim(float range) const;
+
+  struct Runtime {
+    engine::Camera* camera = nullptr;
+    engine::CharacterController* character = nullptr;
+    engine::Collider* collider = nullptr;
+    WeaponSet* weaponSet = nullptr;
+    bool dead = false;
+    int32_t tutorial = 0;
+    float pitch = 0.f;
+    float verticalSpeed = 0.f;
+    bool useKeyWasDown = false;
+    bool reloadKeyWasDown = false;
+    bool usePressed = false;
+    double usePressTime = 0;
+    engine::SceneObject* useTarget = nullptr;
+    engine::SceneObject* reticleTarget = nullptr;
+    bool reticleOnEnemy = false;
+    uint64_t reticleUpdates = 0;
+    bool loggedNoCharacter = false;
+  };
+  FreshOnCopy<Runtime> rt_;
+};
+
+}  // namespace fps

@@ -1,0 +1,70 @@
+// A hitscan weapon of the player: a ray from the camera, damage times the hit part's multiplier
+// through the enemy's damage path. Rate, magazine and reload are kept in game (scaled) time, so
+// a frozen game neither fires nor reloads.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+#include "fps/fresh_on_copy.h"
+
+namespace engine {
+struct AudioClip;
+class SceneObject;
+}  // namespace engine
+
+namespace fps {
+
+class PlayerController;
+class EnemyAgent;
+class BodyPart;
+
+struct ShotResult {
+  bool hit = false;
+  engine::SceneObject* object = nullptr;  // what the ray met first
+  EnemyAgent* enemy = nullptr;            // the enemy it belongs to, if any
+  BodyPart* part = nullptr;               // the body part hit, if any
+  glm::vec3 point{0.f};
+};
+
+class Weapon : public engine::Component {
+ public:
+  float damage = 25.f;
+  float fireRate = 5.f;     // shots per second
+  int32_t magazine = 30;    // rounds per magazine
+  float reloadTime = 1.5f;  // seconds
+  float range = 100.f;      // metres
+  bool owned = false;       // bought in the armoury; the weapon set only starts on owned ones
+  int32_t ammoInMagazine = 0;
+  int32_t spareAmmo = 0;
+  int32_t maxSpareAmmo = 120;
+  float impulse = 3.f;  // pushes a ragdoll part it hits (newton seconds)
+  const engine::AudioClip* fireSound = nullptr;
+
+  // A full magazine and all the spare ammunition the weapon can carry.
+  void fillAmmo();
+  // Fires one round when the rate, the magazine and any reload allow; an empty magazine starts
+  // a reload instead. Returns whether a round was fired.
+  bool tryFire(PlayerController& shooter);
+  // The shot itself, ammunition and rate aside: the ray from the shooter's aim, and on an enemy
+  // damage × the part's multiplier with the shooter as attacker.
+  ShotResult shoot(PlayerController& shooter);
+  // Starts a reload when the magazine is not full and there is spare ammunition.
+  void startReload();
+  bool reloading() const;
+
+ private:
+  void finishReloadIfDue();
+  double now() const;
+
+  struct Runtime {
+    double nextShotTime = -1e300;
+    double reloadDoneTime = 0;
+    bool reloading = false;
+    bool loggedBadRate = false;
+  };
+  FreshOnCopy<Runtime> rt_;
+};
+
+}  // namespace fps

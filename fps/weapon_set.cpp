@@ -1,0 +1,57 @@
+#include "fps/weapon_set.h"
+
+#include "engine/engine.h"
+#include "fps/events.h"
+#include "fps/weapon.h"
+
+namespace fps {
+
+namespace {
+bool isAncestorOrSelf(const engine::SceneObject& a, const engine::SceneObject& of) {
+  for (const engine::SceneObject* o = &of; o; o = o->parent())
+    if (o == &a) return true;
+  return false;
+}
+}  // namespace
+
+int32_t WeaponSet::startPosition() {
+  return events().weaponStartPosition ? events().weaponStartPosition() : 1;
+}
+
+void WeaponSet::Start() {
+  for (Weapon* w : weapons)
+    if (w) w->fillAmmo();
+  if (weapons.empty()) {
+    engine().log().write("WeaponSet on " + object().path() + " has no weapons");
+    return;
+  }
+  int32_t p = startPosition();
+  if (p < 0 || static_cast<size_t>(p) >= weapons.size()) {
+    engine().log().write("WeaponSet on " + object().path() + ": start position " +
+                         std::to_string(p) + " is outside its " + std::to_string(weapons.size()) +
+                         " weapons; holding position 0");
+    p = 0;
+  }
+  Weapon* wanted = weapons[static_cast<size_t>(p)];
+  if (!wanted || !wanted->owned) p = 0;
+  if (!select(p)) engine().log().write("WeaponSet on " + object().path() + " has no weapon at 0");
+}
+
+bool WeaponSet::select(int32_t position) {
+  if (position < 0 || static_cast<size_t>(position) >= weapons.size()) return false;
+  Weapon* chosen = weapons[static_cast<size_t>(position)];
+  if (!chosen) return false;
+  rt_.held = position;
+  // Only the held weapon shows; a weapon sitting on the set's own object (or above it) stays.
+  for (Weapon* w : weapons)
+    if (w && w != chosen && !isAncestorOrSelf(w->object(), object())) w->object().setActive(false);
+  if (!isAncestorOrSelf(chosen->object(), object())) chosen->object().setActive(true);
+  return true;
+}
+
+Weapon* WeaponSet::held() const {
+  if (rt_.held < 0 || static_cast<size_t>(rt_.held) >= weapons.size()) return nullptr;
+  return weapons[static_cast<size_t>(rt_.held)];
+}
+
+}  // namespace fps

@@ -1,0 +1,38 @@
+// The player's weapons in weapon order: position 0 is the fallback, positions 1 to 6 hold the
+// armoury's weapons 0 to 5. At its start the set gives the player every weapon with full
+// ammunition and then holds the position the game asks for (events().weaponStartPosition, 1 by
+// default) when that weapon is owned, else the fallback.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene_script.h"
+#include "fps/fresh_on_copy.h"
+
+namespace fps {
+
+class Weapon;
+
+class WeaponSet : public engine::SceneScript {
+ public:
+  std::vector<Weapon*> weapons;
+
+  void Start() override;
+
+  // The position asked for at the start: the game's hook, else 1.
+  static int32_t startPosition();
+  // Holds the weapon at `position` and shows only its object. False (nothing changes) for a
+  // position outside the list or without a weapon.
+  bool select(int32_t position);
+  int32_t heldPosition() const { return rt_.held; }  // -1 before the start or without weapons
+  Weapon* held() const;
+
+ private:
+  struct Runtime {
+    int32_t held = -1;
+  };
+  FreshOnCopy<Runtime> rt_;
+};
+
+}  // namespace fps

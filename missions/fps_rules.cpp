@@ -1,0 +1,113 @@
+#include "missions/fps_rules.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/engine.h"
+#include "foundation/audio_script.h"
+#include "fps/enemy_agent.h"
+#include "fps/events.h"
+#include "fps/player_controller.h"
+#include "missions/enemy_spawn_script.h"
+#include "missions/level_manager_script.h"
+#include "shop/weapon_selection.h"
+
+namespace missions {
+
+namespace {
+
+using foundation::AudioScript;
+
+constexpr float kPainHitPoints = 25.f;
+
+// The registered script, when it belongs to the scene now running: a replaced scene's script
+// lingers until the engine frees that scene, and must not be driven meanwhile.
+template <class T>
+T* registered() {
+  T* s = T::instance;
+  engine::Engine* e = engine::Engine::currentOrNull();
+  if (!s || !e || &s->scene() != e->scene()) return nullptr;
+  return s;
+}
+
+void setActive(engine::SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+int32_t saturatingAdd(int32_t v, int32_t d) {
+  int64_t r = static_cast<int64_t>(v) + d;
+  if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(r);
+}
+
+engine::FrameRoutine RestartScene(engine::Engine& eng, std::string scene) {
+  co_await engine::WaitRealSeconds{kRestartAfterDeathSeconds};
+  eng.loadScene(scene);
+}
+
+void onPlayerDamaged(fps::PlayerController& player) {
+  if (player.hitPoints > kPainHitPoints) return;
+  if (LevelManagerScript* lm = registered<LevelManagerScript>()) setActive(lm->painFade, true);
+}
+
+void onPlayerHealed(fps::PlayerController& player, bool fullAmount) {
+  LevelManagerScript* lm = registered<LevelManagerScript>();
+  if (!lm) return;
+  if (fullAmount) setActive(lm->painFade, false);
+  if (player.hitPoints <= kPainHitPoints) setActive(lm->painFade, true);
+}
+
+void onPlayerDied(fps::PlayerController& player) {
+  if (LevelManagerScript* lm = registered<LevelManagerScript>()) {
+    lm->LevelFailed();
+    return;
+  }
+  // No mission to fail (the tutorial): the player gets the scene again.
+  engine::Engine& eng = player.engine();
+  eng.log().write("The player died without a mission controller; the scene starts again");
+  player.StartRoutine(RestartScene(eng, player.scene().name()));
+}
+
+void onEnemyDiedRagdoll(fps::EnemyAgent& /*enemy*/, bool firstDeath) {
+  if (firstDeath)
+    if (EnemySpawnScript* counter = registered<EnemySpawnScript>())
+      counter->enemyCount = saturatingAdd(counter->enemyCount, -1);
+  if (LevelManagerScript* lm = registered<LevelManagerScript>()) lm->HideHeadShotText();
+}
+
+void onKillingHeadShot(fps::EnemyAgent& /*enemy*/, fps::BodyPart& /*part*/) {
+  if (LevelManagerScript* lm = registered<LevelManagerScript>()) setActive(lm->headShotText, true);
+  if (AudioScript* board = registered<AudioScript>()) board->PlayHeadShotSound();
+}
+
+void onUsed(fps::PlayerController& /*player*/, engine::SceneObject& used) {
+  if (!used.compareTag("Usable")) return;
+  // A kit is only worth taking where there is a mission to keep the heal chance.
+  LevelManagerScript* lm = registered<LevelManagerScript>();
+  if (!lm) return;
+  lm->healChances = saturatingAdd(lm->healChances, 1);
+  used.setActive(false);
+  if (AudioScript* board = registered<AudioScript>()) board->PlayPickupHealthSound();
+}
+
+int32_t weaponStartPosition() {
+  return saturatingAdd(shop::WeaponSelection::activeObjectIdx, 1);
+}
+
+}  // namespace
+
+void installFpsRules() {
+  fps::Events& e = fps::events();
+  e.playerDamaged = onPlayerDamaged;
+  e.playerHealed = onPlayerHealed;
+  e.playerDied = onPlayerDied;
+  e.enemyDiedRagdoll = onEnemyDiedRagdoll;
+  e.enemyDiedPlain = nullptr;  // the game does nothing for a death without a ragdoll
+  e.killingHeadShot = onKillingHeadShot;
+  e.used = onUsed;
+  e.weaponStartPosition = weaponStartPosition;
+}
+
+}  // namespace missions
