@@ -1,0 +1,372 @@
+// The fps-game binary run headless: its command line, its exit codes, a script over the real
+// scenes, and a conversation through pipes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "app/options.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- the command line -----------------------------------------------------------------------
+
+TEST(Arguments, DefaultsRepeatAndReadStandardInput) {
+  std::string why;
+  std::optional<app::RunOptions> o = app::parseArguments({}, why);
+  ASSERT_TRUE(o) << why;
+  EXPECT_FALSE(o->headless);
+  EXPECT_EQ(o->scene, "Splash");
+  EXPECT_EQ(o->script, "-");
+  EXPECT_FALSE(o->strict);
+  EXPECT_DOUBLE_EQ(o->game.frameSeconds, 1.0 / 60.0);
+  EXPECT_EQ(o->game.seed, 1u);
+  EXPECT_EQ(o->game.store, "");
+}
+
+TEST(Arguments, EveryOptionInBothSpellings) {
+  std::string why;
+  std::optional<app::RunOptions> o = app::parseArguments(
+      {"--headless", "--scene", "GamePlay 1", "--dt=0.02", "--store", ":memory:", "--seed",
+       "4294967295", "--script=run.txt", "--scenes", "/tmp/s", "--strict"},
+      why);
+  ASSERT_TRUE(o) << why;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->scene, "GamePlay 1");
+  EXPECT_DOUBLE_EQ(o->game.frameSeconds, 0.02);
+  EXPECT_EQ(o->game.store, ":memory:");
+  EXPECT_EQ(o->game.seed, 4294967295u);
+  EXPECT_EQ(o->script, "run.txt");
+  EXPECT_EQ(o->game.scenesDir, "/tmp/s");
+  EXPECT_TRUE(o->strict);
+}
+
+TEST(Arguments, BadOnesAreRefusedWithTheReason) {
+  struct Bad {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Bad cases[] = {
+      {{"--fast"}, "unknown option --fast"},
+      {{"extra"}, "unexpected argument extra"},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--scene="}, "--scene needs a value"},
+      {{"--dt", "0"}, "--dt needs a number of seconds above 0, not 0"},
+      {{"--dt", "-1"}, "--dt needs a number of seconds above 0, not -1"},
+      {{"--dt", "fast"}, "--dt needs a number of seconds above 0, not fast"},
+      {{"--dt", "inf"}, "--dt needs a number of seconds above 0, not inf"},
+      {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not -1"},
+      {{"--seed", "4294967296"},
+       "--seed needs a whole number from 0 to 4294967295, not 4294967296"},
+      {{"--seed", "1.5"}, "--seed needs a whole number from 0 to 4294967295, not 1.5"},
+  };
+  for (const Bad& b : cases) {
+    std::string why;
+    EXPECT_FALSE(app::parseArguments(b.args, why)) << b.args[0];
+    EXPECT_EQ(why, b.why);
+  }
+}
+
+// --- the binary -----------------------------------------------------------------------------
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "fps-headless-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::create_directory(dir_ / "scenes");
+    writeFile(dir_ / "scenes" / "splash.json", R"({ "scene": "Splash", "objects": [
+        { "name": "Canvas", "children": [
+          { "name": "Title", "components": [ { "type": "Label", "text": "Welcome" } ] } ] } ] })");
+    writeFile(dir_ / "scenes" / "menu.json", R"({ "scene": "MainMenu", "objects": [
+        { "name": "Menu" } ] })");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs fps-game with `args`, `input` on its standard input, until it ends.
+  Outcome run(std::vector<std::string> args, const std::string& input = "") {
+    writeFile(dir_ / "stdin", input);
+    args.insert(args.begin(), FPS_GAME_BINARY);
+    std::vector<char*> argv = argvOf(args);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    std::string in = (dir_ / "stdin").string(), out = (dir_ / "stdout").string(),
+                err = (dir_ / "stderr").string();
+    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome o;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) o.code = waitFor(pid);
+    posix_spawn_file_actions_destroy(&fa);
+    o.out = readFile(out);
+    o.err = readFile(err);
+    return o;
+  }
+  std::vector<std::string> headless(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--headless", "--store", ":memory:", "--scenes", scenes()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::string scenes() const { return (dir_ / "scenes").string(); }
+  std::string script(const std::string& text) {
+    writeFile(dir_ / "script.txt", text);
+    return (dir_ / "script.txt").string();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BinaryTest, RunsAScriptFileAndEndsWithZero) {
+  Outcome o = run(headless({"--script", script("scene\n# comment\n\nfield Label.text\nload "
+                                               "MainMenu\nscene\ntree\nbogus\nframes 3\n")}));
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "Splash\nWelcome\nok\nMainMenu\nMenu\nerror: unknown command bogus\nok\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(BinaryTest, StrictStopsAtTheFirstErrorWithOne) {
+  Outcome o = run(headless({"--strict", "--script", script("scene\nload Nowhere\nscene\n")}));
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "Splash\nerror: Scene 'Nowhere' couldn't be loaded: no scene of that name\n");
+}
+
+TEST_F(BinaryTest, QuitEndsTheScriptThere) {
+  Outcome o = run(headless(), "scene\nquit\nscene\n");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, "Splash\nok\n");
+}
+
+TEST_F(BinaryTest, StartsAtTheSceneAsked) {
+  Outcome o = run(headless({"--scene", "MainMenu"}), "scene\n");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "MainMenu\n");
+}
+
+TEST_F(BinaryTest, BadCommandLinesEndWithTwoAndTheUsage) {
+  const std::vector<std::string> cases[] = {
+      {"--headless", "--frobnicate"},
+      {"--headless", "--seed", "x"},
+      {"--headless", "--script", (fs::temp_directory_path() / "no-such-script.txt").string()},
+  };
+  for (const auto& args : cases) {
+    Outcome o = run(args);
+    EXPECT_EQ(o.code, 2) << args[1];
+    EXPECT_NE(o.err.find(app::kUsage), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  Outcome unknown = run(headless({"--scene", "Nowhere"}));
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("no scene named Nowhere (scenes: MainMenu, Splash)"),
+            std::string::npos)
+      << unknown.err;
+}
+
+TEST_F(BinaryTest, RefusedSceneFilesAreReportedAndTheRestRuns) {
+  writeFile(dir_ / "scenes" / "broken.json", R"({ "scene": "Broken", "objects": [
+      { "name": "X", "components": [ { "type": "NoSuchClass" } ] } ] })");
+  Outcome o = run(headless(), "scene\nload Broken\n");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, "Splash\nerror: Scene 'Broken' couldn't be loaded: no scene of that name\n");
+  EXPECT_NE(o.err.find("broken.json"), std::string::npos) << o.err;
+}
+
+TEST_F(BinaryTest, WithoutHeadlessItSaysSoAndReadsStandardInput) {
+  Outcome o = run({"--store", ":memory:", "--scenes", scenes()}, "scene\n");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, "Splash\n");
+  EXPECT_NE(o.err.find("window is not available yet"), std::string::npos) << o.err;
+}
+
+TEST_F(BinaryTest, AStoreFileKeepsWhatTheLastRunSet) {
+  std::string store = (dir_ / "save.db").string();
+  std::vector<std::string> args = {"--headless", "--scenes", scenes(), "--store", store};
+  Outcome first = run(args, "set Cash 1200\nsets Name Ann Lee\n");
+  EXPECT_EQ(first.out, "ok\nok\n");
+  Outcome second = run(args, "get Cash\ngets Name\n");
+  EXPECT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.out, "1200\nAnn Lee\n");
+}
+
+TEST_F(BinaryTest, TheSameScriptAndSeedPrintTheSameBytes) {
+  std::string s = script("scene\ntree\nframes 30\nseconds 1.5\nload MainMenu\ntree\nlog\nsounds\n");
+  Outcome a = run(headless({"--seed", "42", "--script", s}));
+  Outcome b = run(headless({"--seed", "42", "--script", s}));
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(a.out, b.out);
+}
+
+// A program holding a conversation: one line written, its answer read, then the next.
+class Conversation {
+ public:
+  explicit Conversation(std::vector<std::string> args) {
+    // A program that died must fail the test, not kill it with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    // Close-on-exec everywhere, so that the child holds no end but its own stdin and stdout
+    // (its stdin would never see the end otherwise).
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
+    args.insert(args.begin(), FPS_GAME_BINARY);
+    std::vector<char*> argv = argvOf(args);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Conversation() {
+    closeInput();
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0) waitFor(pid_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  bool send(const std::string& line) {
+    std::string l = line + "\n";
+    return write(in_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+  }
+  // Writes one line and reads its answer.
+  std::optional<std::string> ask(const std::string& line) {
+    if (!send(line)) return std::nullopt;
+    return readLine();
+  }
+  // Nothing at the end of the output, or when no line came: the wait guards against a hang, it
+  // does not measure speed.
+  std::optional<std::string> readLine() {
+    std::string got;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return std::nullopt;
+      char c;
+      if (read(out_, &c, 1) != 1) return std::nullopt;
+      if (c == '\n') return got;
+      got += c;
+    }
+  }
+  void closeOutput() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+  }
+  void closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  int exitCode() {
+    closeInput();
+    int code = waitFor(pid_);
+    pid_ = -1;
+    return code;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+};
+
+TEST_F(BinaryTest, AnswersEachLineAsSoonAsItIsRead) {
+  Conversation c(headless());
+  ASSERT_TRUE(c.started());
+  EXPECT_EQ(c.ask("scene"), "Splash");
+  ASSERT_TRUE(c.send("# a comment has no answer"));
+  EXPECT_EQ(c.ask("set Cash 7"), "ok");
+  EXPECT_EQ(c.ask("get Cash"), "7");
+  EXPECT_EQ(c.ask("load MainMenu"), "ok");
+  EXPECT_EQ(c.ask("scene"), "MainMenu");
+  EXPECT_EQ(c.ask("quit"), "ok");
+  EXPECT_EQ(c.readLine(), std::nullopt);  // it ended there
+  EXPECT_EQ(c.exitCode(), 0);
+}
+
+TEST_F(BinaryTest, AReaderThatGoesAwayStopsTheRunAndTheStoreIsStillSaved) {
+  std::string store = (dir_ / "save.db").string();
+  {
+    Conversation c({"--headless", "--scenes", scenes(), "--store", store});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.ask("set Cash 9"), "ok");
+    c.closeOutput();
+    ASSERT_TRUE(c.send("get Cash"));  // its answer has nowhere to go
+    EXPECT_EQ(c.exitCode(), 1);
+  }
+  Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "get Cash\n");
+  EXPECT_EQ(o.out, "9\n");
+}
+
+// --- the real scenes ------------------------------------------------------------------------
+
+// The scene names the game's scene files declare.
+std::set<std::string> realSceneNames() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(FPS_SCENES_DIR, ec)) {
+    if (entry.path().extension() != ".json") continue;
+    nlohmann::json doc = nlohmann::json::parse(readFile(entry.path()), nullptr, false);
+    if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string())
+      names.insert(doc["scene"].get<std::string>());
+  }
+  return names;
+}
+
+TEST_F(BinaryTest, StartsAtSplashOfTheRealScenesAndLoadsTheMainMenu) {
+  std::set<std::string> names = realSceneNames();
+  if (!names.count("Splash") || !names.count("MainMenu"))
+    GTEST_SKIP() << "no Splash and MainMenu scene files in " << FPS_SCENES_DIR << " yet";
+  Outcome o = run(
+      {"--headless", "--store", ":memory:", "--script", script("scene\nload MainMenu\nscene\n")});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "Splash\nok\nMainMenu\n") << o.err;
+}
+
+}  // namespace
