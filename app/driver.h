@@ -67,6 +67,10 @@ class Driver {
   std::map<std::string, Command> commands_;
 };
 
+// Runs game code the way the engine does (deferred starts and scene switches once it returns),
+// and reports a thrown exception as the command's error line as well as on the log.
+std::string runGameCode(engine::Engine& engine, const std::function<std::string()>& fn);
+
 // The first-person package's commands ("fps ..."), added by every Driver. Lives in
 // app/fps_commands.cpp.
 void registerFpsCommands(Driver& driver);

@@ -25,23 +25,6 @@ std::string noArgument(const std::string& command, const std::string& rest,
   return fn();
 }
 
-// Runs game code the way the engine does (deferred starts and scene switches once it returns),
-// but reports a thrown exception as this command's error as well as on the log.
-std::string runGameCode(Engine& engine, const std::function<std::string()>& fn) {
-  std::string result;
-  engine.dispatch([&] {
-    try {
-      result = fn();
-    } catch (const std::exception& e) {
-      engine.log().write(std::string("error: ") + e.what());
-      result = Driver::error(std::string("the game threw: ") + e.what());
-    } catch (...) {
-      engine.log().write("error: unknown exception");
-      result = Driver::error("the game threw an unknown exception");
-    }
-  });
-  return result;
-}
 
 std::string runFrames(Engine& engine, int64_t n) {
   for (int64_t i = 0; i < n; ++i) engine.step();
@@ -259,6 +242,24 @@ std::string treeCommand(Driver& d, const std::string& rest) {
 }
 
 }  // namespace
+
+// Runs game code the way the engine does (deferred starts and scene switches once it returns),
+// but reports a thrown exception as this command's error as well as on the log.
+std::string runGameCode(Engine& engine, const std::function<std::string()>& fn) {
+  std::string result;
+  engine.dispatch([&] {
+    try {
+      result = fn();
+    } catch (const std::exception& e) {
+      engine.log().write(std::string("error: ") + e.what());
+      result = Driver::error(std::string("the game threw: ") + e.what());
+    } catch (...) {
+      engine.log().write("error: unknown exception");
+      result = Driver::error("the game threw an unknown exception");
+    }
+  });
+  return result;
+}
 
 void Driver::addBuiltinCommands() {
   addCommand("frames", framesCommand);

@@ -33,20 +33,6 @@ constexpr int kMaxShots = 1000;       // a kill that takes more is reported as i
 constexpr float kShotStandOff = 4.f;  // metres from the target when the player must move
 constexpr float kUseStandOff = 1.5f;  // metres, well inside the use range
 
-// Game code runs the way the engine runs it: deferred starts and scene switches happen once it
-// returns, so nothing here touches a scene that a rule replaced.
-std::string inGame(Engine& engine, const std::function<std::string()>& fn) {
-  std::string result;
-  engine.dispatch([&] {
-    try {
-      result = fn();
-    } catch (const std::exception& e) {
-      engine.log().write(std::string("error: ") + e.what());
-      result = Driver::error(std::string("the game threw: ") + e.what());
-    }
-  });
-  return result;
-}
 
 PlayerController* findPlayer(Driver& d, std::string& why) {
   engine::Scene* scene = d.engine().scene();
@@ -120,7 +106,7 @@ std::string hurtCommand(Driver& d, const std::string& rest) {
   PlayerController* p = findPlayer(d, why);
   if (!p) return Driver::error(why);
   if (p->isDead()) return Driver::error("the player is dead");
-  return inGame(d.engine(), [&] {
+  return runGameCode(d.engine(), [&] {
     fps::HitInfo hit;
     hit.attackerPosition = p->transform().position();
     p->damage(static_cast<float>(*n), hit);
@@ -220,7 +206,7 @@ std::string killCommand(Driver& d, const std::string& rest) {
   PlayerController* p = findPlayer(d, why);
   if (!p) return Driver::error(why);
   if (p->isDead()) return Driver::error("the player is dead");
-  return inGame(d.engine(), [&] { return kill(d, *p, kind); });
+  return runGameCode(d.engine(), [&] { return kill(d, *p, kind); });
 }
 
 std::string useCommand(Driver& d, const std::string& rest) {
@@ -229,7 +215,7 @@ std::string useCommand(Driver& d, const std::string& rest) {
   PlayerController* p = findPlayer(d, why);
   if (!p) return Driver::error(why);
   if (p->isDead()) return Driver::error("the player is dead");
-  return inGame(d.engine(), [&]() -> std::string {
+  return runGameCode(d.engine(), [&]() -> std::string {
     engine::SceneObject* kit = nullptr;
     float best = std::numeric_limits<float>::max();
     for (engine::SceneObject* o : d.sceneObjects()) {
