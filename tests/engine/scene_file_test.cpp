@@ -874,29 +874,5 @@ TEST_F(SceneFileTest, RegisterSceneFilesReportsAMissingFolder) {
   EXPECT_TRUE(engine.sceneNames().empty());
 }
 
-// --- the game's catalogue ----------------------------------------------------------------------
-
-TEST(SceneFileCatalogueTest, EverySceneOfTheGameIsAFileThatLoads) {
-  registerBuiltinTypes();
-  Engine engine;
-  std::vector<std::string> messages = registerSceneFiles(engine, FPS_SCENES_DIR);
-  EXPECT_THAT(messages, IsEmpty());
-  const std::vector<std::string> catalogue = {"Splash",     "MainMenu",   "GamePlay",
-                                              "GamePlay 1", "GamePlay 2", "Tutorial",
-                                              "Game Play",  "Game Over",  "Main Menu"};
-  EXPECT_THAT(engine.sceneNames(), ::testing::UnorderedElementsAreArray(catalogue));
-  for (const std::string& name : catalogue) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(engine.hasScene(name));
-    engine.log().take();
-    EXPECT_TRUE(engine.loadScene(name));
-    ASSERT_NE(engine.scene(), nullptr);
-    EXPECT_EQ(engine.scene()->name(), name);
-    EXPECT_THAT(engine.log().take(), IsEmpty());
-    engine.runFrames(2);
-    EXPECT_EQ(engine.scene()->name(), name);
-  }
-}
-
 }  // namespace
 }  // namespace engine

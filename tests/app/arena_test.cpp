@@ -1,0 +1,509 @@
+// The mission arenas and the tutorial room, played over the real binary through the driver: the
+// scenes load cleanly, the enemies patrol and fire, and kills, kits and the player's death run the
+// game's rules. Plus two checks in process: every scene file of the catalogue loads, and a killed
+// enemy falls as one ragdoll.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/game.h"
+#include "app/game_registry.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/scene_file.h"
+#include "fps/body_part.h"
+#include "fps/enemy_agent.h"
+#include "fps/patrol_route.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// --- running the binary ---------------------------------------------------------------------
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> splitOn(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(text);
+  while (std::getline(in, item, sep))
+    if (!item.empty()) out.push_back(item);
+  return out;
+}
+
+struct Played {
+  int code = -1;
+  std::string out, err;
+  std::vector<std::string> lines;  // one answer per command
+};
+
+// fps-game --headless --store :memory: --seed 1 over the real scenes, `script` as its commands.
+Played play(const std::string& script) {
+  std::string tmpl = (fs::temp_directory_path() / "fps-arena-XXXXXX").string();
+  Played r;
+  if (!mkdtemp(tmpl.data())) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return r;
+  }
+  fs::path dir = tmpl;
+  std::string scriptPath = (dir / "script.txt").string(), outPath = (dir / "stdout").string(),
+              errPath = (dir / "stderr").string();
+  std::ofstream(scriptPath, std::ios::binary) << script;
+  std::vector<std::string> args = {
+      FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid)
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  r.lines = splitOn(r.out, '\n');
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return r;
+}
+
+// --- reading answers ------------------------------------------------------------------------
+
+struct Sighting {
+  std::string route;
+  glm::vec3 at{0.f};
+};
+
+// "0@(-8.0,0.0,15.0) 1@(...)", the answer of `fps enemies`.
+std::vector<Sighting> sightings(const std::string& answer) {
+  std::vector<Sighting> out;
+  if (answer == "none") return out;
+  for (const std::string& item : splitOn(answer, ' ')) {
+    Sighting s;
+    size_t atSign = item.find("@(");
+    if (atSign == std::string::npos || item.back() != ')') {
+      ADD_FAILURE() << "not a sighting: " << item;
+      continue;
+    }
+    s.route = item.substr(0, atSign);
+    std::vector<std::string> xyz = splitOn(item.substr(atSign + 2, item.size() - atSign - 3), ',');
+    if (xyz.size() != 3) {
+      ADD_FAILURE() << "not a position: " << item;
+      continue;
+    }
+    s.at = {std::stof(xyz[0]), std::stof(xyz[1]), std::stof(xyz[2])};
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string routesOf(const std::vector<Sighting>& s) {
+  std::string out;
+  for (const Sighting& x : s) out += (out.empty() ? "" : " ") + x.route;
+  return out;
+}
+
+// --- the scene files ------------------------------------------------------------------------
+
+nlohmann::json sceneFile(const std::string& file) {
+  return nlohmann::json::parse(readFile(fs::path(FPS_SCENES_DIR) / file));
+}
+
+glm::vec3 positionOf(const nlohmann::json& o) {
+  if (!o.contains("position")) return glm::vec3(0.f);
+  const auto& p = o["position"];
+  return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+}
+
+bool hasComponent(const nlohmann::json& o, const std::string& type) {
+  if (!o.contains("components")) return false;
+  for (const auto& c : o["components"])
+    if (c.value("type", "") == type) return true;
+  return false;
+}
+
+// The patrol routes of a scene file in scene order (the order `fps enemies` numbers them), as
+// world points. The arenas place routes without rotation or scale, so offsets add up.
+void collectRoutes(const nlohmann::json& o, glm::vec3 offset,
+                   std::vector<std::vector<glm::vec3>>& out) {
+  glm::vec3 here = offset + positionOf(o);
+  if (hasComponent(o, "PatrolRoute")) {
+    out.emplace_back();
+    for (const auto& c : o.value("children", nlohmann::json::array()))
+      out.back().push_back(here + positionOf(c));
+  }
+  for (const auto& c : o.value("children", nlohmann::json::array())) collectRoutes(c, here, out);
+}
+
+std::vector<std::vector<glm::vec3>> routesIn(const std::string& file) {
+  std::vector<std::vector<glm::vec3>> out;
+  const nlohmann::json doc = sceneFile(file);
+  for (const auto& o : doc["objects"]) collectRoutes(o, glm::vec3(0.f), out);
+  return out;
+}
+
+// Distance from `p` to the closed loop through `points`, on the ground plane.
+float distanceToLoop(glm::vec3 p, const std::vector<glm::vec3>& points) {
+  auto flat = [](glm::vec3 v) { return glm::vec2(v.x, v.z); };
+  float best = 1e9f;
+  for (size_t i = 0; i < points.size(); ++i) {
+    glm::vec2 a = flat(points[i]), b = flat(points[(i + 1) % points.size()]), q = flat(p);
+    glm::vec2 ab = b - a;
+    float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(glm::dot(q - a, ab) / len2, 0.f, 1.f) : 0.f;
+    best = std::min(best, glm::distance(q, a + ab * t));
+  }
+  return best;
+}
+
+// --- the scenes -------------------------------------------------------------------------------
+
+struct Arena {
+  std::string scene;
+  std::string file;
+  int routes;
+};
+
+const Arena kMissions[] = {
+    {"GamePlay", "game_play.json", 3},
+    {"GamePlay 1", "game_play_1.json", 3},
+    {"GamePlay 2", "game_play_2.json", 3},
+};
+const Arena kTutorial = {"Tutorial", "tutorial.json", 1};
+
+void PrintTo(const Arena& a, std::ostream* os) {
+  *os << a.scene;
+}
+
+std::string arenaName(const ::testing::TestParamInfo<Arena>& info) {
+  std::string n = info.param.scene;
+  std::replace(n.begin(), n.end(), ' ', '_');
+  return n;
+}
+
+class EveryArena : public ::testing::TestWithParam<Arena> {};
+class MissionArena : public ::testing::TestWithParam<Arena> {};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryArena,
+                         ::testing::Values(kMissions[0], kMissions[1], kMissions[2], kTutorial),
+                         arenaName);
+INSTANTIATE_TEST_SUITE_P(Missions, MissionArena, ::testing::ValuesIn(kMissions), arenaName);
+
+TEST_P(EveryArena, LoadsWithoutAComplaintAndArmsThePlayer) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene + "\nscene\nframes 2\nlog\nfps hp\nfps weapon\n" +
+                  "field WeaponSet.weapons\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no scene file refused
+  // Full health, holding the armoury's first weapon (owned), all seven weapons in the set.
+  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", a.scene, "ok", "none", "100", "1", "7"));
+}
+
+TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
+  const Arena& a = GetParam();
+  std::vector<std::vector<glm::vec3>> routes = routesIn(a.file);
+  ASSERT_EQ(routes.size(), static_cast<size_t>(a.routes));
+  Played r = play("load " + a.scene + "\nfps enemies\nseconds 3\nfps enemies\n");
+  ASSERT_EQ(r.lines.size(), 4u) << r.out << r.err;
+  std::vector<Sighting> before = sightings(r.lines[1]), after = sightings(r.lines[3]);
+  std::string expected;
+  for (int i = 0; i < a.routes; ++i) expected += (i ? " " : "") + std::to_string(i);
+  ASSERT_EQ(routesOf(before), expected);
+  ASSERT_EQ(routesOf(after), expected);
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE("route " + before[i].route);
+    const std::vector<glm::vec3>& route = routes[i];
+    ASSERT_GE(route.size(), 3u);
+    // Standing on the start point, then somewhere further along the loop, feet on the floor.
+    EXPECT_LT(glm::distance(before[i].at, route[0]), 0.11f);
+    EXPECT_GT(glm::distance(after[i].at, before[i].at), 0.5f);
+    EXPECT_LT(distanceToLoop(after[i].at, route), 0.11f);
+    EXPECT_FLOAT_EQ(after[i].at.y, 0.f);
+  }
+}
+
+TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                  "\n"
+                  "field EnemySpawnScript.enemyCount\n"       // 1
+                  "fps kill plain\n"                          // 2
+                  "field EnemySpawnScript.enemyCount\n"       // 3
+                  "active LevelManagerScript.headShotText\n"  // 4
+                  "fps kill headshot\n"                       // 5
+                  "field EnemySpawnScript.enemyCount\n"       // 6
+                  "active LevelManagerScript.headShotText\n"  // 7
+                  "sounds\n"                                  // 8
+                  "fps kill ragdoll\n"                        // 9
+                  "field EnemySpawnScript.enemyCount\n"       // 10
+                  "active LevelManagerScript.headShotText\n"  // 11
+                  "fps enemies\n"                             // 12
+                  "seconds 3\n"                               // 13
+                  "log\n");                                   // 14
+  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
+  EXPECT_EQ(r.lines[1], "2");
+  EXPECT_EQ(r.lines[2], "ok");
+  EXPECT_EQ(r.lines[3], "2") << "a plain death is not counted";
+  EXPECT_EQ(r.lines[4], "false");
+  EXPECT_EQ(r.lines[5], "ok");
+  EXPECT_EQ(r.lines[6], "1");
+  EXPECT_EQ(r.lines[7], "true");
+  // The part's own clip and the sound board's.
+  std::vector<std::string> sounds = splitOn(r.lines[8], ' ');
+  EXPECT_THAT(sounds, Contains("headshot"));
+  EXPECT_THAT(sounds, Contains("enemy_headshot"));
+  EXPECT_EQ(r.lines[9], "ok");
+  EXPECT_EQ(r.lines[10], "0") << "one less per ragdoll, exactly";
+  EXPECT_EQ(r.lines[11], "false") << "a ragdoll death takes the head-shot label away";
+  EXPECT_EQ(r.lines[12], "none");
+  // Three bodies on the floor, two of them ragdolls, and the physics had nothing to say.
+  EXPECT_EQ(r.lines[14], "none");
+}
+
+TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                  "\n"
+                  "tree HealthKits\n"                       // 1
+                  "fps use\n"                               // 2
+                  "field LevelManagerScript.healChances\n"  // 3
+                  "tree HealthKits\n"                       // 4
+                  "sounds\n"                                // 5
+                  "fps use\n"                               // 6
+                  "field LevelManagerScript.healChances\n"  // 7
+                  "tree HealthKits\n"                       // 8
+                  "fps use\n");                             // 9
+  ASSERT_EQ(r.lines.size(), 10u) << r.out << r.err;
+  std::vector<std::string> kits = splitOn(r.lines[1], ' ');
+  ASSERT_EQ(kits.size(), 2u) << r.lines[1];
+  EXPECT_EQ(r.lines[2], "ok");
+  EXPECT_EQ(r.lines[3], "1");
+  // The kit taken is gone; the other stays.
+  std::vector<std::string> left = splitOn(r.lines[4], ' ');
+  ASSERT_EQ(left.size(), 1u) << r.lines[4];
+  EXPECT_THAT(kits, Contains(left[0]));
+  EXPECT_THAT(splitOn(r.lines[5], ' '), Contains("pickup"));
+  EXPECT_EQ(r.lines[6], "ok");
+  EXPECT_EQ(r.lines[7], "2");
+  EXPECT_EQ(r.lines[8], "none");
+  EXPECT_EQ(r.lines[9], "error: nothing Usable in the scene");
+}
+
+TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                  "\n"
+                  "log\n"                                 // 1
+                  "active LevelManagerScript.painFade\n"  // 2
+                  "fps hurt 70\n"                         // 3
+                  "active LevelManagerScript.painFade\n"  // 4
+                  "fps hurt 10\n"                         // 5
+                  "active LevelManagerScript.painFade\n"  // 6
+                  "fps hp\n"                              // 7
+                  "log\n"                                 // 8
+                  "fps hurt 30\n"                         // 9
+                  "fps hp\n"                              // 10
+                  "log\n"                                 // 11
+                  "fps hurt 5\n"                          // 12
+                  "seconds 2\n"                           // 13
+                  "scene\n");                             // 14
+  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
+  EXPECT_EQ(r.lines[2], "false");
+  EXPECT_EQ(r.lines[4], "false") << "30 hit points left is not yet pain";
+  EXPECT_EQ(r.lines[6], "true");
+  EXPECT_EQ(r.lines[7], "20");
+  EXPECT_EQ(r.lines[8], "none") << "alive, nothing failed";
+  EXPECT_EQ(r.lines[9], "ok");
+  EXPECT_LE(std::stof(r.lines[10]), 0.f);
+  EXPECT_EQ(r.lines[11], "LevelFailed");
+  EXPECT_EQ(r.lines[12], "error: the player is dead");
+  // A mission waits for its results; only the tutorial starts again by itself.
+  EXPECT_EQ(r.lines[14], a.scene);
+}
+
+TEST_P(MissionArena, APatrolComesIntoViewAndFiresTheSameWayEveryRun) {
+  const Arena& a = GetParam();
+  const std::string script = "load " + a.scene + "\nfps hp\nseconds 10\nfps hp\nsounds\n";
+  Played r = play(script);
+  ASSERT_EQ(r.lines.size(), 5u) << r.out << r.err;
+  EXPECT_EQ(r.lines[1], "100");
+  EXPECT_LT(std::stof(r.lines[3]), 100.f);
+  EXPECT_THAT(splitOn(r.lines[4], ' '), Contains("enemy_fire"));
+  EXPECT_EQ(play(script).out, r.out);  // the seed fixes every shot's spread
+}
+
+TEST(TutorialArena, TheRoomStartsAgainAfterThePlayerDies) {
+  Played r = play(
+      "load Tutorial\n"
+      "log\n"           // 1
+      "fps hurt 200\n"  // 2
+      "fps hp\n"        // 3
+      "seconds 2\n"     // 4
+      "scene\n"         // 5
+      "fps hp\n"        // 6
+      "fps enemies\n"   // 7
+      "log\n");         // 8
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 9u) << r.out;
+  EXPECT_EQ(r.lines[2], "ok");
+  EXPECT_EQ(r.lines[3], "-100");
+  EXPECT_EQ(r.lines[5], "Tutorial");
+  EXPECT_EQ(r.lines[6], "100") << "a fresh player";
+  EXPECT_EQ(sightings(r.lines[7]).size(), 1u);
+  EXPECT_THAT(r.lines[8], HasSubstr("the scene starts again"));
+  EXPECT_THAT(r.lines[8], ::testing::Not(HasSubstr("LevelFailed")));
+}
+
+// --- in process ---------------------------------------------------------------------------------
+
+// A ragdoll that explodes, sinks through the floor or comes apart still prints "ok" over the
+// driver, so the bodies are looked at directly.
+TEST(ArenaRagdoll, AKilledEnemyFallsInOnePieceOntoTheFloor) {
+  for (const Arena& a : kMissions) {
+    SCOPED_TRACE(a.scene);
+    app::GameOptions options;
+    options.store = ":memory:";
+    app::Game game(options);
+    app::Driver driver(game.engine());
+    ASSERT_EQ(driver.execute("load " + a.scene), "ok");
+    ASSERT_EQ(driver.execute("fps kill ragdoll"), "ok");
+    fps::EnemyAgent* dead = nullptr;
+    for (fps::EnemyAgent* e : game.engine().scene()->findAll<fps::EnemyAgent>())
+      if (e->ragdollActive()) dead = e;
+    ASSERT_NE(dead, nullptr);
+    std::vector<fps::BodyPart*> parts = dead->bodyParts();
+    ASSERT_GT(parts.size(), 2u);
+    glm::vec3 fellAt = dead->transform().position();
+
+    ASSERT_EQ(driver.execute("seconds 4"), "ok");
+    fps::BodyPart* body = nullptr;
+    for (fps::BodyPart* p : parts)
+      if (p->kind == static_cast<int32_t>(fps::BodyPartKind::Body)) body = p;
+    ASSERT_NE(body, nullptr);
+    glm::vec3 torso = body->transform().position();
+    glm::vec2 drift(torso.x - fellAt.x, torso.z - fellAt.z);
+    EXPECT_LT(glm::length(drift), 2.5f) << "the torso was thrown across the arena";
+    for (fps::BodyPart* p : parts) {
+      SCOPED_TRACE(p->object().name());
+      auto* rb = p->object().getComponent<engine::RigidBody>();
+      ASSERT_NE(rb, nullptr);
+      EXPECT_FALSE(rb->isKinematic);
+      glm::vec3 at = p->transform().position();
+      EXPECT_GT(at.y, -0.05f) << "under the floor";
+      EXPECT_LT(at.y, 1.f) << "still standing";
+      EXPECT_LT(glm::distance(at, torso), 1.2f) << "came off its joint";
+      EXPECT_LT(glm::length(rb->velocity()), 0.5f) << "still moving";
+    }
+    EXPECT_EQ(driver.execute("log"), "none");
+  }
+}
+
+// The mission set-up will make its enemies from these; a copy must be a whole enemy by itself.
+TEST(ArenaTemplates, CopiesOfTheEnemyTemplatesPatrolAndDieTheirOwnWay) {
+  for (const Arena& a : kMissions) {
+    SCOPED_TRACE(a.scene);
+    app::GameOptions options;
+    options.store = ":memory:";
+    app::Game game(options);
+    app::Driver driver(game.engine());
+    ASSERT_EQ(driver.execute("load " + a.scene), "ok");
+    engine::Scene& scene = *game.engine().scene();
+    std::vector<fps::PatrolRoute*> routes = scene.findAll<fps::PatrolRoute>();
+    ASSERT_FALSE(routes.empty());
+    fps::PatrolRoute* route = routes[0];
+
+    struct Case {
+      const char* name;
+      bool ragdoll;
+    };
+    for (const Case c : {Case{"EnemyRagdoll", true}, Case{"EnemyPlain", false}}) {
+      SCOPED_TRACE(c.name);
+      const engine::SceneObject* original = scene.findTemplate(c.name);
+      ASSERT_NE(original, nullptr);
+      fps::EnemyAgent* agent = nullptr;
+      game.engine().dispatch([&] {
+        engine::SceneObject& copy =
+            scene.instantiate(*original, route->point(0), glm::quat(1, 0, 0, 0));
+        agent = copy.getComponent<fps::EnemyAgent>();
+        if (agent) agent->patrolRoute = route;
+      });
+      ASSERT_NE(agent, nullptr);
+      EXPECT_EQ(agent->ragdollBodies().size() > 1, c.ragdoll);
+      for (fps::BodyPart* part : agent->bodyParts()) {
+        if (auto* joint = part->object().getComponent<engine::Joint>()) {
+          ASSERT_NE(joint->connectedBody, nullptr);
+          EXPECT_EQ(joint->connectedBody->parent(), &agent->object()) << "joined to the template";
+        }
+      }
+      glm::vec3 start = agent->transform().position();
+      ASSERT_EQ(driver.execute("seconds 1"), "ok");
+      EXPECT_GT(glm::distance(agent->transform().position(), start), 0.5f);
+      EXPECT_LT(distanceToLoop(agent->transform().position(), {route->point(0), route->point(1)}),
+                0.05f);
+      game.engine().dispatch([&] { agent->applyDamage(agent->hitPoints, fps::HitInfo{}); });
+      EXPECT_TRUE(agent->isDead());
+      EXPECT_EQ(agent->ragdollActive(), c.ragdoll);
+      ASSERT_EQ(driver.execute("seconds 1"), "ok");
+    }
+    EXPECT_EQ(driver.execute("log"), "none");
+  }
+}
+
+// --- the game's catalogue ----------------------------------------------------------------------
+
+TEST(SceneFileCatalogueTest, EverySceneOfTheGameIsAFileThatLoads) {
+  app::registerGameTypes();
+  engine::Engine engine;
+  std::vector<std::string> messages = engine::registerSceneFiles(engine, FPS_SCENES_DIR);
+  EXPECT_THAT(messages, IsEmpty());
+  const std::vector<std::string> catalogue = {"Splash",     "MainMenu",   "GamePlay",
+                                              "GamePlay 1", "GamePlay 2", "Tutorial",
+                                              "Game Play",  "Game Over",  "Main Menu"};
+  EXPECT_THAT(engine.sceneNames(), ::testing::UnorderedElementsAreArray(catalogue));
+  for (const std::string& name : catalogue) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(engine.hasScene(name));
+    engine.log().take();
+    EXPECT_TRUE(engine.loadScene(name));
+    ASSERT_NE(engine.scene(), nullptr);
+    EXPECT_EQ(engine.scene()->name(), name);
+    EXPECT_THAT(engine.log().take(), IsEmpty());
+    engine.runFrames(2);
+    EXPECT_EQ(engine.scene()->name(), name);
+  }
+}
+
+}  // namespace
