@@ -53,9 +53,11 @@ class Weapon : public engine::Component {
   // Starts a reload when the magazine is not full and there is spare ammunition.
   void startReload();
   bool reloading() const;
+  // Completes a reload whose time is up; the weapon set calls it every frame, so the magazine
+  // is full as soon as the reload ends, not only at the next shot.
+  void finishReloadIfDue();
 
  private:
-  void finishReloadIfDue();
   double now() const;
 
   struct Runtime {

@@ -54,4 +54,9 @@ Weapon* WeaponSet::held() const {
   return weapons[static_cast<size_t>(rt_.held)];
 }
 
+void WeaponSet::Update() {
+  for (Weapon* w : weapons)
+    if (w) w->finishReloadIfDue();
+}
+
 }  // namespace fps

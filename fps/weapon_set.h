@@ -19,6 +19,7 @@ class WeaponSet : public engine::SceneScript {
   std::vector<Weapon*> weapons;
 
   void Start() override;
+  void Update() override;
 
   // The position asked for at the start: the game's hook, else 1.
   static int32_t startPosition();

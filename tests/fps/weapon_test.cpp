@@ -94,6 +94,9 @@ TEST_F(WeaponShots, RateMagazineAndReloadLimitTheShots) {
   eng.runFrames(30);
   EXPECT_FALSE(gun->tryFire(*player));
   eng.runFrames(31);
+  // The magazine is full as soon as the reload ends, before anyone fires again (a HUD shows it).
+  EXPECT_FALSE(gun->reloading());
+  EXPECT_EQ(gun->ammoInMagazine, 3);
   EXPECT_TRUE(gun->tryFire(*player));
   EXPECT_EQ(gun->ammoInMagazine, 2);
   EXPECT_EQ(gun->spareAmmo, 7);
