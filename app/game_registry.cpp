@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/builtin_types.h"
+#include "engine/mesh_shape.h"
 #include "engine/physics.h"
 #include "fps/registration.h"
 #include "foundation/registration.h"
@@ -16,6 +17,7 @@ void registerGameTypes() {
   std::call_once(once, [] {
     engine::registerBuiltinTypes();
     engine::registerPhysicsTypes();
+    engine::registerRenderTypes();
     fps::registerFpsTypes();
     foundation::registerFoundationTypes();
     missions::registerMissionTypes();

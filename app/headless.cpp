@@ -46,7 +46,7 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
     return 0;
   }
   if (!options->headless)
-    err << "fps-game: the window is not available yet; starting the headless runner "
+    err << "fps-game: no window; starting the headless runner "
            "(driver commands on standard input)\n";
 
   std::ifstream file;

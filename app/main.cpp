@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "app/options.h"
+#include "app/window.h"
 
 int main(int argc, char** argv) {
   // Answers go out line by line with a flush each; no need to mirror C stdio as well.
@@ -12,5 +14,17 @@ int main(int argc, char** argv) {
   // committed, rather than killing the game mid-frame.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
+
+  // The window unless --headless; a bad command line and --help are the headless runner's to
+  // answer, the same for both.
+  std::string why;
+  std::optional<app::RunOptions> options = app::parseArguments(args, why);
+  if (options && !options->headless && !options->help) {
+    std::string whyNot;
+    if (std::optional<int> code = app::runWindow(*options, std::cerr, whyNot)) return *code;
+    std::cerr << "fps-game: no window: " << whyNot
+              << "; starting the headless runner (driver commands on standard input)\n";
+    args.insert(args.begin(), "--headless");
+  }
   return app::runHeadless(args, std::cin, std::cout, std::cerr);
 }

@@ -8,7 +8,8 @@ namespace app {
 
 const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
-    "[--seed N] [--script FILE|-] [--scenes DIR] [--strict]";
+    "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
+    "[--frames N] [--screenshot FILE.png]";
 
 namespace {
 
@@ -16,6 +17,15 @@ std::optional<uint32_t> parseSeed(const std::string& text) {
   uint32_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// A whole number in [lo, hi].
+std::optional<int> parseCount(const std::string& text, int lo, int hi) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+    return std::nullopt;
   return v;
 }
 
@@ -43,8 +53,9 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    static const char* const kWithValue[] = {"--scene", "--dt",     "--store",
-                                             "--seed",  "--script", "--scenes"};
+    static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
+                                             "--script", "--scenes",    "--width", "--height",
+                                             "--frames", "--screenshot"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -84,6 +95,22 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       o.game.seed = *seed;
+    } else if (arg == "--width" || arg == "--height") {
+      std::optional<int> n = parseCount(*value, 1, 16384);
+      if (!n) {
+        why = arg + " needs a whole number of points from 1 to 16384, not " + *value;
+        return std::nullopt;
+      }
+      (arg == "--width" ? o.width : o.height) = *n;
+    } else if (arg == "--frames") {
+      std::optional<int> n = parseCount(*value, 1, 1 << 30);
+      if (!n) {
+        why = "--frames needs a whole number above 0, not " + *value;
+        return std::nullopt;
+      }
+      o.frames = *n;
+    } else if (arg == "--screenshot") {
+      o.screenshot = *value;
     }
   }
   return o;

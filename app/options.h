@@ -10,11 +10,15 @@
 namespace app {
 
 struct RunOptions {
-  bool headless = false;  // --headless was given (without it the window would start)
+  bool headless = false;  // --headless was given (without it the window starts)
   std::string scene = "Splash";
   std::string script = "-";  // a file, or "-" for standard input
   bool strict = false;
   bool help = false;
+  // The window's (the headless runner ignores them).
+  int width = 1280, height = 720;  // points
+  int frames = 0;                  // above 0: run that many frames, then end
+  std::string screenshot;          // a PNG of the last frame, written at the end
   GameOptions game;
 };
 

@@ -143,9 +143,19 @@ class BinaryTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // No display for the child: on a developer's desktop a run without --headless would
+    // otherwise open a real window and wait for it to be closed.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+      envText.push_back(v);
+    }
+    std::vector<char*> envp = argvOf(envText);
     pid_t pid = 0;
     Outcome o;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) o.code = waitFor(pid);
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0)
+      o.code = waitFor(pid);
     posix_spawn_file_actions_destroy(&fa);
     o.out = readFile(out);
     o.err = readFile(err);
@@ -219,11 +229,11 @@ TEST_F(BinaryTest, RefusedSceneFilesAreReportedAndTheRestRuns) {
   EXPECT_NE(o.err.find("broken.json"), std::string::npos) << o.err;
 }
 
-TEST_F(BinaryTest, WithoutHeadlessItSaysSoAndReadsStandardInput) {
+TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
   Outcome o = run({"--store", ":memory:", "--scenes", scenes()}, "scene\n");
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "Splash\n");
-  EXPECT_NE(o.err.find("window is not available yet"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("starting the headless runner"), std::string::npos) << o.err;
 }
 
 TEST_F(BinaryTest, AStoreFileKeepsWhatTheLastRunSet) {

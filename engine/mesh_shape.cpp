@@ -1,0 +1,23 @@
+#include "engine/mesh_shape.h"
+
+#include <mutex>
+
+#include "engine/reflection.h"
+
+namespace engine {
+
+void registerRenderTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry::get()
+        .add<MeshShape>("MeshShape")
+        .field("shape", &MeshShape::shape)
+        .field("size", &MeshShape::size)
+        .field("radius", &MeshShape::radius)
+        .field("height", &MeshShape::height)
+        .field("center", &MeshShape::center)
+        .field("color", &MeshShape::color);
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#include "platform/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+namespace platform {
+
+const char* const kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+namespace {
+constexpr uint64_t kKeepFrames = 120;  // about two seconds at 60 frames a second
+constexpr size_t kMaxTextures = 512;
+}  // namespace
+
+TextCache::~TextCache() {
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  for (auto& [size, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+  if (ttfStarted_) TTF_Quit();
+}
+
+bool TextCache::open(const std::string& fontPath) {
+  path_ = fontPath;
+  if (!ttfStarted_) {
+    if (TTF_Init() != 0) {
+      failed_ = true;
+      report_(std::string("cannot start SDL_ttf (") + TTF_GetError() + "); labels are not drawn");
+      return false;
+    }
+    ttfStarted_ = true;
+  }
+  // Opened once here to find out now, not at the first label, whether the file is usable.
+  if (!font(32)) {
+    failed_ = true;
+    report_("cannot open the font " + path_ + " (" + TTF_GetError() +
+            "); labels are not drawn (install fonts-dejavu-core)");
+    return false;
+  }
+  return true;
+}
+
+_TTF_Font* TextCache::font(int pixelSize) {
+  auto it = fonts_.find(pixelSize);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(path_.c_str(), pixelSize);
+  if (f) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+  fonts_[pixelSize] = f;
+  return f;
+}
+
+const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize, int wrapWidth) {
+  if (failed_ || text.empty()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 4, 256);
+  wrapWidth = std::max(wrapWidth, 0);
+  auto key = std::make_tuple(text, pixelSize, wrapWidth);
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  if (textures_.size() >= kMaxTextures) return nullptr;  // endFrame makes room again
+  TTF_Font* f = font(pixelSize);
+  SDL_Surface* rendered =
+      f ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                         static_cast<Uint32>(wrapWidth))
+        : nullptr;
+  SDL_Surface* rgba =
+      rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (rendered) SDL_FreeSurface(rendered);
+  if (!rgba) {
+    if (!renderFailureTold_) {
+      renderFailureTold_ = true;
+      report_(std::string("cannot render the label \"") + text + "\": " + TTF_GetError());
+    }
+    return nullptr;
+  }
+  Texture t;
+  t.width = rgba->w;
+  t.height = rgba->h;
+  t.lastUsed = frame_;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba->pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SDL_FreeSurface(rgba);
+  return &(textures_[key] = t);
+}
+
+void TextCache::endFrame() {
+  ++frame_;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace platform
