@@ -8,25 +8,29 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+// Every engine alive, in the order they were made; engines may end in any order.
+std::vector<Engine*>& liveEngines() {
+  static auto* engines = new std::vector<Engine*>;  // never freed: an engine may end after exit
+  return *engines;
 }
+}  // namespace
 
 Engine::Engine() : Engine(std::make_unique<FixedStepClock>()) {}
 
 Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), store_(&ownStore_) {
   registerBuiltinTypes();
-  previous_ = g_current;
-  g_current = this;
+  liveEngines().push_back(this);
 }
 
 Engine::~Engine() {
   scene_.reset();
   retired_.clear();
-  if (g_current == this) g_current = previous_;
+  auto& engines = liveEngines();
+  engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
 }
 
-Engine& Engine::current() { return *g_current; }
-Engine* Engine::currentOrNull() { return g_current; }
+Engine& Engine::current() { return *currentOrNull(); }
+Engine* Engine::currentOrNull() { return liveEngines().empty() ? nullptr : liveEngines().back(); }
 
 void Engine::setStore(SaveStore* s) { store_ = s ? s : &ownStore_; }
 
@@ -110,6 +114,22 @@ void Engine::dispatch(const std::function<void()>& fn) {
   if (depth_ == 0) settle();
 }
 
+void Engine::runHooks(const std::function<void()>& fn) {
+  if (depth_ > 0) {
+    fn();
+    return;
+  }
+  ++depth_;
+  try {
+    fn();
+  } catch (...) {
+    --depth_;
+    throw;
+  }
+  --depth_;
+  if (hasPendingLoad_) settle();
+}
+
 void Engine::settle() {
   for (;;) {
     if (hasPendingLoad_) {
@@ -146,9 +166,18 @@ void Engine::switchTo(const std::string& name) {
     log_.write("Scene '" + name + "' couldn't be loaded: " + error);
     return;
   }
-  store_->commit();
+  // A store that throws is a broken store, not a reason to keep the old scene.
+  guarded([&] { store_->commit(); });
   for (EngineSystem* s : systems_) s->sceneChanging();
-  if (pendingAsync_ && pendingAsync_->scene_ != name) pendingAsync_.reset();
+  // Any switch ends a pending asynchronous load; one for this very scene has got what it asked
+  // for, and activating it later would build the scene a second time.
+  if (pendingAsync_) {
+    if (pendingAsync_->scene_ == name) {
+      pendingAsync_->progress_ = 1.f;
+      pendingAsync_->done_ = true;
+    }
+    pendingAsync_.reset();
+  }
   if (scene_) retired_.push_back(std::move(scene_));
   scene_ = std::move(fresh);
   ++generation_;
@@ -192,7 +221,7 @@ void Engine::advance(double realDt) {
     if (scene_.get() == sc) sc->resumeRoutines();
     if (scene_.get() == sc) sc->runDueCalls();
   }
-  store_->commit();
+  guarded([&] { store_->commit(); });
   inFrame_ = false;
   retired_.clear();
 }

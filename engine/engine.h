@@ -89,6 +89,11 @@ class Engine {
   // thrown, and deferred starts and scene switches happen once the outermost call returns.
   void dispatch(const std::function<void()>& fn);
   bool inDispatch() const { return depth_ > 0; }
+  // Runs script hooks reached from outside engine-originated code (a test, the driver or the
+  // platform calling setActive, click, StartRoutine, ...). Exceptions pass through unchanged, and
+  // so does the timing of starts; only a scene switch asked for inside waits until `fn` returns,
+  // so that the leaving scene is not freed under its own running hooks.
+  void runHooks(const std::function<void()>& fn);
   // A scene switch was asked for and waits for the running code to return to the engine.
   bool sceneLoadPending() const { return hasPendingLoad_; }
 
@@ -136,7 +141,6 @@ class Engine {
   bool hasPendingLoad_ = false;
   uint64_t generation_ = 0;
   int depth_ = 0;
-  Engine* previous_ = nullptr;
 };
 
 }  // namespace engine

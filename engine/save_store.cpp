@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -400,10 +401,17 @@ SqliteStore::SqliteStore(std::string path, LogFn log)
     : path_(std::move(path)), log_(std::move(log)) {}
 
 SqliteStore::~SqliteStore() {
-  SqliteStore::commit();
-  if (!pending_.empty()) {
-    log("SaveStore: closing " + path_ + " with " + std::to_string(pending_.size()) +
-        " writes that could not be saved; they are lost");
+  // Nothing may leave a destructor: a log sink that throws would end the program here.
+  try {
+    SqliteStore::commit();
+    if (!pending_.empty()) {
+      log("SaveStore: closing " + path_ + " with " + std::to_string(pending_.size()) +
+          " writes that could not be saved; they are lost");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "SaveStore: closing %s failed: %s\n", path_.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "SaveStore: closing %s failed\n", path_.c_str());
   }
 }
 
@@ -493,7 +501,9 @@ void SqliteStore::commit() {
     return;
   }
   // Logged once per run of failures: a full disk would otherwise fill the log every frame.
-  if (failedCommits_++ == 0) {
+  bool first = failedCommits_ == 0;
+  if (failedCommits_ < std::numeric_limits<decltype(failedCommits_)>::max()) ++failedCommits_;
+  if (first) {
     log("SaveStore: could not save to " + path_ + " (" + error + "); keeping " +
         std::to_string(pending_.size()) + " unsaved writes and retrying at every commit");
   }

@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "engine/engine.h"
@@ -16,10 +17,15 @@ constexpr double kTimeEpsilon = 1e-9;
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
 Scene::~Scene() {
+  // Nothing of an ending scene runs any more: a routine's frame that ends below may switch
+  // objects off, but their hooks stay silent and no new routine starts.
+  live_ = false;
   // Routines first: their frames may hold references into objects.
-  for (auto& r : routines_)
-    if (r->handle) r->handle.destroy();
+  std::vector<std::unique_ptr<Routine>> routines = std::move(routines_);
   routines_.clear();
+  for (auto& r : routines)
+    if (r->handle) r->handle.destroy();
+  routines.clear();
   calls_.clear();
   startQueue_.clear();
   // Children before parents, so that no component outlives the objects it might look at.
@@ -37,6 +43,9 @@ SceneObject& Scene::createObject(const std::string& name, SceneObject* parent) {
   } else {
     roots_.push_back(&o);
   }
+  // In a running scene the object is live at once, so scripts added to it get their activation
+  // and start like on any other object.
+  if (live_) o.notifyActivation();
   return o;
 }
 
@@ -49,12 +58,12 @@ SceneObject& Scene::createTemplate(const std::string& name) {
 }
 
 void Scene::reparent(SceneObject& child, SceneObject* parent) {
-  if (!child.parent_) roots_.erase(std::remove(roots_.begin(), roots_.end(), &child), roots_.end());
   for (SceneObject* p = parent; p; p = p->parent_)
     if (p == &child) return;  // a cycle would make the tree unreachable
+  if (!child.parent_) roots_.erase(std::remove(roots_.begin(), roots_.end(), &child), roots_.end());
   child.setParentRaw(parent);
   if (!parent) roots_.push_back(&child);
-  if (live_) child.visit([](SceneObject& o) { o.notifyActivation(); });
+  if (live_) engine_->runHooks([&] { child.visit([](SceneObject& o) { o.notifyActivation(); }); });
 }
 
 namespace {
@@ -114,7 +123,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
     }
   }
   for (Component* c : maps.made) c->onAttached();
-  if (live_) objectWentLive(root);
+  if (live_) engine_->runHooks([&] { objectWentLive(root); });
   return root;
 }
 
@@ -132,8 +141,16 @@ void Scene::objectWentLive(SceneObject& root) {
 
 void Scene::destroy(SceneObject& object) {
   if (object.destroyed_) return;
-  object.setActive(false);
-  object.visit([](SceneObject& o) { o.destroyed_ = true; });
+  engine_->runHooks([&] {
+    object.setActive(false);
+    std::vector<SceneObject*> subtree;
+    object.visit([&](SceneObject& o) {
+      o.destroyed_ = true;
+      subtree.push_back(&o);
+    });
+    // A deactivation hook may have switched it back on; destroyed, it is off for good.
+    for (SceneObject* o : subtree) o->notifyActivation();
+  });
 }
 
 SceneObject* Scene::find(const std::string& path) const {
@@ -162,13 +179,15 @@ void Scene::bringToLife() {
   live_ = true;
   std::vector<SceneObject*> all;
   forEachObject([&](SceneObject& o) { all.push_back(&o); });
+  // Hook by hook, so that one broken script (logged) does not keep the rest of the scene from
+  // coming to life.
   for (SceneObject* o : all)
     for (size_t i = 0; i < o->components_.size(); ++i)
       if (auto* s = dynamic_cast<SceneScript*>(o->components_[i].get()); s && !s->awoken_) {
         s->awoken_ = true;
-        s->Awake();
+        engine_->dispatch([&] { s->Awake(); });
       }
-  for (SceneObject* o : all) o->notifyActivation();
+  for (SceneObject* o : all) engine_->dispatch([&] { o->notifyActivation(); });
 }
 
 void Scene::queueStart(SceneScript& s) {
@@ -197,13 +216,14 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
                          " is inactive");
     return;
   }
+  if (!live_) return;  // the scene is ending
   auto r = std::make_unique<Routine>();
   r->handle = routine.release();
   r->owner = &owner;
   r->object = &owner.object();
   Routine& ref = *r;
   routines_.push_back(std::move(r));
-  runStep(ref);
+  engine_->runHooks([&] { runStep(ref); });
 }
 
 void Scene::runStep(Routine& r) {
@@ -277,13 +297,17 @@ void Scene::resumeRoutines() {
 }
 
 void Scene::sweepRoutines() {
-  auto it = std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) {
-    if (!r->dead) return false;
+  // Out of the list first: ending a frame runs its locals' destructors, which may switch objects
+  // off (stopping routines) or start new ones.
+  std::vector<std::unique_ptr<Routine>> dead;
+  auto it = std::stable_partition(routines_.begin(), routines_.end(),
+                                  [](const auto& r) { return !r->dead; });
+  std::move(it, routines_.end(), std::back_inserter(dead));
+  routines_.erase(it, routines_.end());
+  for (auto& r : dead) {
     r->handle.destroy();
     r->handle = {};
-    return true;
-  });
-  routines_.erase(it, routines_.end());
+  }
 }
 
 size_t Scene::routineCount() const {

@@ -24,7 +24,9 @@ void SceneObject::setActive(bool active) {
   // Hooks may switch other objects; every object re-checks its own state when its turn comes.
   std::vector<SceneObject*> subtree;
   visit([&](SceneObject& o) { subtree.push_back(&o); });
-  for (SceneObject* o : subtree) o->notifyActivation();
+  scene_->engine().runHooks([&] {
+    for (SceneObject* o : subtree) o->notifyActivation();
+  });
 }
 
 void SceneObject::notifyActivation() {
@@ -59,17 +61,19 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   ref.onAttached();
   if (scene_->live() && !template_) {
-    if (auto* s = dynamic_cast<SceneScript*>(&ref)) {
-      s->awoken_ = true;
-      s->Awake();
-    }
-    if (notifiedActive_) {
-      ref.onActivated();
+    scene_->engine().runHooks([&] {
       if (auto* s = dynamic_cast<SceneScript*>(&ref)) {
-        s->OnEnable();
-        if (notifiedActive_ && !s->started_) scene_->queueStart(*s);
+        s->awoken_ = true;
+        s->Awake();
       }
-    }
+      if (notifiedActive_) {
+        ref.onActivated();
+        if (auto* s = dynamic_cast<SceneScript*>(&ref)) {
+          s->OnEnable();
+          if (notifiedActive_ && !s->started_) scene_->queueStart(*s);
+        }
+      }
+    });
   }
   return ref;
 }
