@@ -27,4 +27,8 @@ glm::vec3 PatrolRoute::point(size_t i) const {
   return p ? p->transform.position() : transform().position();
 }
 
+engine::SceneObject* PatrolRoute::startPoint() const {
+  return pointObject(object(), 0);
+}
+
 }  // namespace fps

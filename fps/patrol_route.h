@@ -7,6 +7,10 @@
 
 #include "engine/component.h"
 
+namespace engine {
+class SceneObject;
+}
+
 namespace fps {
 
 class PatrolRoute : public engine::Component {
@@ -14,6 +18,8 @@ class PatrolRoute : public engine::Component {
   size_t pointCount() const;
   // World position of point i (i < pointCount()).
   glm::vec3 point(size_t i) const;
+  // The object of point 0, where an enemy placed on the route starts; nullptr without points.
+  engine::SceneObject* startPoint() const;
 };
 
 }  // namespace fps

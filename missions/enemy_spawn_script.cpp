@@ -1,5 +1,10 @@
 #include "missions/enemy_spawn_script.h"
 
+#include <string>
+
+#include "engine/engine.h"
+#include "missions/enemy.h"
+
 namespace missions {
 
 EnemySpawnScript* EnemySpawnScript::instance = nullptr;
@@ -10,6 +15,17 @@ EnemySpawnScript::~EnemySpawnScript() {
 
 void EnemySpawnScript::Awake() {
   instance = this;
+}
+
+void EnemySpawnScript::Start() {
+  enemies = scene().findAll<Enemy>();
+  if (!enemyCountText)
+    engine().log().write("EnemySpawnScript on " + object().path() +
+                         " has no enemyCountText; the count is not shown");
+}
+
+void EnemySpawnScript::Update() {
+  if (enemyCountText) enemyCountText->text = "Enemies Left: " + std::to_string(enemyCount);
 }
 
 }  // namespace missions

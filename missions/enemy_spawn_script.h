@@ -1,12 +1,19 @@
 // The enemy counter of a mission scene: the enemies still to be killed, reached through
-// `instance`.
+// `instance`, and shown on its label every frame.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/scene_script.h"
 
+namespace engine {
+class Label;
+}
+
 namespace missions {
+
+class Enemy;
 
 class EnemySpawnScript : public engine::SceneScript {
  public:
@@ -14,12 +21,16 @@ class EnemySpawnScript : public engine::SceneScript {
   static EnemySpawnScript* instance;
 
   int32_t enemyCount = 0;  // may fall below 0
+  engine::Label* enemyCountText = nullptr;
+  std::vector<Enemy*> enemies;  // the scene's Enemy scripts, gathered once at the start
 
   EnemySpawnScript() = default;
   EnemySpawnScript(const EnemySpawnScript&) = default;
   ~EnemySpawnScript() override;
 
   void Awake() override;
+  void Start() override;
+  void Update() override;
 };
 
 }  // namespace missions

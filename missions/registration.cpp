@@ -3,9 +3,14 @@
 #include <mutex>
 
 #include "engine/reflection.h"
+#include "engine/ui.h"
+#include "fps/patrol_route.h"
+#include "missions/enemy.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/fps_rules.h"
 #include "missions/level_manager_script.h"
+#include "missions/levels_data.h"
+#include "missions/set_player_weapon.h"
 
 namespace missions {
 
@@ -13,13 +18,42 @@ void registerMissionTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     engine::Registry& r = engine::Registry::get();
+    // Referenced types first: a reference field takes its type's name at registration.
+    r.addRecord<LevelsData>("LevelsData")
+        .field("levelno", &LevelsData::levelno)
+        .field("totalNoOfEnemies", &LevelsData::totalNoOfEnemies)
+        .field("hasBossFight", &LevelsData::hasBossFight)
+        .field("enemiesCount", &LevelsData::enemiesCount)
+        .field("HealthkitCount", &LevelsData::HealthkitCount);
+    r.add<Enemy>("Enemy");
+    r.add<BossEnemy>("BossEnemy");
     r.add<LevelManagerScript>("LevelManagerScript")
+        .field("levels", &LevelManagerScript::levels)
+        .field("levelPrefs", &LevelManagerScript::levelPrefs)
+        .field("musicPrefs", &LevelManagerScript::musicPrefs)
+        .field("soundEffectsPrefs", &LevelManagerScript::soundEffectsPrefs)
+        .field("spawnPoints", &LevelManagerScript::spawnPoints)
+        .field("rIndx", &LevelManagerScript::rIndx)
+        .field("fpsPlayer", &LevelManagerScript::fpsPlayer)
+        .field("instantiateEnemies", &LevelManagerScript::instantiateEnemies)
+        .field("wayPoints", &LevelManagerScript::wayPoints)
+        .field("backgroundMusic", &LevelManagerScript::backgroundMusic)
+        .field("soundEffects", &LevelManagerScript::soundEffects)
+        .field("playerControlCanvas", &LevelManagerScript::playerControlCanvas)
+        .field("playerButtonsControls", &LevelManagerScript::playerButtonsControls)
+        .field("pausePanel", &LevelManagerScript::pausePanel)
+        .field("endAnimsImg", &LevelManagerScript::endAnimsImg)
+        .field("healButton", &LevelManagerScript::healButton)
         .field("healChances", &LevelManagerScript::healChances)
         .field("headShotText", &LevelManagerScript::headShotText)
         .field("painFade", &LevelManagerScript::painFade)
         .handler("LevelFailed", &LevelManagerScript::LevelFailed)
         .handler("HideHeadShotText", &LevelManagerScript::HideHeadShotText);
-    r.add<EnemySpawnScript>("EnemySpawnScript").field("enemyCount", &EnemySpawnScript::enemyCount);
+    r.add<EnemySpawnScript>("EnemySpawnScript")
+        .field("enemyCount", &EnemySpawnScript::enemyCount)
+        .field("enemyCountText", &EnemySpawnScript::enemyCountText)
+        .field("enemies", &EnemySpawnScript::enemies);
+    r.add<SetPlayerWeapon>("SetPlayerWeapon").field("weapons", &SetPlayerWeapon::weapons);
     installFpsRules();
   });
 }

@@ -1,0 +1,26 @@
+// Marks the weapon chosen in the armoury in this run as owned, so that the player's weapon set
+// starts on it. Runs at each activation and once more at the start, before the set chooses.
+#pragma once
+
+#include <vector>
+
+#include "engine/scene_script.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace missions {
+
+class SetPlayerWeapon : public engine::SceneScript {
+ public:
+  std::vector<engine::SceneObject*> weapons;  // the player's weapons, in armoury order
+
+  void OnEnable() override;
+  void Start() override;
+
+ private:
+  void setWeapon();
+};
+
+}  // namespace missions
