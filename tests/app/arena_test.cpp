@@ -63,8 +63,9 @@ struct Played {
   std::vector<std::string> lines;  // one answer per command
 };
 
-// fps-game --headless --store :memory: --seed 1 over the real scenes, `script` as its commands.
-Played play(const std::string& script) {
+// fps-game --headless --store :memory: --seed 1 over the real scenes, `setup` and then `script`
+// as its commands. The answers to `setup` must all be "ok" and are left out of `lines`.
+Played play(const std::string& script, const std::string& setup = "") {
   std::string tmpl = (fs::temp_directory_path() / "fps-arena-XXXXXX").string();
   Played r;
   if (!mkdtemp(tmpl.data())) {
@@ -74,7 +75,7 @@ Played play(const std::string& script) {
   fs::path dir = tmpl;
   std::string scriptPath = (dir / "script.txt").string(), outPath = (dir / "stdout").string(),
               errPath = (dir / "stderr").string();
-  std::ofstream(scriptPath, std::ios::binary) << script;
+  std::ofstream(scriptPath, std::ios::binary) << setup << script;
   std::vector<std::string> args = {
       FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath};
   std::vector<char*> argv;
@@ -95,6 +96,11 @@ Played play(const std::string& script) {
   r.out = readFile(outPath);
   r.err = readFile(errPath);
   r.lines = splitOn(r.out, '\n');
+  const size_t setupLines = splitOn(setup, '\n').size();
+  for (size_t i = 0; i < setupLines && i < r.lines.size(); ++i)
+    EXPECT_EQ(r.lines[i], "ok") << "setup line " << i;
+  const auto answered = static_cast<std::ptrdiff_t>(std::min(setupLines, r.lines.size()));
+  r.lines.erase(r.lines.begin(), r.lines.begin() + answered);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return r;
@@ -195,14 +201,32 @@ struct Arena {
   std::string scene;
   std::string file;
   int routes;
+  int enemies;      // made on routes 0, 1, ... at the start of `level`
+  int level;        // the "Level" to play; 0 leaves it unset
+  int sentryRoute;  // the route of the plain sentry who guards its post, or -1
 };
 
+// Level 2 of every mode makes three ragdoll enemies on routes 0 to 2 and counts two deaths. A
+// plain sentry stands at its post on the last route, which the set-up never fills.
 const Arena kMissions[] = {
-    {"GamePlay", "game_play.json", 3},
-    {"GamePlay 1", "game_play_1.json", 3},
-    {"GamePlay 2", "game_play_2.json", 3},
+    {"GamePlay", "game_play.json", 9, 3, 2, 8},
+    {"GamePlay 1", "game_play_1.json", 9, 3, 2, 8},
+    {"GamePlay 2", "game_play_2.json", 9, 3, 2, 8},
 };
-const Arena kTutorial = {"Tutorial", "tutorial.json", 1};
+const Arena kTutorial = {"Tutorial", "tutorial.json", 1, 1, 0, -1};
+
+// The sightings of an arena's patrolling enemies, the sentry left out.
+std::vector<Sighting> patrolling(const std::vector<Sighting>& all, const Arena& a) {
+  std::vector<Sighting> out;
+  for (const Sighting& s : all)
+    if (s.route != std::to_string(a.sentryRoute)) out.push_back(s);
+  return out;
+}
+
+// The commands that choose the arena's level before it is loaded.
+std::string chooseLevel(const Arena& a) {
+  return a.level ? "set Level " + std::to_string(a.level) + "\n" : "";
+}
 
 void PrintTo(const Arena& a, std::ostream* os) {
   *os << a.scene;
@@ -225,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Missions, MissionArena, ::testing::ValuesIn(kMissions),
 TEST_P(EveryArena, LoadsWithoutAComplaintAndArmsThePlayer) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene + "\nscene\nframes 2\nlog\nfps hp\nfps weapon\n" +
-                  "field WeaponSet.weapons\n");
+                      "field WeaponSet.weapons\n",
+                  chooseLevel(a));
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no scene file refused
   // Full health, holding the armoury's first weapon (owned), all seven weapons in the set.
@@ -236,11 +261,21 @@ TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
   const Arena& a = GetParam();
   std::vector<std::vector<glm::vec3>> routes = routesIn(a.file);
   ASSERT_EQ(routes.size(), static_cast<size_t>(a.routes));
-  Played r = play("load " + a.scene + "\nfps enemies\nseconds 3\nfps enemies\n");
+  Played r = play("load " + a.scene + "\nfps enemies\nseconds 3\nfps enemies\n", chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 4u) << r.out << r.err;
-  std::vector<Sighting> before = sightings(r.lines[1]), after = sightings(r.lines[3]);
+  std::vector<Sighting> allBefore = sightings(r.lines[1]), allAfter = sightings(r.lines[3]);
+  std::vector<Sighting> before = patrolling(allBefore, a), after = patrolling(allAfter, a);
+  if (a.sentryRoute >= 0) {
+    // The sentry stands where the scene put it, on its post.
+    ASSERT_EQ(allBefore.size(), before.size() + 1) << r.lines[1];
+    ASSERT_EQ(allAfter.size(), after.size() + 1) << r.lines[3];
+    const glm::vec3 post = routes[static_cast<size_t>(a.sentryRoute)][0];
+    for (const std::vector<Sighting>* all : {&allBefore, &allAfter})
+      for (const Sighting& s : *all)
+        if (s.route == std::to_string(a.sentryRoute)) EXPECT_LT(glm::distance(s.at, post), 0.11f);
+  }
   std::string expected;
-  for (int i = 0; i < a.routes; ++i) expected += (i ? " " : "") + std::to_string(i);
+  for (int i = 0; i < a.enemies; ++i) expected += (i ? " " : "") + std::to_string(i);
   ASSERT_EQ(routesOf(before), expected);
   ASSERT_EQ(routesOf(after), expected);
   for (size_t i = 0; i < before.size(); ++i) {
@@ -272,7 +307,8 @@ TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
                   "active LevelManagerScript.headShotText\n"  // 11
                   "fps enemies\n"                             // 12
                   "seconds 3\n"                               // 13
-                  "log\n");                                   // 14
+                  "log\n",                                    // 14
+                  chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
   EXPECT_EQ(r.lines[1], "2");
   EXPECT_EQ(r.lines[2], "ok");
@@ -288,7 +324,10 @@ TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
   EXPECT_EQ(r.lines[9], "ok");
   EXPECT_EQ(r.lines[10], "0") << "one less per ragdoll, exactly";
   EXPECT_EQ(r.lines[11], "false") << "a ragdoll death takes the head-shot label away";
-  EXPECT_EQ(r.lines[12], "none");
+  // The sentry and two of the three ragdolls are down: one patroller is left.
+  std::vector<Sighting> left = sightings(r.lines[12]);
+  ASSERT_EQ(left.size(), 1u) << r.lines[12];
+  EXPECT_NE(left[0].route, std::to_string(a.sentryRoute));
   // Three bodies on the floor, two of them ragdolls, and the physics had nothing to say.
   EXPECT_EQ(r.lines[14], "none");
 }
@@ -305,7 +344,8 @@ TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
                   "fps use\n"                               // 6
                   "field LevelManagerScript.healChances\n"  // 7
                   "tree HealthKits\n"                       // 8
-                  "fps use\n");                             // 9
+                  "fps use\n",                              // 9
+                  chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 10u) << r.out << r.err;
   std::vector<std::string> kits = splitOn(r.lines[1], ' ');
   ASSERT_EQ(kits.size(), 2u) << r.lines[1];
@@ -339,7 +379,8 @@ TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
                   "log\n"                                 // 11
                   "fps hurt 5\n"                          // 12
                   "seconds 2\n"                           // 13
-                  "scene\n");                             // 14
+                  "scene\n",                              // 14
+                  chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
   EXPECT_EQ(r.lines[2], "false");
   EXPECT_EQ(r.lines[4], "false") << "30 hit points left is not yet pain";
@@ -357,12 +398,62 @@ TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
 TEST_P(MissionArena, APatrolComesIntoViewAndFiresTheSameWayEveryRun) {
   const Arena& a = GetParam();
   const std::string script = "load " + a.scene + "\nfps hp\nseconds 10\nfps hp\nsounds\n";
-  Played r = play(script);
+  Played r = play(script, chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 5u) << r.out << r.err;
   EXPECT_EQ(r.lines[1], "100");
   EXPECT_LT(std::stof(r.lines[3]), 100.f);
   EXPECT_THAT(splitOn(r.lines[4], ' '), Contains("enemy_fire"));
-  EXPECT_EQ(play(script).out, r.out);  // the seed fixes every shot's spread
+  EXPECT_EQ(play(script, chooseLevel(a)).out, r.out);  // the seed fixes every shot's spread
+}
+
+// The level table of the scene file, row by row, against what the set-up makes of each level.
+TEST_P(MissionArena, EveryLevelOfTheTableSetsUpItsRow) {
+  const Arena& a = GetParam();
+  const nlohmann::json doc = sceneFile(a.file);
+  nlohmann::json levels;
+  for (const auto& o : doc["objects"])
+    if (o["name"] == "GameController")
+      for (const auto& c : o["components"])
+        if (c["type"] == "LevelManagerScript") levels = c["levels"];
+  ASSERT_EQ(levels.size(), 20u);
+  std::string script;
+  for (int level = 1; level <= 20; ++level)
+    script += "set Level " + std::to_string(level) + "\nload " + a.scene +
+              "\nfield EnemySpawnScript.enemyCount\nfps enemies\n"
+              "field LevelManagerScript.healChances\nlog\n";
+  Played r = play(script);
+  ASSERT_EQ(r.lines.size(), 20u * 6) << r.out << r.err;
+  for (int level = 1; level <= 20; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const nlohmann::json& row = levels[static_cast<size_t>(level - 1)];
+    const int total = row["totalNoOfEnemies"].get<int>(), count = row["enemiesCount"].get<int>();
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, total);
+    ASSERT_LE(total, a.routes - 1) << "every enemy needs a route of its own, the post aside";
+    const size_t at = static_cast<size_t>(level - 1) * 6;
+    EXPECT_EQ(r.lines[at + 2], std::to_string(count));
+    std::string routes;
+    for (int j = 0; j < total; ++j) routes += (j ? " " : "") + std::to_string(j);
+    EXPECT_EQ(routesOf(patrolling(sightings(r.lines[at + 3]), a)), routes);
+    EXPECT_EQ(r.lines[at + 4], level == 1 ? "1" : "0");
+    EXPECT_EQ(r.lines[at + 5], "none");
+  }
+}
+
+TEST_P(MissionArena, MusicAndEffectsFollowTheSavedSwitches) {
+  const Arena& a = GetParam();
+  std::string script;
+  for (const char* switches : {"set Music 0\nset SoundEffects 0\n",
+                               "set Music 1\nset SoundEffects 0\n",
+                               "set Music 0\nset SoundEffects 1\n"})
+    script += std::string(switches) + "load " + a.scene +
+              "\nactive LevelManagerScript.backgroundMusic\n"
+              "active LevelManagerScript.soundEffects\n";
+  Played r = play(script, chooseLevel(a));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", "ok", "ok", "true", "true",  //
+                                              "ok", "ok", "ok", "false", "true",  //
+                                              "ok", "ok", "ok", "true", "false"));
 }
 
 TEST(TutorialArena, TheRoomStartsAgainAfterThePlayerDies) {
@@ -398,6 +489,7 @@ TEST(ArenaRagdoll, AKilledEnemyFallsInOnePieceOntoTheFloor) {
     options.store = ":memory:";
     app::Game game(options);
     app::Driver driver(game.engine());
+    ASSERT_EQ(driver.execute("set Level " + std::to_string(a.level)), "ok");
     ASSERT_EQ(driver.execute("load " + a.scene), "ok");
     ASSERT_EQ(driver.execute("fps kill ragdoll"), "ok");
     fps::EnemyAgent* dead = nullptr;
@@ -431,7 +523,7 @@ TEST(ArenaRagdoll, AKilledEnemyFallsInOnePieceOntoTheFloor) {
   }
 }
 
-// The mission set-up will make its enemies from these; a copy must be a whole enemy by itself.
+// The mission set-up makes its enemies from these; a copy must be a whole enemy by itself.
 TEST(ArenaTemplates, CopiesOfTheEnemyTemplatesPatrolAndDieTheirOwnWay) {
   for (const Arena& a : kMissions) {
     SCOPED_TRACE(a.scene);
@@ -439,6 +531,7 @@ TEST(ArenaTemplates, CopiesOfTheEnemyTemplatesPatrolAndDieTheirOwnWay) {
     options.store = ":memory:";
     app::Game game(options);
     app::Driver driver(game.engine());
+    ASSERT_EQ(driver.execute("set Level " + std::to_string(a.level)), "ok");
     ASSERT_EQ(driver.execute("load " + a.scene), "ok");
     engine::Scene& scene = *game.engine().scene();
     std::vector<fps::PatrolRoute*> routes = scene.findAll<fps::PatrolRoute>();
@@ -493,6 +586,8 @@ TEST(SceneFileCatalogueTest, EverySceneOfTheGameIsAFileThatLoads) {
                                               "GamePlay 1", "GamePlay 2", "Tutorial",
                                               "Game Play",  "Game Over",  "Main Menu"};
   EXPECT_THAT(engine.sceneNames(), ::testing::UnorderedElementsAreArray(catalogue));
+  // A mission scene needs a level to set up; the level selection always writes one first.
+  engine.store().setInt("Level", 1);
   for (const std::string& name : catalogue) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(engine.hasScene(name));
