@@ -1,7 +1,9 @@
 #include "app/game.h"
 
 #include <iostream>
+#include <ostream>
 
+#include "app/driver_text.h"
 #include "app/game_registry.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -51,6 +53,24 @@ void Game::storeLog(const std::string& line) {
     engine_->log().write(line);
   else
     std::cerr << "fps-game: " << line << '\n';
+}
+
+std::optional<int> Game::loadStartScene(const std::string& name, std::ostream& err) {
+  engine::Engine& e = *engine_;
+  if (!e.hasScene(name)) {
+    std::vector<std::string> names = e.sceneNames();
+    err << "fps-game: no scene named " << name
+        << " (scenes: " << (names.empty() ? "none" : join(names, ", ")) << ")\n";
+    return 2;
+  }
+  uint64_t generation = e.sceneGeneration();
+  size_t logged = e.log().lines().size();
+  e.loadScene(name);
+  if (e.sceneGeneration() != generation) return std::nullopt;
+  const auto& lines = e.log().lines();
+  err << "fps-game: " << (lines.size() > logged ? lines.back() : "scene " + name + " not loaded")
+      << '\n';
+  return 1;
 }
 
 }  // namespace app

@@ -11,28 +11,6 @@
 
 namespace app {
 
-namespace {
-
-// Loads the first scene; an exit code when it cannot be.
-std::optional<int> loadStartScene(engine::Engine& e, const std::string& name, std::ostream& err) {
-  if (!e.hasScene(name)) {
-    std::vector<std::string> names = e.sceneNames();
-    err << "fps-game: no scene named " << name
-        << " (scenes: " << (names.empty() ? "none" : join(names, ", ")) << ")\n";
-    return 2;
-  }
-  uint64_t generation = e.sceneGeneration();
-  size_t logged = e.log().lines().size();
-  e.loadScene(name);
-  if (e.sceneGeneration() != generation) return std::nullopt;
-  const auto& lines = e.log().lines();
-  err << "fps-game: " << (lines.size() > logged ? lines.back() : "scene " + name + " not loaded")
-      << '\n';
-  return 1;
-}
-
-}  // namespace
-
 int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err) {
   std::string why;
@@ -62,7 +40,7 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
 
   Game game(options->game);
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
-  if (std::optional<int> code = loadStartScene(game.engine(), options->scene, err)) return *code;
+  if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
 
   Driver driver(game.engine(), options->game.frameSeconds);
   int code = driver.run(*script, out, options->strict);

@@ -20,23 +20,6 @@ namespace app {
 
 namespace {
 
-// Loads the first scene; an exit code when it cannot be.
-std::optional<int> loadStartScene(engine::Engine& e, const std::string& name, std::ostream& err) {
-  if (!e.hasScene(name)) {
-    std::vector<std::string> names = e.sceneNames();
-    err << "fps-game: no scene named " << name
-        << " (scenes: " << (names.empty() ? "none" : join(names, ", ")) << ")\n";
-    return 2;
-  }
-  uint64_t generation = e.sceneGeneration();
-  size_t logged = e.log().lines().size();
-  e.loadScene(name);
-  if (e.sceneGeneration() != generation) return std::nullopt;
-  const auto& lines = e.log().lines();
-  err << "fps-game: " << (lines.size() > logged ? lines.back() : "scene " + name + " not loaded")
-      << '\n';
-  return 1;
-}
 
 // A living player of the running mission, the one the mouse looks through.
 bool playerInControl(engine::Engine& e) {
@@ -75,7 +58,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   e.log().echo = [report](const std::string& line) { report("log: " + line); };
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
-  if (std::optional<int> code = loadStartScene(e, options.scene, err)) return *code;
+  if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
 
   platform::InputRouter input(e);
   engine::RealClock clock;

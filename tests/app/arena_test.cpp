@@ -271,8 +271,10 @@ TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
     ASSERT_EQ(allAfter.size(), after.size() + 1) << r.lines[3];
     const glm::vec3 post = routes[static_cast<size_t>(a.sentryRoute)][0];
     for (const std::vector<Sighting>* all : {&allBefore, &allAfter})
-      for (const Sighting& s : *all)
-        if (s.route == std::to_string(a.sentryRoute)) EXPECT_LT(glm::distance(s.at, post), 0.11f);
+      for (const Sighting& s : *all) {
+        if (s.route != std::to_string(a.sentryRoute)) continue;
+        EXPECT_LT(glm::distance(s.at, post), 0.11f);
+      }
   }
   std::string expected;
   for (int i = 0; i < a.enemies; ++i) expected += (i ? " " : "") + std::to_string(i);
