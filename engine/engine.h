@@ -30,6 +30,8 @@ class SceneLoad {
   const std::string& sceneName() const { return scene_; }
   float progress() const { return progress_; }  // 0..1
   bool isDone() const { return done_; }
+  // The scene is unknown or its content could not be built: it will never be done.
+  bool failed() const { return failed_; }
   bool allowSceneActivation = false;
 
  private:
