@@ -1,13 +1,20 @@
 #include "missions/level_manager_script.h"
 
+#include <exception>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "foundation/audio_script.h"
+#include "foundation/loading_routine.h"
 #include "fps/enemy_agent.h"
 #include "fps/patrol_route.h"
+#include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 
 namespace missions {
@@ -16,6 +23,33 @@ namespace {
 
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
+}
+
+// The registered script when it belongs to `scene`: a replaced scene's one may linger until the
+// engine frees it, and must not be driven meanwhile.
+template <class T>
+T* ofScene(const engine::Scene& scene) {
+  T* s = T::instance;
+  return s && &s->scene() == &scene ? s : nullptr;
+}
+
+// `first` as the routine's first action, inside its first step; then `inner` step by step, with
+// its waits.
+engine::FrameRoutine afterFirst(std::function<void()> first, engine::FrameRoutine inner) {
+  first();
+  struct Owned {
+    engine::FrameRoutine::Handle h;
+    ~Owned() {
+      if (h) h.destroy();
+    }
+  } owned{inner.release()};
+  if (!owned.h) co_return;
+  for (;;) {
+    owned.h.resume();
+    if (owned.h.promise().error) std::rethrow_exception(owned.h.promise().error);
+    if (owned.h.done()) co_return;
+    co_await engine::detail::WaitAwaiter{owned.h.promise().wait};
+  }
 }
 
 }  // namespace
@@ -98,7 +132,10 @@ void LevelManagerScript::logMissingReferences() {
                       {"healButton", healButton}};
   std::string missing;
   for (const Ref& r : refs)
-    if (!r.object) missing += std::string(missing.empty() ? "" : ", ") + r.name;
+    if (!r.object) {
+      missing += std::string(missing.empty() ? "" : ", ") + r.name;
+      reportedMissing_.insert(r.name);  // the flow does not report them again
+    }
   if (healButton && !healButton->getComponent<engine::Button>())
     missing += std::string(missing.empty() ? "" : ", ") + "a Button on healButton";
   if (!missing.empty())
@@ -164,9 +201,195 @@ void LevelManagerScript::placeEnemies(const LevelsData& row) {
   }
 }
 
+// --- the mission flow --------------------------------------------------------------------------
+
+bool LevelManagerScript::present(const void* ref, const char* name) {
+  if (ref) return true;
+  if (reportedMissing_.insert(name).second)
+    engine().log().write("LevelManagerScript on " + object().path() + " has no " + name +
+                         "; what needs it is left out");
+  return false;
+}
+
+void LevelManagerScript::switchRef(engine::SceneObject* o, bool on, const char* name) {
+  if (present(o, name)) o->setActive(on);
+}
+
+void LevelManagerScript::clickSound() {
+  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
+    board->PlayClickSound();
+  else
+    present(nullptr, "sound board (AudioScript)");
+}
+
+void LevelManagerScript::Update() {
+  if (present(healChanceText, "healChanceText")) healChanceText->text = std::to_string(healChances);
+
+  EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
+  if (!counter)
+    present(nullptr, "enemy counter (EnemySpawnScript)");
+  else if (counter->enemyCount <= 0 && !levelcomplete)
+    slowMotionFinish();
+
+  if (present(healButton, "healButton"))
+    if (engine::Button* b = healButton->getComponent<engine::Button>())
+      b->interactable = healChances >= kHealChancesForButton;
+
+  if (levelPrefs == 1 && !isHandpointer) {
+    fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+    if (!player)
+      present(nullptr, "player (PlayerController)");
+    else if (player->hitPoints <= kHintHitPoints)
+      switchRef(handpointer, true, "handpointer");
+  }
+}
+
+void LevelManagerScript::slowMotionFinish() {
+  if (present(playerCamera, "playerCamera")) playerCamera->fieldOfView = kFinishFieldOfView;
+  time().timeScale = kFinishTimeScale;
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(endAnimsImg, true, "endAnimsImg");
+  levelcomplete = true;
+  StartRoutine(WaitLevelComplete());
+}
+
+engine::FrameRoutine LevelManagerScript::WaitLevelComplete() {
+  co_await engine::WaitRealSeconds{kCompleteAfterSeconds};
+  // One step: the results panel starts after it, so it reads both keys as written here.
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  store().setInt("Earning", kEarningComplete);
+  switchRef(levelCompleteDialogue, true, "levelCompleteDialogue");
+  switchRef(gameOverScript, true, "gameOverScript");
+  time().timeScale = 0.f;
+  store().setString("GameOver", "LevelComplete");
+}
+
+// Runs on every call, also once the finish has begun: whichever step comes last writes the
+// handshake.
 void LevelManagerScript::LevelFailed() {
-  engine().log().write("LevelFailed");
   levelFailedCalled = true;
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(endAnimsImg, true, "endAnimsImg");
+  StartRoutine(WaitLevelFailed());
+  engine().log().write("LevelFailed");
+}
+
+engine::FrameRoutine LevelManagerScript::WaitLevelFailed() {
+  co_await engine::WaitRealSeconds{kFailedAfterSeconds};
+  store().setInt("Earning", 0);
+  switchRef(levelFailedDialogue, true, "levelFailedDialogue");
+  switchRef(gameOverScript, true, "gameOverScript");
+  time().timeScale = 0.f;
+  store().setString("GameOver", "LevelFailed");
+}
+
+void LevelManagerScript::HealPlayer() {
+  switchRef(handpointer, false, "handpointer");
+  isHandpointer = true;
+  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  if (!player) {
+    present(nullptr, "player (PlayerController)");
+    return;
+  }
+  // Written as the range that heals, so that a hit-point value that is no number heals nothing.
+  if (!(player->hitPoints > kHealAbove && player->hitPoints < kHealBelow)) return;
+  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
+    board->PlayHealPlayerSound();
+  else
+    present(nullptr, "sound board (AudioScript)");
+  player->heal(kHealAmount);
+  // The button is off below one chance, but the handler can still be called by name.
+  if (healChances > std::numeric_limits<int32_t>::min()) --healChances;
+}
+
+void LevelManagerScript::PauseButton() {
+  time().timeScale = 0.f;
+  clickSound();
+  switchRef(pausePanel, true, "pausePanel");
+}
+
+void LevelManagerScript::ResumeButton() {
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+  switchRef(playerControlCanvas, true, "playerControlCanvas");
+  time().timeScale = 1.f;
+}
+
+void LevelManagerScript::HelpOKButton() {
+  clickSound();
+  switchRef(HelpDialogue, false, "HelpDialogue");
+}
+
+void LevelManagerScript::RestartBtn() {
+  clickSound();
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(loading, true, "loading");
+  startModeLoad(store().getInt("Mode"));
+  switchRef(pausePanel, false, "pausePanel");
+  time().timeScale = 1.f;
+}
+
+void LevelManagerScript::Menu() {
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(loading, true, "loading");
+  StartRoutine(WaitMainMenu());
+}
+
+// Leaves the time scale as it is: the results panel's own Next is the one that resets it.
+void LevelManagerScript::Next() {
+  const int32_t mode = store().getInt("Mode");
+  if (mode < 0 || mode > 2) {
+    startModeLoad(mode);  // logs it
+    return;
+  }
+  const int32_t level = store().getInt("Level");
+  if (level >= kLastLevel) return;
+  switchRef(loading, true, "loading");
+  store().setInt("Level", level + 1);
+  startModeLoad(mode);
+}
+
+bool LevelManagerScript::startModeLoad(int32_t mode) {
+  switch (mode) {
+    case 0:
+      StartRoutine(Wait0());
+      return true;
+    case 1:
+      StartRoutine(Wait1());
+      return true;
+    case 2:
+      StartRoutine(Wait2());
+      return true;
+    default:
+      engine().log().write("LevelManagerScript on " + object().path() + ": \"Mode\" " +
+                           std::to_string(mode) + " is no mode; no mission is loaded");
+      return false;
+  }
+}
+
+engine::FrameRoutine LevelManagerScript::Wait0() {
+  return foundation::LoadingRoutine(engine(), "GamePlay", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine LevelManagerScript::Wait1() {
+  return foundation::LoadingRoutine(engine(), "GamePlay 1", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine LevelManagerScript::Wait2() {
+  return foundation::LoadingRoutine(engine(), "GamePlay 2", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+// The closing wait is in scaled time, so the routine itself unfreezes the game first.
+engine::FrameRoutine LevelManagerScript::WaitMainMenu() {
+  engine::Time& t = time();
+  return afterFirst([&t] { t.timeScale = 1.f; },
+                    foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
+                                               foundation::LoadingVariant::ClosingWait));
 }
 
 void LevelManagerScript::HideHeadShotText() {

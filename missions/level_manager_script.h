@@ -1,17 +1,25 @@
 // The mission controller of a mission scene, reached through `instance`. Before the first frame
 // it sets the mission up from the level table: the player's spawn point, the enemy counter, the
 // enemies on their patrol routes, the music and effects switches and the first level's heal.
+// From then on it runs the mission: the heal button and its hint, pause and help, the slow-motion
+// finish once the counter runs out, the failure when the player dies, the result handshake for the
+// results panel, and the way out (same level, next level, main menu).
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/scene_script.h"
 #include "missions/levels_data.h"
 
 namespace engine {
+class Camera;
+class Label;
 class SceneObject;
-}
+class Slider;
+}  // namespace engine
 namespace fps {
 class PatrolRoute;
 }
@@ -48,22 +56,73 @@ class LevelManagerScript : public engine::SceneScript {
   engine::SceneObject* painFade = nullptr;      // the pain overlay
   bool levelFailedCalled = false;
 
+  engine::Label* healChanceText = nullptr;     // shows healChances
+  engine::SceneObject* handpointer = nullptr;  // points at the heal button on level 1
+  bool isHandpointer = false;                  // the heal button was pressed: no more hint
+  bool levelcomplete = false;                  // the finish has begun
+  engine::Camera* playerCamera = nullptr;
+  engine::SceneObject* HelpDialogue = nullptr;
+  engine::SceneObject* levelCompleteDialogue = nullptr;
+  engine::SceneObject* levelFailedDialogue = nullptr;
+  engine::SceneObject* gameOverScript = nullptr;  // carries the results panel; off until the end
+  engine::SceneObject* loading = nullptr;         // the loading overlay
+  engine::Slider* loadingbar = nullptr;           // 0..100
+  engine::SceneObject* pauseBtn = nullptr;        // the pause button; nothing here reads it
+
+  static constexpr int32_t kLastLevel = 20;
+  static constexpr int32_t kEarningComplete = 500;
+  static constexpr float kFinishFieldOfView = 90.f;
+  static constexpr float kFinishTimeScale = 0.2f;
+  static constexpr double kCompleteAfterSeconds = 2.0;  // real time, slow motion or not
+  static constexpr double kFailedAfterSeconds = 1.0;    // real time
+  static constexpr int32_t kHealChancesForButton = 1;
+  static constexpr float kHintHitPoints = 80.f;  // the hint shows at or below this
+  static constexpr float kHealAbove = 5.f;       // a heal needs more than this...
+  static constexpr float kHealBelow = 80.f;      // ...and less than this
+  static constexpr float kHealAmount = 50.f;
+
   LevelManagerScript() = default;
   LevelManagerScript(const LevelManagerScript&) = default;
   ~LevelManagerScript() override;
 
   void Awake() override;
   void Start() override;
+  void Update() override;
 
   // The player died.
   void LevelFailed();
   // An enemy died as a ragdoll: the head-shot label goes until the next killing head shot.
   void HideHeadShotText();
 
+  // Button handlers.
+  void HealPlayer();
+  void PauseButton();
+  void ResumeButton();
+  void HelpOKButton();
+  void RestartBtn();
+  void Menu();
+  void Next();
+
+  engine::FrameRoutine WaitLevelComplete();
+  engine::FrameRoutine WaitLevelFailed();
+  engine::FrameRoutine Wait0();  // "GamePlay"
+  engine::FrameRoutine Wait1();  // "GamePlay 1"
+  engine::FrameRoutine Wait2();  // "GamePlay 2"
+  engine::FrameRoutine WaitMainMenu();
+
  private:
+  void slowMotionFinish();
+  // The mission scene of "Mode", started as a loading routine; false (logged) for no mode.
+  bool startModeLoad(int32_t mode);
+  // Switches `o` when the scene gave it; a missing one is logged once, by `name`.
+  void switchRef(engine::SceneObject* o, bool on, const char* name);
+  bool present(const void* ref, const char* name);
+  void clickSound();
   void logMissingReferences();
   void placePlayer();
   void placeEnemies(const LevelsData& row);
+
+  std::set<std::string> reportedMissing_;  // references already logged as missing
 };
 
 }  // namespace missions

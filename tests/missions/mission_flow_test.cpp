@@ -1,0 +1,627 @@
+// The mission flow of the mission controller: the slow-motion finish and the completion step, the
+// failure after the player's death, the heal button with its hint, pause and resume, and the way
+// out (same level, next level, main menu) — on a small mission built here, and on the real scene
+// files through their bound buttons.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/game.h"
+#include "foundation/audio_script.h"
+#include "missions/levels_data.h"
+#include "tests/fps/fps_world.h"
+
+namespace missions_test {
+namespace {
+
+using engine::SceneObject;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What the store and the game looked like when the results panel's object was switched on, and
+// when its first frame came.
+struct Seen {
+  int32_t earning = 0;
+  std::string gameOver;
+  float timeScale = -1;
+  bool completeDialog = false, failedDialog = false;
+};
+
+class ResultsProbe : public engine::SceneScript {
+ public:
+  std::vector<Seen>* enabled = nullptr;
+  std::vector<Seen>* started = nullptr;
+  missions::LevelManagerScript* mission = nullptr;
+  void OnEnable() override { enabled->push_back(look()); }
+  void Start() override { started->push_back(look()); }
+
+ private:
+  Seen look() const {
+    return {store().getInt("Earning"), store().getString("GameOver"), time().timeScale,
+            mission->levelCompleteDialogue->activeSelf(),
+            mission->levelFailedDialogue->activeSelf()};
+  }
+};
+
+// Marks which scene was loaded and the time scale it found.
+struct Arrival {
+  std::string scene;
+  float timeScale = -1;
+};
+
+const char* const kTargets[] = {"GamePlay", "GamePlay 1", "GamePlay 2", "MainMenu"};
+
+class MissionFlow : public fps_test::FpsWorld {
+ protected:
+  SceneObject* controls = nullptr;
+  SceneObject* buttons = nullptr;
+  SceneObject* heal = nullptr;
+  SceneObject* pause = nullptr;
+  SceneObject* endAnims = nullptr;
+  SceneObject* hint = nullptr;
+  SceneObject* help = nullptr;
+  SceneObject* complete = nullptr;
+  SceneObject* failed = nullptr;
+  SceneObject* gameOver = nullptr;
+  SceneObject* loadingOverlay = nullptr;
+  engine::Slider* bar = nullptr;
+  engine::Label* chancesLabel = nullptr;
+  engine::Camera* camera = nullptr;
+  std::vector<Seen> enabled, started;
+  std::vector<Arrival> arrivals;
+
+  void SetUp() override {
+    FpsWorld::SetUp();
+    eng.store().setInt("Level", 2);
+    eng.store().setString("GameOver", "before");
+    eng.store().setInt("Earning", 7);
+    for (const char* name : kTargets)
+      eng.registerScene(name, [this, name](engine::Scene& s, std::string&) {
+        arrivals.push_back({name, eng.time().timeScale});
+        s.createObject("Arrived");
+        return true;
+      });
+  }
+
+  // A mission with every reference of the flow; each level's counter starts at `toKill` and no
+  // enemies are made, so the tests decide when the counter runs out.
+  void loadFlow(int32_t toKill = 2) {
+    load([this, toKill](engine::Scene& s) {
+      addGround(s);
+      addPlayer(s);
+      addMission(s, 99);
+      camera = player->object().findChild("Camera")->getComponent<engine::Camera>();
+      mission->fpsPlayer = &player->object();
+      for (int i = 0; i < missions::LevelManagerScript::kSpawnPointCount; ++i)
+        mission->spawnPoints.push_back(&s.createObject("Spawn" + std::to_string(i)));
+      for (auto*& p : mission->spawnPoints) p->transform.localPosition = {0, 0.9f, 0};
+      missions::LevelsData row;
+      row.enemiesCount = toKill;
+      mission->levels.assign(missions::LevelManagerScript::kLastLevel, row);
+      mission->backgroundMusic = &s.createObject("Music");
+      mission->soundEffects = &s.createObject("Effects");
+      controls = &s.createObject("Controls");
+      buttons = &s.createObject("Buttons");
+      heal = &s.createObject("Heal", buttons);
+      heal->addComponent<engine::Button>();
+      chancesLabel = &s.createObject("Chances", heal).addComponent<engine::Label>();
+      pause = &s.createObject("Pause");
+      endAnims = &s.createObject("EndAnims");
+      hint = &s.createObject("Hint");
+      hint->setActive(false);
+      help = &s.createObject("Help");
+      complete = &s.createObject("Complete");
+      complete->setActive(false);
+      failed = &s.createObject("Failed");
+      failed->setActive(false);
+      gameOver = &s.createObject("GameOver");
+      gameOver->setActive(false);
+      auto& probe = gameOver->addComponent<ResultsProbe>();
+      probe.enabled = &enabled;
+      probe.started = &started;
+      probe.mission = mission;
+      loadingOverlay = &s.createObject("Loading");
+      loadingOverlay->setActive(false);
+      bar = &s.createObject("Bar", loadingOverlay).addComponent<engine::Slider>();
+      bar->maxValue = 100;
+
+      mission->playerControlCanvas = controls;
+      mission->playerButtonsControls = buttons;
+      mission->healButton = heal;
+      mission->healChanceText = chancesLabel;
+      mission->pausePanel = pause;
+      mission->endAnimsImg = endAnims;
+      mission->handpointer = hint;
+      mission->HelpDialogue = help;
+      mission->levelCompleteDialogue = complete;
+      mission->levelFailedDialogue = failed;
+      mission->gameOverScript = gameOver;
+      mission->loading = loadingOverlay;
+      mission->loadingbar = bar;
+      mission->playerCamera = camera;
+      board->clickSound = eng.audio().clip("click");
+      board->healPlayerSound = eng.audio().clip("heal");
+    });
+    eng.log().take();
+  }
+
+  void seconds(double s) {
+    for (double t = 0; t + 1e-9 < s; t += 1.0 / 60.0) eng.step();
+  }
+  void call(void (missions::LevelManagerScript::*handler)()) {
+    missions::LevelManagerScript* m = mission;
+    eng.dispatch([m, handler] { (m->*handler)(); });
+  }
+  // The counter runs out; the frame step sees it in the next frame.
+  void lastEnemyDies() {
+    counter->enemyCount = 0;
+    eng.step();
+  }
+  bool interactable() const { return heal->getComponent<engine::Button>()->interactable; }
+  std::vector<std::string> played() { return eng.audio().takePlayed(); }
+};
+
+// --- the end of a mission ----------------------------------------------------------------------
+
+TEST_F(MissionFlow, TheLastEnemyStartsTheSlowMotionAndTwoRealSecondsLaterTheMissionIsComplete) {
+  loadFlow();
+  eng.step();
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 60.f);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 1.f);
+
+  lastEnemyDies();
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 90.f);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.2f);
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_TRUE(endAnims->activeSelf());
+  EXPECT_TRUE(mission->levelcomplete);
+  EXPECT_FALSE(complete->activeSelf());
+  EXPECT_FALSE(gameOver->activeSelf());
+
+  // The slow motion does not stretch the wait: it is counted in real time.
+  seconds(1.9);
+  EXPECT_FALSE(gameOver->activeSelf());
+  EXPECT_EQ(eng.store().getInt("Earning"), 7);
+  EXPECT_EQ(eng.store().getString("GameOver"), "before");
+
+  seconds(0.2);
+  EXPECT_TRUE(complete->activeSelf());
+  EXPECT_TRUE(gameOver->activeSelf());
+  EXPECT_FALSE(failed->activeSelf());
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  EXPECT_EQ(eng.store().getInt("Earning"), 500);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelComplete");
+  // Switched on after "Earning" and before the freeze and "GameOver"; started after all of it.
+  ASSERT_EQ(enabled.size(), 1u);
+  EXPECT_EQ(enabled[0].earning, 500);
+  EXPECT_EQ(enabled[0].gameOver, "before");
+  EXPECT_FLOAT_EQ(enabled[0].timeScale, 0.2f);
+  EXPECT_TRUE(enabled[0].completeDialog);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].earning, 500);
+  EXPECT_EQ(started[0].gameOver, "LevelComplete");
+  EXPECT_FLOAT_EQ(started[0].timeScale, 0.f);
+  EXPECT_THAT(eng.log().take(), ::testing::IsEmpty());
+}
+
+TEST_F(MissionFlow, ACounterBelowZeroFinishesOnceAndTheLabelShowsIt) {
+  loadFlow();
+  engine::Label& countLabel = eng.scene()->createObject("Count").addComponent<engine::Label>();
+  counter->enemyCountText = &countLabel;
+  counter->enemyCount = -3;
+  eng.step();
+  ASSERT_FLOAT_EQ(eng.time().timeScale, 0.2f);
+  // Undo what the finish did: a second finish would do it again.
+  camera->fieldOfView = 60;
+  eng.time().timeScale = 1;
+  controls->setActive(true);
+  counter->enemyCount = -4;
+  seconds(0.5);
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 60.f);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 1.f);
+  EXPECT_TRUE(controls->activeSelf());
+  EXPECT_EQ(countLabel.text, "Enemies Left: -4");
+  seconds(2);
+  EXPECT_EQ(enabled.size(), 1u);
+  EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(MissionFlow, ThePlayersDeathFailsTheMissionOneRealSecondLater) {
+  loadFlow();
+  eng.step();
+  eng.dispatch([&] { player->damage(500, fps::HitInfo{}); });
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_TRUE(endAnims->activeSelf());
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 1.f) << "dying leaves the time scale alone";
+  EXPECT_THAT(eng.log().take(), ElementsAre("LevelFailed"));
+
+  seconds(0.9);
+  EXPECT_FALSE(gameOver->activeSelf());
+  seconds(0.2);
+  EXPECT_TRUE(failed->activeSelf());
+  EXPECT_FALSE(complete->activeSelf());
+  EXPECT_TRUE(gameOver->activeSelf());
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  EXPECT_EQ(eng.store().getInt("Earning"), 0);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelFailed");
+  ASSERT_EQ(enabled.size(), 1u);
+  EXPECT_EQ(enabled[0].earning, 0);
+  EXPECT_EQ(enabled[0].gameOver, "before");
+  EXPECT_FLOAT_EQ(enabled[0].timeScale, 1.f);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].gameOver, "LevelFailed");
+  EXPECT_FLOAT_EQ(started[0].timeScale, 0.f);
+}
+
+// Dying during the finish: each routine writes when its own wait ends; the panel starts once, on
+// the first handshake, and the later step writes over it.
+TEST_F(MissionFlow, DyingDuringTheFinishFailsFirstAndCompletesLater) {
+  loadFlow();
+  lastEnemyDies();
+  seconds(0.5);
+  eng.dispatch([&] { mission->LevelFailed(); });
+  seconds(1.1);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelFailed");
+  EXPECT_TRUE(failed->activeSelf());
+  EXPECT_FALSE(complete->activeSelf());
+  seconds(0.5);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelComplete");
+  EXPECT_EQ(eng.store().getInt("Earning"), 500);
+  EXPECT_TRUE(failed->activeSelf());
+  EXPECT_TRUE(complete->activeSelf());
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].gameOver, "LevelFailed");
+}
+
+TEST_F(MissionFlow, PauseDuringTheFinishStillEndsItInRealTime) {
+  loadFlow();
+  lastEnemyDies();
+  call(&missions::LevelManagerScript::PauseButton);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  EXPECT_TRUE(pause->activeSelf());
+  EXPECT_THAT(played(), ElementsAre("click"));
+  seconds(2.1);
+  EXPECT_TRUE(gameOver->activeSelf());
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelComplete");
+}
+
+TEST_F(MissionFlow, AResumeDuringTheFinishGoesBackToFullSpeedAndTheControls) {
+  loadFlow();
+  lastEnemyDies();
+  call(&missions::LevelManagerScript::PauseButton);
+  seconds(1);
+  call(&missions::LevelManagerScript::ResumeButton);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 1.f) << "not back to the slow motion";
+  EXPECT_TRUE(controls->activeSelf());
+  EXPECT_FALSE(pause->activeSelf());
+  EXPECT_THAT(played(), ElementsAre("click", "click"));
+  seconds(1.1);
+  EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelComplete");
+}
+
+TEST_F(MissionFlow, ThePauseLeavesTheControlsAndHelpOkClosesTheHelp) {
+  loadFlow();
+  call(&missions::LevelManagerScript::PauseButton);
+  EXPECT_TRUE(controls->activeSelf());
+  call(&missions::LevelManagerScript::ResumeButton);
+  call(&missions::LevelManagerScript::HelpOKButton);
+  EXPECT_FALSE(help->activeSelf());
+  EXPECT_THAT(played(), ElementsAre("click", "click", "click"));
+}
+
+// --- heals -------------------------------------------------------------------------------------
+
+TEST_F(MissionFlow, TheHealButtonTakesOnlyBetweenFiveAndEightyHitPoints) {
+  struct Case {
+    float hp;
+    float after;
+    bool healed;
+  };
+  const Case cases[] = {{79, 100, true}, {80, 80, false}, {5, 5, false}, {5.5f, 55.5f, true},
+                        {30, 80, true},  {95, 95, false}, {4, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("hit points " + std::to_string(c.hp));
+    eng.store().setInt("Level", 1);
+    loadFlow();
+    hint->setActive(true);
+    player->hitPoints = c.hp;
+    call(&missions::LevelManagerScript::HealPlayer);
+    EXPECT_FLOAT_EQ(player->hitPoints, c.after);
+    EXPECT_EQ(mission->healChances, c.healed ? 0 : 1);
+    EXPECT_EQ(played(), c.healed ? std::vector<std::string>{"heal"} : std::vector<std::string>{});
+    // Every press dismisses the hint for good.
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_TRUE(mission->isHandpointer);
+  }
+}
+
+TEST_F(MissionFlow, OnLevelOneTheHintShowsAtEightyAndStaysUntilThePress) {
+  eng.store().setInt("Level", 1);
+  loadFlow();
+  player->hitPoints = 81;
+  eng.step();
+  EXPECT_FALSE(hint->activeSelf());
+  player->hitPoints = 80;
+  eng.step();
+  EXPECT_TRUE(hint->activeSelf());
+  hint->setActive(false);  // something else hides it: it comes back
+  eng.step();
+  EXPECT_TRUE(hint->activeSelf());
+
+  call(&missions::LevelManagerScript::HealPlayer);  // refused at 80
+  EXPECT_FLOAT_EQ(player->hitPoints, 80.f);
+  player->hitPoints = 40;
+  seconds(0.5);
+  EXPECT_FALSE(hint->activeSelf());
+}
+
+TEST_F(MissionFlow, TheHintBelongsToLevelOneOnly) {
+  eng.store().setInt("Level", 2);
+  loadFlow();
+  player->hitPoints = 20;
+  seconds(0.5);
+  EXPECT_FALSE(hint->activeSelf());
+}
+
+TEST_F(MissionFlow, TheHealButtonWorksOnlyWithAHealChanceAndTheLabelCountsThem) {
+  loadFlow();
+  for (int32_t chances : {1, 0, -1, 2, 0, 5}) {
+    SCOPED_TRACE(chances);
+    mission->healChances = chances;
+    eng.step();
+    EXPECT_EQ(interactable(), chances >= 1);
+    EXPECT_EQ(chancesLabel->text, std::to_string(chances));
+  }
+}
+
+TEST_F(MissionFlow, AHealSpendsTheLastChanceAndTheButtonGoesOff) {
+  eng.store().setInt("Level", 1);
+  loadFlow();
+  eng.step();
+  ASSERT_TRUE(interactable());
+  player->hitPoints = 50;
+  call(&missions::LevelManagerScript::HealPlayer);
+  eng.step();
+  EXPECT_EQ(mission->healChances, 0);
+  EXPECT_FALSE(interactable());
+  EXPECT_EQ(chancesLabel->text, "0");
+}
+
+TEST_F(MissionFlow, TheLabelAndTheButtonStayCurrentWhileTheGameIsFrozen) {
+  loadFlow();
+  lastEnemyDies();
+  seconds(2.1);
+  ASSERT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  mission->healChances = 3;
+  eng.step();
+  EXPECT_EQ(chancesLabel->text, "3");
+  EXPECT_TRUE(interactable());
+}
+
+// --- leaving -------------------------------------------------------------------------------------
+
+struct Leave {
+  const char* name;
+  void (missions::LevelManagerScript::*handler)();
+  int32_t mode;
+  int32_t level;
+  const char* scene;  // loaded afterwards; "" for none
+  int32_t levelAfter;
+  float timeScaleAfter;  // right after the handler, the game having been frozen
+  bool click;
+};
+
+void PrintTo(const Leave& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Leaving : public MissionFlow, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(Leaving, LoadsTheRightSceneWithTheRightTimeScale) {
+  const Leave& c = GetParam();
+  eng.store().setInt("Mode", c.mode);
+  eng.store().setInt("Level", c.level);
+  loadFlow();
+  call(&missions::LevelManagerScript::PauseButton);
+  played();
+  call(c.handler);
+  const bool leaves = *c.scene != '\0';
+  EXPECT_FLOAT_EQ(eng.time().timeScale, c.timeScaleAfter);
+  EXPECT_EQ(eng.store().getInt("Level"), c.levelAfter);
+  EXPECT_EQ(played(), c.click ? std::vector<std::string>{"click"} : std::vector<std::string>{});
+  EXPECT_EQ(loadingOverlay->activeSelf(),
+            leaves || c.handler != &missions::LevelManagerScript::Next);
+  seconds(2);
+  if (leaves) {
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].scene, c.scene);
+    EXPECT_FLOAT_EQ(arrivals[0].timeScale, c.timeScaleAfter);
+    EXPECT_EQ(eng.scene()->name(), c.scene);
+  } else {
+    EXPECT_TRUE(arrivals.empty());
+    EXPECT_EQ(eng.scene()->name(), "T");
+  }
+}
+
+using LM = missions::LevelManagerScript;
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, Leaving,
+    ::testing::Values(Leave{"Restart0", &LM::RestartBtn, 0, 4, "GamePlay", 4, 1, true},
+                      Leave{"Restart1", &LM::RestartBtn, 1, 4, "GamePlay 1", 4, 1, true},
+                      Leave{"Restart2", &LM::RestartBtn, 2, 20, "GamePlay 2", 20, 1, true},
+                      Leave{"RestartMode7", &LM::RestartBtn, 7, 4, "", 4, 1, true},
+                      Leave{"Menu", &LM::Menu, 0, 4, "MainMenu", 4, 1, true},
+                      Leave{"MenuMode7", &LM::Menu, 7, 4, "MainMenu", 4, 1, true},
+                      Leave{"Next0", &LM::Next, 0, 4, "GamePlay", 5, 0, false},
+                      Leave{"Next1", &LM::Next, 1, 19, "GamePlay 1", 20, 0, false},
+                      Leave{"Next2", &LM::Next, 2, 1, "GamePlay 2", 2, 0, false},
+                      Leave{"NextAtTwenty", &LM::Next, 0, 20, "", 20, 0, false},
+                      Leave{"NextAboveTwenty", &LM::Next, 1, 25, "", 25, 0, false},
+                      Leave{"NextMode7", &LM::Next, 7, 4, "", 4, 0, false},
+                      Leave{"NextModeMinus1", &LM::Next, -1, 4, "", 4, 0, false}),
+    [](const ::testing::TestParamInfo<Leave>& info) { return std::string(info.param.name); });
+
+TEST_F(MissionFlow, RestartSwitchesTheControlsAndThePauseOff) {
+  loadFlow();
+  call(&missions::LevelManagerScript::PauseButton);
+  call(&missions::LevelManagerScript::RestartBtn);
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_FALSE(pause->activeSelf());
+  EXPECT_TRUE(loadingOverlay->activeSelf());
+  eng.step();
+  EXPECT_GT(bar->value, 0.f) << "the loading bar follows the load";
+}
+
+TEST_F(MissionFlow, ANoModeIsLoggedAndNothingLoads) {
+  eng.store().setInt("Mode", 7);
+  loadFlow();
+  call(&missions::LevelManagerScript::Next);
+  call(&missions::LevelManagerScript::RestartBtn);
+  std::vector<std::string> log = eng.log().take();
+  ASSERT_EQ(log.size(), 2u);
+  for (const std::string& line : log) EXPECT_THAT(line, HasSubstr("\"Mode\" 7 is no mode"));
+}
+
+// --- a scene that leaves references out
+// ------------------------------------------------------------
+
+TEST(MissionFlowAlone, EveryMissingReferenceIsLoggedOnceAndItsStepLeftOut) {
+  app::registerGameTypes();
+  engine::Engine eng;
+  eng.store().setInt("Level", 1);
+  missions::LevelManagerScript* mission = nullptr;
+  missions::EnemySpawnScript* counter = nullptr;
+  eng.registerScene("M", [&](engine::Scene& s, std::string&) {
+    mission = &s.createObject("Mission").addComponent<missions::LevelManagerScript>();
+    counter = &s.createObject("Counter").addComponent<missions::EnemySpawnScript>();
+    missions::LevelsData row;
+    row.enemiesCount = 1;
+    mission->levels = {row};
+    return true;
+  });
+  ASSERT_TRUE(eng.loadScene("M"));
+  counter->enemyCount = 0;
+  using LM = missions::LevelManagerScript;
+  for (auto handler : {&LM::HealPlayer, &LM::PauseButton, &LM::ResumeButton, &LM::HelpOKButton,
+                       &LM::RestartBtn, &LM::Menu, &LM::Next, &LM::LevelFailed})
+    eng.dispatch([&] { (mission->*handler)(); });
+  for (int i = 0; i < 200; ++i) eng.step();
+  EXPECT_TRUE(mission->levelcomplete);
+  EXPECT_EQ(eng.store().getString("GameOver"), "LevelComplete");
+  std::vector<std::string> log = eng.log().take();
+  for (const char* name : {"healChanceText", "handpointer", "playerCamera", "HelpDialogue",
+                           "levelCompleteDialogue", "levelFailedDialogue", "gameOverScript",
+                           "loading", "sound board", "player (PlayerController)"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const std::string& l) {
+                              return l.find(std::string("has no ") + name) != std::string::npos;
+                            }),
+              1);
+  }
+}
+
+// --- the real scenes: every button of the flow is bound and does its part ------------------------
+
+class SceneButtons : public ::testing::TestWithParam<const char*> {
+ protected:
+  app::GameOptions options() {
+    app::GameOptions o;
+    o.store = ":memory:";
+    return o;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Missions, SceneButtons,
+                         ::testing::Values("GamePlay", "GamePlay 1", "GamePlay 2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), ' ', '_');
+                           return n;
+                         });
+
+std::string modeOf(const std::string& scene) {
+  return scene == "GamePlay" ? "0" : scene == "GamePlay 1" ? "1" : "2";
+}
+
+TEST_P(SceneButtons, PauseResumeHealAndRestart) {
+  const std::string scene = GetParam();
+  app::Game game(options());
+  app::Driver d(game.engine());
+  for (const std::string& line :
+       {"set Mode " + modeOf(scene), std::string("set Level 1"), "load " + scene})
+    ASSERT_EQ(d.execute(line), "ok") << line;
+  EXPECT_EQ(d.execute("frames 1"), "ok");
+  EXPECT_EQ(d.execute("field LevelManagerScript.healChanceText.text"), "1");
+  EXPECT_EQ(d.execute("click PauseButton"), "ok");
+  EXPECT_EQ(d.execute("timescale"), "0");
+  EXPECT_EQ(d.execute("active LevelManagerScript.pausePanel"), "true");
+  EXPECT_EQ(d.execute("click ResumeButton"), "ok");
+  EXPECT_EQ(d.execute("timescale"), "1");
+  EXPECT_EQ(d.execute("active LevelManagerScript.pausePanel"), "false");
+  EXPECT_EQ(d.execute("click HealPlayer"), "ok");
+  EXPECT_EQ(d.execute("field LevelManagerScript.isHandpointer"), "true");
+  EXPECT_EQ(d.execute("click PauseButton"), "ok");
+  EXPECT_EQ(d.execute("click RestartBtn"), "ok");
+  EXPECT_EQ(d.execute("active LevelManagerScript.loading"), "true");
+  EXPECT_EQ(d.execute("frames 10"), "ok");
+  EXPECT_EQ(d.execute("scene"), scene);
+  EXPECT_EQ(d.execute("timescale"), "1");
+  EXPECT_EQ(d.execute("field LevelManagerScript.isHandpointer"), "false") << "a fresh mission";
+  EXPECT_EQ(d.execute("get Level"), "1");
+  EXPECT_EQ(d.execute("log"), "none");
+}
+
+TEST_P(SceneButtons, TheCompletedMissionOffersTheNextLevel) {
+  const std::string scene = GetParam();
+  app::Game game(options());
+  app::Driver d(game.engine());
+  for (const std::string& line :
+       {"set Mode " + modeOf(scene), std::string("set Level 2"), "load " + scene})
+    ASSERT_EQ(d.execute(line), "ok") << line;
+  ASSERT_EQ(d.execute("fps kill ragdoll"), "ok");
+  ASSERT_EQ(d.execute("fps kill ragdoll"), "ok");
+  EXPECT_EQ(d.execute("frames 1"), "ok");
+  EXPECT_EQ(d.execute("timescale"), "0.2");
+  EXPECT_EQ(d.execute("field LevelManagerScript.playerCamera.fieldOfView"), "90");
+  EXPECT_EQ(d.execute("active LevelManagerScript.playerControlCanvas"), "false");
+  EXPECT_EQ(d.execute("seconds 2.1"), "ok");
+  EXPECT_EQ(d.execute("get Earning"), "500");
+  EXPECT_EQ(d.execute("gets GameOver"), "LevelComplete");
+  EXPECT_EQ(d.execute("timescale"), "0");
+  EXPECT_EQ(d.execute("active LevelManagerScript.levelCompleteDialogue"), "true");
+  EXPECT_EQ(d.execute("active LevelManagerScript.gameOverScript"), "true");
+  EXPECT_EQ(d.execute("click Next"), "ok");
+  EXPECT_EQ(d.execute("get Level"), "3");
+  EXPECT_EQ(d.execute("frames 10"), "ok");
+  EXPECT_EQ(d.execute("scene"), scene);
+  EXPECT_EQ(d.execute("field LevelManagerScript.levelPrefs"), "3");
+  EXPECT_EQ(d.execute("log"), "none");
+}
+
+TEST_P(SceneButtons, TheMenuButtonLeavesForTheMainMenu) {
+  const std::string scene = GetParam();
+  app::Game game(options());
+  app::Driver d(game.engine());
+  for (const std::string& line :
+       {"set Mode " + modeOf(scene), std::string("set Level 2"), "load " + scene})
+    ASSERT_EQ(d.execute(line), "ok") << line;
+  EXPECT_EQ(d.execute("click PauseButton"), "ok");
+  EXPECT_EQ(d.execute("click Menu"), "ok");
+  EXPECT_EQ(d.execute("timescale"), "1");
+  EXPECT_EQ(d.execute("active LevelManagerScript.playerControlCanvas"), "false");
+  EXPECT_EQ(d.execute("frames 10"), "ok");
+  EXPECT_EQ(d.execute("scene"), "MainMenu");
+}
+
+}  // namespace
+}  // namespace missions_test
