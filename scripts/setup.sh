@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
   libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
 )
 
 missing=()
