@@ -7,6 +7,7 @@
 #include "fps/patrol_route.h"
 #include "missions/enemy.h"
 #include "missions/enemy_spawn_script.h"
+#include "missions/final_game_over.h"
 #include "missions/fps_rules.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
@@ -72,6 +73,23 @@ void registerMissionTypes() {
         .field("enemyCount", &EnemySpawnScript::enemyCount)
         .field("enemyCountText", &EnemySpawnScript::enemyCountText)
         .field("enemies", &EnemySpawnScript::enemies);
+    r.add<FinalGameOver>("FinalGameOver")
+        .field("LevelFailed", &FinalGameOver::LevelFailed)
+        .field("levelComplete", &FinalGameOver::levelComplete)
+        .field("loading", &FinalGameOver::loading)
+        .field("loadingbar", &FinalGameOver::loadingbar)
+        .field("earningTxt", &FinalGameOver::earningTxt)
+        .field("earningBar", &FinalGameOver::earningBar)
+        .field("rateUsdialog", &FinalGameOver::rateUsdialog)
+        .field("totalEarning", &FinalGameOver::totalEarning)
+        .field("totalEarningTxt", &FinalGameOver::totalEarningTxt)
+        .field("Stars", &FinalGameOver::Stars)
+        .field("storePage", &FinalGameOver::storePage)
+        .handler("Next", &FinalGameOver::Next)
+        .handler("Restart", &FinalGameOver::Restart)
+        .handler("mainMenu", &FinalGameOver::mainMenu)
+        .handler("Rateuslater", &FinalGameOver::Rateuslater)
+        .handler("Rateusnow", &FinalGameOver::Rateusnow);
     r.add<SetPlayerWeapon>("SetPlayerWeapon").field("weapons", &SetPlayerWeapon::weapons);
     installFpsRules();
   });

@@ -1,0 +1,176 @@
+#include "missions/final_game_over.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "foundation/audio_script.h"
+#include "foundation/loading_routine.h"
+
+namespace missions {
+
+namespace {
+
+// Cash and counters are stored as 32-bit values; a corrupt or hand-edited store must not make
+// the sum overflow, so it sticks at the limits.
+int32_t saturatingAdd(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + int64_t{b};
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+
+const char* unlockCounter(int32_t mode) {
+  switch (mode) {
+    case 0:
+      return "UnlockedLevel1";
+    case 1:
+      return "UnlockedLevel2";
+    case 2:
+      return "UnlockedLevel3";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool FinalGameOver::present(const void* ref, const char* name) {
+  if (ref) return true;
+  if (reportedMissing_.insert(name).second)
+    engine().log().write("FinalGameOver on " + object().path() + " has no " + name +
+                         "; what needs it is left out");
+  return false;
+}
+
+void FinalGameOver::switchRef(engine::SceneObject* o, bool on, const char* name) {
+  if (present(o, name)) o->setActive(on);
+}
+
+// A board of a replaced scene may linger until the engine frees it; only this scene's one plays.
+template <class Play>
+void FinalGameOver::sound(Play play) {
+  foundation::AudioScript* board = foundation::AudioScript::instance;
+  if (board && &board->scene() == &scene())
+    play(*board);
+  else
+    present(nullptr, "sound board (AudioScript)");
+}
+
+void FinalGameOver::Start() {
+  const int32_t earning = store().getInt("Earning");
+  totalEarning = saturatingAdd(store().getInt("TotalEarning"), earning);
+  store().setInt("TotalEarning", totalEarning);
+
+  engine::Label* label = earningTxt ? earningTxt->getComponent<engine::Label>() : nullptr;
+  if (present(earningTxt, "earningTxt") && present(label, "a Label on earningTxt"))
+    label->text = " $ " + std::to_string(earning);
+
+  const std::string outcome = store().getString("GameOver");
+  if (outcome == "LevelFailed") {
+    switchRef(earningBar, true, "earningBar");
+    time().timeScale = 0.f;
+    sound([](foundation::AudioScript& b) { b.playLevelFailedSound(); });
+    switchRef(LevelFailed, true, "LevelFailed");
+  } else if (outcome == "LevelComplete") {
+    switchRef(earningBar, true, "earningBar");
+    time().timeScale = 0.f;
+    sound([](foundation::AudioScript& b) { b.PlayLevelCompleteSound(); });
+    unlockAndAskForRating(store().getInt("Mode"));
+    switchRef(levelComplete, true, "levelComplete");
+  }
+  // Any other outcome ("TimeUp", "LevelSkipped", none) is paid but shows nothing.
+}
+
+void FinalGameOver::unlockAndAskForRating(int32_t mode) {
+  const char* counterKey = unlockCounter(mode);
+  if (!counterKey) return;
+  const int32_t level = store().getInt("Level");
+  const int32_t unlocked = store().getInt(counterKey);
+  // Only the highest open level opens the next; replays of older ones do not.
+  if (unlocked == level && unlocked < std::numeric_limits<int32_t>::max())
+    store().setInt(counterKey, unlocked + 1);
+  if (level % kRateUsEvery == 0 && store().getInt("RateUs") == 0) {
+    switchRef(rateUsdialog, true, "rateUsdialog");
+    store().setInt("Rateus", 1);
+  }
+}
+
+void FinalGameOver::Next() {
+  time().timeScale = 1.f;
+  const int32_t mode = store().getInt("Mode");
+  if (!unlockCounter(mode)) {
+    startModeLoad(mode);  // logs it
+    return;
+  }
+  const int32_t level = store().getInt("Level");
+  // After the last level the panel stays; the game behind it runs again.
+  if (level >= kLastLevel) return;
+  switchRef(loading, true, "loading");
+  store().setInt("Level", level + 1);
+  startModeLoad(mode);
+}
+
+void FinalGameOver::Restart() {
+  time().timeScale = 1.f;
+  switchRef(loading, true, "loading");
+  startModeLoad(store().getInt("Mode"));
+}
+
+void FinalGameOver::mainMenu() {
+  time().timeScale = 1.f;  // the closing wait is in scaled time
+  switchRef(loading, true, "loading");
+  StartRoutine(WaitMainMenu());
+}
+
+void FinalGameOver::Rateuslater() {
+  switchRef(rateUsdialog, false, "rateUsdialog");
+}
+
+void FinalGameOver::Rateusnow() {
+  engine().app().openURL(storePage + engine().app().identifier);
+  store().setInt("RateUs", 1);
+  switchRef(rateUsdialog, false, "rateUsdialog");
+}
+
+bool FinalGameOver::startModeLoad(int32_t mode) {
+  switch (mode) {
+    case 0:
+      StartRoutine(Wait0());
+      return true;
+    case 1:
+      StartRoutine(Wait1());
+      return true;
+    case 2:
+      StartRoutine(Wait2());
+      return true;
+    default:
+      engine().log().write("FinalGameOver on " + object().path() + ": \"Mode\" " +
+                           std::to_string(mode) + " is no mode; no mission is loaded");
+      return false;
+  }
+}
+
+engine::FrameRoutine FinalGameOver::Wait0() {
+  return foundation::LoadingRoutine(engine(), "GamePlay", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine FinalGameOver::Wait1() {
+  return foundation::LoadingRoutine(engine(), "GamePlay 1", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine FinalGameOver::Wait2() {
+  return foundation::LoadingRoutine(engine(), "GamePlay 2", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine FinalGameOver::WaitMainMenu() {
+  return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
+                                    foundation::LoadingVariant::ClosingWait);
+}
+
+}  // namespace missions
