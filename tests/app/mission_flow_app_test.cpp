@@ -88,9 +88,10 @@ TEST_P(MissionFlowOverTheBinary, TheLastKillCompletesTheMissionAndNextPlaysTheNe
                   "frames 10\n"                                          // 18
                   "scene\n"                                              // 19
                   "field LevelManagerScript.levelPrefs\n"                // 20
-                  "log\n");                                              // 21
+                  "log\n"                                                // 21
+                  "timescale\n");                                        // 22
   ASSERT_EQ(r.code, 0);
-  ASSERT_EQ(r.lines.size(), 22u);
+  ASSERT_EQ(r.lines.size(), 23u);
   EXPECT_EQ(r.lines[6], "0.2");
   EXPECT_EQ(r.lines[7], "90");
   EXPECT_EQ(r.lines[8], "false");
@@ -105,6 +106,7 @@ TEST_P(MissionFlowOverTheBinary, TheLastKillCompletesTheMissionAndNextPlaysTheNe
   EXPECT_EQ(r.lines[19], m.scene);
   EXPECT_EQ(r.lines[20], "3");
   EXPECT_EQ(r.lines[21], "none");
+  EXPECT_EQ(r.lines[22], "1") << "the next level must not start frozen";
 }
 
 TEST_P(MissionFlowOverTheBinary, DeathFailsTheMissionAndRestartPlaysItAgain) {
