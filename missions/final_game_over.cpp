@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
+#include "missions/mode_loads.h"
 
 namespace missions {
 
@@ -102,7 +103,7 @@ void FinalGameOver::Next() {
   time().timeScale = 1.f;
   const int32_t mode = store().getInt("Mode");
   if (!unlockCounter(mode)) {
-    startModeLoad(mode);  // logs it
+    startModeLoad(*this, mode);  // logs it
     return;
   }
   const int32_t level = store().getInt("Level");
@@ -110,13 +111,13 @@ void FinalGameOver::Next() {
   if (level >= kLastLevel) return;
   switchRef(loading, true, "loading");
   store().setInt("Level", level + 1);
-  startModeLoad(mode);
+  startModeLoad(*this, mode);
 }
 
 void FinalGameOver::Restart() {
   time().timeScale = 1.f;
   switchRef(loading, true, "loading");
-  startModeLoad(store().getInt("Mode"));
+  startModeLoad(*this, store().getInt("Mode"));
 }
 
 void FinalGameOver::mainMenu() {
@@ -135,36 +136,18 @@ void FinalGameOver::Rateusnow() {
   switchRef(rateUsdialog, false, "rateUsdialog");
 }
 
-bool FinalGameOver::startModeLoad(int32_t mode) {
-  switch (mode) {
-    case 0:
-      StartRoutine(Wait0());
-      return true;
-    case 1:
-      StartRoutine(Wait1());
-      return true;
-    case 2:
-      StartRoutine(Wait2());
-      return true;
-    default:
-      engine().log().write("FinalGameOver on " + object().path() + ": \"Mode\" " +
-                           std::to_string(mode) + " is no mode; no mission is loaded");
-      return false;
-  }
-}
-
 engine::FrameRoutine FinalGameOver::Wait0() {
-  return foundation::LoadingRoutine(engine(), "GamePlay", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[0], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 
 engine::FrameRoutine FinalGameOver::Wait1() {
-  return foundation::LoadingRoutine(engine(), "GamePlay 1", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[1], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 
 engine::FrameRoutine FinalGameOver::Wait2() {
-  return foundation::LoadingRoutine(engine(), "GamePlay 2", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[2], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 

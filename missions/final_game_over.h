@@ -57,7 +57,6 @@ class FinalGameOver : public engine::SceneScript {
 
  private:
   void unlockAndAskForRating(int32_t mode);
-  bool startModeLoad(int32_t mode);
   bool present(const void* ref, const char* name);
   void switchRef(engine::SceneObject* o, bool on, const char* name);
   template <class Play>

@@ -16,6 +16,7 @@
 #include "fps/patrol_route.h"
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
+#include "missions/mode_loads.h"
 
 namespace missions {
 
@@ -324,7 +325,7 @@ void LevelManagerScript::RestartBtn() {
   clickSound();
   switchRef(playerControlCanvas, false, "playerControlCanvas");
   switchRef(loading, true, "loading");
-  startModeLoad(store().getInt("Mode"));
+  startModeLoad(*this, store().getInt("Mode"));
   switchRef(pausePanel, false, "pausePanel");
   time().timeScale = 1.f;
 }
@@ -341,46 +342,28 @@ void LevelManagerScript::Menu() {
 void LevelManagerScript::Next() {
   const int32_t mode = store().getInt("Mode");
   if (mode < 0 || mode > 2) {
-    startModeLoad(mode);  // logs it
+    startModeLoad(*this, mode);  // logs it
     return;
   }
   const int32_t level = store().getInt("Level");
   if (level >= kLastLevel) return;
   switchRef(loading, true, "loading");
   store().setInt("Level", level + 1);
-  startModeLoad(mode);
-}
-
-bool LevelManagerScript::startModeLoad(int32_t mode) {
-  switch (mode) {
-    case 0:
-      StartRoutine(Wait0());
-      return true;
-    case 1:
-      StartRoutine(Wait1());
-      return true;
-    case 2:
-      StartRoutine(Wait2());
-      return true;
-    default:
-      engine().log().write("LevelManagerScript on " + object().path() + ": \"Mode\" " +
-                           std::to_string(mode) + " is no mode; no mission is loaded");
-      return false;
-  }
+  startModeLoad(*this, mode);
 }
 
 engine::FrameRoutine LevelManagerScript::Wait0() {
-  return foundation::LoadingRoutine(engine(), "GamePlay", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[0], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 
 engine::FrameRoutine LevelManagerScript::Wait1() {
-  return foundation::LoadingRoutine(engine(), "GamePlay 1", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[1], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 
 engine::FrameRoutine LevelManagerScript::Wait2() {
-  return foundation::LoadingRoutine(engine(), "GamePlay 2", &loadingbar,
+  return foundation::LoadingRoutine(engine(), kMissionScenes[2], &loadingbar,
                                     foundation::LoadingVariant::Plain);
 }
 

@@ -112,8 +112,6 @@ class LevelManagerScript : public engine::SceneScript {
 
  private:
   void slowMotionFinish();
-  // The mission scene of "Mode", started as a loading routine; false (logged) for no mode.
-  bool startModeLoad(int32_t mode);
   // Switches `o` when the scene gave it; a missing one is logged once, by `name`.
   void switchRef(engine::SceneObject* o, bool on, const char* name);
   bool present(const void* ref, const char* name);
