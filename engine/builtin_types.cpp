@@ -16,7 +16,9 @@ void registerBuiltinTypes() {
         .field("x", &RectTransform::x)
         .field("y", &RectTransform::y)
         .field("width", &RectTransform::width)
-        .field("height", &RectTransform::height);
+        .field("height", &RectTransform::height)
+        .field("aspectFit", &RectTransform::aspectFit)
+        .field("anchorX", &RectTransform::anchorX);
     r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
     r.add<Image>("Image").field("sprite", &Image::sprite);
     r.add<Button>("Button")

@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 #include "engine/scene_object.h"
@@ -15,6 +16,17 @@ Sprite* SpriteLibrary::get(const std::string& name) {
     slot->name = name;
   }
   return slot.get();
+}
+
+glm::vec4 RectTransform::pixelRect(glm::vec2 screen) const {
+  float frameX = 0, frameW = screen.x;
+  if (aspectFit) {
+    frameW = std::min(screen.x, screen.y * kReferenceAspect);
+    // NaN compares false both ways, so clamp would keep it; treat it as centred.
+    float a = std::isfinite(anchorX) ? std::clamp(anchorX, 0.f, 1.f) : 0.5f;
+    frameX = (screen.x - frameW) * a;
+  }
+  return {frameX + x * frameW, y * screen.y, width * frameW, height * screen.y};
 }
 
 bool Button::click() {

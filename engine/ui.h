@@ -30,10 +30,20 @@ class SpriteLibrary {
   std::map<std::string, std::unique_ptr<Sprite>> sprites_;
 };
 
-// Where a widget sits on the screen, as fractions of the screen from the bottom left corner.
+// Where a widget sits: x, y, width and height are fractions of its frame from the frame's bottom
+// left corner. The frame is the whole screen, unless `aspectFit` is set: then it is a 16:9 box as
+// high as the screen, placed across the screen's width by `anchorX` (0 against the left edge, 0.5
+// centred, 1 against the right edge). A layout made for 16:9 so keeps its shapes on wider phones
+// (19.5:9, 21:9) instead of stretching; on a narrower screen the box is the screen.
 class RectTransform : public Component {
  public:
   float x = 0, y = 0, width = 1, height = 1;
+  bool aspectFit = false;
+  float anchorX = 0.5f;
+
+  static constexpr float kReferenceAspect = 16.f / 9.f;
+  // The rectangle in pixels on a screen of `screen` pixels: {x, y, width, height}.
+  glm::vec4 pixelRect(glm::vec2 screen) const;
 };
 
 class Label : public Component {

@@ -390,7 +390,8 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
 
   float W = static_cast<float>(pixels.x), H = static_cast<float>(pixels.y);
   for (engine::RectTransform* r : scene.findAll<engine::RectTransform>()) {
-    float x = r->x * W, y = r->y * H, w = r->width * W, h = r->height * H;
+    glm::vec4 rect = r->pixelRect({W, H});
+    float x = rect.x, y = rect.y, w = rect.z, h = rect.w;
     if (!std::isfinite(x + y + w + h) || w <= 0 || h <= 0) continue;
     const engine::SceneObject& o = r->object();
     // A button is drawn as its own image: the object's Image would only hide its grey look.

@@ -7,7 +7,8 @@
 namespace platform {
 
 PixelRect pixelRect(const engine::RectTransform& r, glm::vec2 screen) {
-  return {r.x * screen.x, r.y * screen.y, r.width * screen.x, r.height * screen.y};
+  glm::vec4 p = r.pixelRect(screen);
+  return {p.x, p.y, p.z, p.w};
 }
 
 engine::Button* buttonAt(const engine::Scene& scene, glm::vec2 pixel, glm::vec2 screen) {
