@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_script.h"
 
@@ -36,6 +37,12 @@ void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e)
       }
     }
   });
+}
+
+Camera* mainCamera(const Scene& scene) {
+  for (Camera* c : scene.findAll<Camera>())
+    if (c->enabled && c->object().compareTag("MainCamera")) return c;
+  return nullptr;
 }
 
 void Slider::setValue(float v) {
