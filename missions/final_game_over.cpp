@@ -9,19 +9,11 @@
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
 #include "missions/mode_loads.h"
+#include "missions/saturating_add.h"
 
 namespace missions {
 
 namespace {
-
-// Cash and counters are stored as 32-bit values; a corrupt or hand-edited store must not make
-// the sum overflow, so it sticks at the limits.
-int32_t saturatingAdd(int32_t a, int32_t b) {
-  const int64_t sum = int64_t{a} + int64_t{b};
-  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(sum);
-}
 
 const char* unlockCounter(int32_t mode) {
   switch (mode) {

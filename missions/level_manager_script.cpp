@@ -17,6 +17,8 @@
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/mode_loads.h"
+#include "missions/of_scene.h"
+#include "missions/sound_switches.h"
 
 namespace missions {
 
@@ -24,14 +26,6 @@ namespace {
 
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
-}
-
-// The registered script when it belongs to `scene`: a replaced scene's one may linger until the
-// engine frees it, and must not be driven meanwhile.
-template <class T>
-T* ofScene(const engine::Scene& scene) {
-  T* s = T::instance;
-  return s && &s->scene() == &scene ? s : nullptr;
 }
 
 // `first` as the routine's first action, inside its first step; then `inner` step by step, with
@@ -83,8 +77,7 @@ void LevelManagerScript::Start() {
   rIndx = engine().random().range(0, kSpawnPointCount);
   placePlayer();
 
-  setActive(backgroundMusic, musicPrefs == 0);
-  setActive(soundEffects, soundEffectsPrefs == 0);
+  applySoundSwitches(backgroundMusic, soundEffects, musicPrefs, soundEffectsPrefs);
 
   setActive(playerControlCanvas, true);
   setActive(playerButtonsControls, true);
