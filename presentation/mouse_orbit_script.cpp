@@ -60,7 +60,8 @@ void MouseOrbitScript::OnPointerDrag(const engine::PointerEvent& e) {
   engine().log().write("Drag");
   isDrag = true;
   const int height = engine().screen().height;
-  if (height > 0) movement_ += e.delta * (kMovementUnitsPerScreenHeight / static_cast<float>(height));
+  if (height > 0)
+    movement_ += e.delta * (kMovementUnitsPerScreenHeight / static_cast<float>(height));
 }
 
 void MouseOrbitScript::OnEndDrag(const engine::PointerEvent& /*e*/) {

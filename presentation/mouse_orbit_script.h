@@ -33,8 +33,8 @@ class MouseOrbitScript : public engine::SceneScript {
   float yMinLimit = -20.f;
   float yMaxLimit = 80.f;
   bool isDrag = false;
-  float x = 0.f;  // degrees about the vertical axis
-  float y = 0.f;  // tilt, degrees
+  float x = 0.f;                           // degrees about the vertical axis
+  float y = 0.f;                           // tilt, degrees
   glm::quat rotation{1.f, 0.f, 0.f, 0.f};  // the orbit rotation of this frame
   glm::vec3 position{0.f};                 // the orbit place of this frame
 

@@ -33,10 +33,9 @@ Played play(const std::string& script) {
   }
   const fs::path dir = tmpl;
   std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  const std::string command = "'" + std::string(FPS_GAME_BINARY) +
-                              "' --headless --store :memory: --seed 1 --script '" +
-                              (dir / "script.txt").string() + "' </dev/null 2>'" +
-                              (dir / "err.txt").string() + "'";
+  const std::string command =
+      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store :memory: --seed 1 --script '" +
+      (dir / "script.txt").string() + "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;
     char buf[4096];
@@ -57,40 +56,40 @@ Played play(const std::string& script) {
 
 TEST(TutorialOverTheBinary, TheFirstKillFinishesItNextMarksItDoneAndTheNextStartPays) {
   Played r = play(
-      "set TotalEarning 40\n"                                   // 0
-      "set Tutorial 1\n"                                        // 1
-      "load Tutorial\n"                                         // 2
-      "get Tutorial\n"                                          // 3
-      "field EnemySpawnScript.enemyCount\n"                     // 4
-      "log\n"                                                   // 5
-      "fps kill ragdoll\n"                                      // 6
-      "frames 1\n"                                              // 7
-      "field TutorialGameScript.playerCamera.fieldOfView\n"     // 8
-      "timescale\n"                                             // 9
-      "active TutorialGameScript.playerControlCanvas\n"         // 10
-      "active TutorialGameScript.endAnimsImg\n"                 // 11
-      "seconds 1.4\n"                                           // 12
-      "active TutorialGameScript.levelCompleteDialogue\n"       // 13
-      "seconds 0.1\n"                                           // 14
-      "active TutorialGameScript.levelCompleteDialogue\n"       // 15
-      "get Earning\n"                                           // 16
-      "gets GameOver\n"                                         // 17
-      "timescale\n"                                             // 18
-      "field TutorialGameScript.earningTxt\n"                   // 19
-      "get TotalEarning\n"                                      // 20
-      "sounds\n"                                                // 21
-      "click Next\n"                                            // 22
-      "get Tutorial\n"                                          // 23
-      "timescale\n"                                             // 24
-      "seconds 0.5\n"                                           // 25
-      "scene\n"                                                 // 26
-      "load Tutorial\n"                                         // 27
-      "get TotalEarning\n"                                      // 28
-      "get Tutorial\n"                                          // 29
-      "field TutorialGameScript.earningTxt\n"                   // 30
-      "load Tutorial\n"                                         // 31
-      "get TotalEarning\n"                                      // 32
-      "log\n");                                                 // 33
+      "set TotalEarning 40\n"                                // 0
+      "set Tutorial 1\n"                                     // 1
+      "load Tutorial\n"                                      // 2
+      "get Tutorial\n"                                       // 3
+      "field EnemySpawnScript.enemyCount\n"                  // 4
+      "log\n"                                                // 5
+      "fps kill ragdoll\n"                                   // 6
+      "frames 1\n"                                           // 7
+      "field TutorialGameScript.playerCamera.fieldOfView\n"  // 8
+      "timescale\n"                                          // 9
+      "active TutorialGameScript.playerControlCanvas\n"      // 10
+      "active TutorialGameScript.endAnimsImg\n"              // 11
+      "seconds 1.4\n"                                        // 12
+      "active TutorialGameScript.levelCompleteDialogue\n"    // 13
+      "seconds 0.1\n"                                        // 14
+      "active TutorialGameScript.levelCompleteDialogue\n"    // 15
+      "get Earning\n"                                        // 16
+      "gets GameOver\n"                                      // 17
+      "timescale\n"                                          // 18
+      "field TutorialGameScript.earningTxt\n"                // 19
+      "get TotalEarning\n"                                   // 20
+      "sounds\n"                                             // 21
+      "click Next\n"                                         // 22
+      "get Tutorial\n"                                       // 23
+      "timescale\n"                                          // 24
+      "seconds 0.5\n"                                        // 25
+      "scene\n"                                              // 26
+      "load Tutorial\n"                                      // 27
+      "get TotalEarning\n"                                   // 28
+      "get Tutorial\n"                                       // 29
+      "field TutorialGameScript.earningTxt\n"                // 30
+      "load Tutorial\n"                                      // 31
+      "get TotalEarning\n"                                   // 32
+      "log\n");                                              // 33
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 34u) << r.err;
   EXPECT_EQ(r.err, "");
@@ -139,24 +138,24 @@ TEST(TutorialOverTheBinary, EnteringItAfterAPaidMissionCreatesNoCash) {
 TEST(TutorialOverTheBinary, ThePauseButtonsOfTheSceneFreezeResumeAndLeave) {
   Played r = play(
       "load Tutorial\n"
-      "click PauseButton\n"                       // 1
-      "timescale\n"                               // 2
-      "active TutorialGameScript.pausePanel\n"    // 3
-      "click ResumeButton\n"                      // 4
-      "timescale\n"                               // 5
-      "click PauseButton\n"                       // 6
-      "click Restart\n"                           // 7
-      "timescale\n"                               // 8
-      "active TutorialGameScript.loading\n"       // 9
-      "seconds 0.3\n"                             // 10
-      "scene\n"                                   // 11
-      "active TutorialGameScript.loading\n"       // 12
-      "click PauseButton\n"                       // 13
-      "click MenuforPause\n"                      // 14
-      "scene\n"                                   // 15
-      "timescale\n"                               // 16
-      "get Tutorial\n"                            // 17
-      "sounds\n");                                // 18
+      "click PauseButton\n"                     // 1
+      "timescale\n"                             // 2
+      "active TutorialGameScript.pausePanel\n"  // 3
+      "click ResumeButton\n"                    // 4
+      "timescale\n"                             // 5
+      "click PauseButton\n"                     // 6
+      "click Restart\n"                         // 7
+      "timescale\n"                             // 8
+      "active TutorialGameScript.loading\n"     // 9
+      "seconds 0.3\n"                           // 10
+      "scene\n"                                 // 11
+      "active TutorialGameScript.loading\n"     // 12
+      "click PauseButton\n"                     // 13
+      "click MenuforPause\n"                    // 14
+      "scene\n"                                 // 15
+      "timescale\n"                             // 16
+      "get Tutorial\n"                          // 17
+      "sounds\n");                              // 18
   ASSERT_EQ(r.lines.size(), 19u) << r.err;
   EXPECT_THAT(std::vector<std::string>(r.lines.begin() + 1, r.lines.begin() + 10),
               ElementsAre("ok", "0", "true", "ok", "1", "ok", "ok", "1", "true"));

@@ -1,5 +1,7 @@
 // The tutorial controller on a small tutorial built here: the start (marker, payment, counter,
 // overlay, sound switches), the finish after the first enemy death, pause, and the four ways out.
+#include "missions/tutorial_game_script.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "missions/tutorial_game_script.h"
 #include "tests/fps/fps_world.h"
 
 namespace missions_test {
@@ -161,8 +162,7 @@ TEST_F(Tutorial, TheStartPaysTheTutorialEarningStillOwedAndNothingElse) {
     int32_t totalAfter;
   };
   for (const Case c : {Case{"a finished tutorial", 100, 150, 150, 250},
-                       Case{"a paid mission", 100, 500, 0, 100},
-                       Case{"a fresh store", 0, 0, 0, 0},
+                       Case{"a paid mission", 100, 500, 0, 100}, Case{"a fresh store", 0, 0, 0, 0},
                        Case{"a balance at the limit", kMax - 10, 150, 150, kMax}}) {
     SCOPED_TRACE(c.name);
     eng.store().setInt("TotalEarning", c.total);

@@ -1,8 +1,9 @@
 // The camera shake: how long a shake runs in scaled time, where the camera ends, and a frozen
 // game.
+#include "presentation/camera_shake.h"
+
 #include <gtest/gtest.h>
 
-#include "presentation/camera_shake.h"
 #include "tests/presentation/presentation_world.h"
 
 namespace presentation_test {

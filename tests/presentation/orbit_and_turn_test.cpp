@@ -24,8 +24,8 @@ TEST(ClampAngle, BringsAnAngleOnceIntoATurnAndThenWithinTheLimits) {
   struct Case {
     float angle, expected;
   };
-  for (const Case c : {Case{-400, -30}, Case{370, 10}, Case{50, 50}, Case{-20, -20},
-                       Case{100, 80}, Case{-1000, -30}}) {
+  for (const Case c : {Case{-400, -30}, Case{370, 10}, Case{50, 50}, Case{-20, -20}, Case{100, 80},
+                       Case{-1000, -30}}) {
     SCOPED_TRACE(c.angle);
     EXPECT_EQ(MouseOrbitScript::ClampAngle(c.angle, -30, 80), c.expected);
   }
@@ -124,10 +124,10 @@ TEST_F(Orbit, ADragAcrossTheAreaTurnsTheOrbitAndItsEndStopsTheTurn) {
   drag({0, 100 * tenth});
   EXPECT_EQ(orbit->y, -30.f);
   eng.runFrames(300);
-  const glm::vec3 expected =
-      glm::angleAxis(glm::radians(x), glm::vec3(0, 1, 0)) *
-          glm::angleAxis(glm::radians(-30.f), glm::vec3(1, 0, 0)) * glm::vec3(0, 0, -10) +
-      glm::vec3(0, 1, 0);
+  const glm::vec3 expected = glm::angleAxis(glm::radians(x), glm::vec3(0, 1, 0)) *
+                                 glm::angleAxis(glm::radians(-30.f), glm::vec3(1, 0, 0)) *
+                                 glm::vec3(0, 0, -10) +
+                             glm::vec3(0, 1, 0);
   EXPECT_NEAR(glm::distance(camera->transform.position(), expected), 0.f, 1e-3f);
 }
 
