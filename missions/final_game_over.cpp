@@ -31,25 +31,16 @@ const char* unlockCounter(int32_t mode) {
 }  // namespace
 
 bool FinalGameOver::present(const void* ref, const char* name) {
-  if (ref) return true;
-  if (reportedMissing_.insert(name).second)
-    engine().log().write("FinalGameOver on " + object().path() + " has no " + name +
-                         "; what needs it is left out");
-  return false;
+  return refs_.present(*this, ref, name);
 }
 
 void FinalGameOver::switchRef(engine::SceneObject* o, bool on, const char* name) {
-  if (present(o, name)) o->setActive(on);
+  refs_.switchRef(*this, o, on, name);
 }
 
-// A board of a replaced scene may linger until the engine frees it; only this scene's one plays.
 template <class Play>
 void FinalGameOver::sound(Play play) {
-  foundation::AudioScript* board = foundation::AudioScript::instance;
-  if (board && &board->scene() == &scene())
-    play(*board);
-  else
-    present(nullptr, "sound board (AudioScript)");
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) play(*board);
 }
 
 void FinalGameOver::Start() {

@@ -128,7 +128,7 @@ void LevelManagerScript::logMissingReferences() {
   for (const Ref& r : refs)
     if (!r.object) {
       missing += std::string(missing.empty() ? "" : ", ") + r.name;
-      reportedMissing_.insert(r.name);  // the flow does not report them again
+      refs_.markReported(r.name);  // the flow does not report them again
     }
   if (healButton && !healButton->getComponent<engine::Button>())
     missing += std::string(missing.empty() ? "" : ", ") + "a Button on healButton";
@@ -198,22 +198,15 @@ void LevelManagerScript::placeEnemies(const LevelsData& row) {
 // --- the mission flow --------------------------------------------------------------------------
 
 bool LevelManagerScript::present(const void* ref, const char* name) {
-  if (ref) return true;
-  if (reportedMissing_.insert(name).second)
-    engine().log().write("LevelManagerScript on " + object().path() + " has no " + name +
-                         "; what needs it is left out");
-  return false;
+  return refs_.present(*this, ref, name);
 }
 
 void LevelManagerScript::switchRef(engine::SceneObject* o, bool on, const char* name) {
-  if (present(o, name)) o->setActive(on);
+  refs_.switchRef(*this, o, on, name);
 }
 
 void LevelManagerScript::clickSound() {
-  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
-    board->PlayClickSound();
-  else
-    present(nullptr, "sound board (AudioScript)");
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) board->PlayClickSound();
 }
 
 void LevelManagerScript::Update() {

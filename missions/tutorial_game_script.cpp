@@ -89,23 +89,8 @@ engine::FrameRoutine TutorialGameScript::WaitLevelComplete() {
   store().setString("GameOver", "LevelComplete");
 }
 
-bool TutorialGameScript::present(const void* ref, const char* name) {
-  if (ref) return true;
-  if (reportedMissing_.insert(name).second)
-    engine().log().write("TutorialGameScript on " + object().path() + " has no " + name +
-                         "; what needs it is left out");
-  return false;
-}
-
-void TutorialGameScript::switchRef(engine::SceneObject* o, bool on, const char* name) {
-  if (present(o, name)) o->setActive(on);
-}
-
 void TutorialGameScript::clickSound() {
-  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
-    board->PlayClickSound();
-  else
-    present(nullptr, "sound board (AudioScript)");
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) board->PlayClickSound();
 }
 
 void TutorialGameScript::PauseButton() {

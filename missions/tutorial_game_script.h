@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "engine/scene_script.h"
+#include "missions/scene_references.h"
 
 namespace engine {
 class Camera;
@@ -81,11 +81,13 @@ class TutorialGameScript : public engine::SceneScript {
   void finish();
   void payUnpaidEarning();
   void showEarning(int32_t earning);
-  bool present(const void* ref, const char* name);
-  void switchRef(engine::SceneObject* o, bool on, const char* name);
+  bool present(const void* ref, const char* name) { return refs_.present(*this, ref, name); }
+  void switchRef(engine::SceneObject* o, bool on, const char* name) {
+    refs_.switchRef(*this, o, on, name);
+  }
   void clickSound();
 
-  std::set<std::string> reportedMissing_;  // references already logged as missing
+  SceneReferences refs_;  // references left empty, logged once each
 };
 
 }  // namespace missions
