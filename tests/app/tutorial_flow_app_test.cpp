@@ -129,4 +129,18 @@ TEST(TutorialOverTheBinary, ThePauseButtonsOfTheSceneFreezeResumeAndLeave) {
   EXPECT_EQ(r.lines[18], "click click click click click click");
 }
 
+TEST(TutorialOverTheBinary, TheDialogsMenuLeavesForTheMainMenuUndoneAndUnfrozen) {
+  Played r = play(
+      "load Tutorial\nfps kill ragdoll\nseconds 1.6\n"
+      "click mainMenu\n"                     // 3
+      "timescale\n"                          // 4
+      "active TutorialGameScript.loading\n"  // 5
+      "seconds 1.5\n"                        // 6
+      "scene\n"                              // 7
+      "get Tutorial\n");                     // 8
+  ASSERT_EQ(r.lines.size(), 9u) << r.err;
+  EXPECT_THAT(std::vector<std::string>(r.lines.begin() + 3, r.lines.end()),
+              ElementsAre("ok", "1", "true", "ok", "MainMenu", "0"));
+}
+
 }  // namespace

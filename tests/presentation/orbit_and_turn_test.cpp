@@ -131,6 +131,19 @@ TEST_F(Orbit, ADragAcrossTheAreaTurnsTheOrbitAndItsEndStopsTheTurn) {
   EXPECT_NEAR(glm::distance(camera->transform.position(), expected), 0.f, 1e-3f);
 }
 
+TEST_F(Orbit, APressWithoutADragIsNoDrag) {
+  build();
+  eng.step();
+  eng.log().take();
+  engine::sendPointer(*area, engine::PointerPhase::Down, {{640, 360}, {0, 0}});
+  eng.step();
+  engine::sendPointer(*area, engine::PointerPhase::Up, {{700, 360}, {60, 0}});
+  eng.step();
+  EXPECT_FALSE(orbit->isDrag);
+  EXPECT_EQ(orbit->x, 0.f);
+  EXPECT_THAT(eng.log().take(), ::testing::IsEmpty());
+}
+
 TEST_F(Orbit, ItsRigidBodyNoLongerTurnsAndAMissingDragAreaIsSaid) {
   build(false, true);
   eng.step();
