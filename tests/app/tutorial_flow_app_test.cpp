@@ -143,4 +143,19 @@ TEST(TutorialOverTheBinary, TheDialogsMenuLeavesForTheMainMenuUndoneAndUnfrozen)
               ElementsAre("ok", "1", "true", "ok", "MainMenu", "0"));
 }
 
+TEST(TutorialOverTheBinary, TheSoundSwitchesSilenceTheMusicAndTheJingle) {
+  Played r = play(
+      "set Music 1\nset SoundEffects 1\nload Tutorial\n"
+      "active TutorialGameScript.backgroundMusic\n"  // 3
+      "active TutorialGameScript.soundEffects\n"     // 4
+      "fps kill ragdoll\nseconds 1.6\n"
+      "active TutorialGameScript.levelCompleteDialogue\n"  // 7
+      "sounds\n");                                         // 8
+  ASSERT_EQ(r.lines.size(), 9u) << r.err;
+  EXPECT_EQ(r.lines[3], "false");
+  EXPECT_EQ(r.lines[4], "false");
+  EXPECT_EQ(r.lines[7], "true");
+  EXPECT_EQ(r.lines[8], "none");
+}
+
 }  // namespace
