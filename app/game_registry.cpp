@@ -8,6 +8,7 @@
 #include "fps/registration.h"
 #include "foundation/registration.h"
 #include "missions/registration.h"
+#include "presentation/registration.h"
 #include "shop/registration.h"
 
 namespace app {
@@ -22,6 +23,7 @@ void registerGameTypes() {
     foundation::registerFoundationTypes();
     missions::registerMissionTypes();
     shop::registerShopTypes();
+    presentation::registerPresentationTypes();
   });
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/audio.h"
+#include "engine/event_trigger.h"
 #include "engine/reflection.h"
 #include "engine/ui.h"
 
@@ -21,6 +22,8 @@ void registerBuiltinTypes() {
         .field("anchorX", &RectTransform::anchorX);
     r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
     r.add<Image>("Image").field("sprite", &Image::sprite);
+    r.add<SpriteRenderer>("SpriteRenderer").field("sprite", &SpriteRenderer::sprite);
+    r.add<EventTrigger>("EventTrigger");
     r.add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("sprite", &Button::sprite)

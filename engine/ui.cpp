@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_script.h"
 
@@ -48,6 +49,12 @@ void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e)
       }
     }
   });
+}
+
+Camera* mainCamera(const Scene& scene) {
+  for (Camera* c : scene.findAll<Camera>())
+    if (c->enabled && c->object().compareTag("MainCamera")) return c;
+  return nullptr;
 }
 
 void Slider::setValue(float v) {

@@ -59,6 +59,14 @@ class Image : public Component {
   glm::vec4 color{1.f};
 };
 
+// A sprite placed in the world (a background seen by an orthographic camera), as opposed to a
+// widget on the screen. Its size in local units is the sprite's boundsSize().
+class SpriteRenderer : public Component {
+ public:
+  const Sprite* sprite = nullptr;
+  glm::vec4 color{1.f};
+};
+
 class Button : public Component {
  public:
   bool interactable = true;
@@ -95,5 +103,10 @@ class Camera : public Component {
   glm::vec4 background{0.2f, 0.3f, 0.4f, 1.f};
   int depth = 0;
 };
+
+class Scene;
+// The scene's main camera: the first active, enabled camera on an object tagged "MainCamera", or
+// nullptr.
+Camera* mainCamera(const Scene& scene);
 
 }  // namespace engine

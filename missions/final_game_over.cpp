@@ -9,19 +9,11 @@
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
 #include "missions/mode_loads.h"
+#include "missions/saturating_add.h"
 
 namespace missions {
 
 namespace {
-
-// Cash and counters are stored as 32-bit values; a corrupt or hand-edited store must not make
-// the sum overflow, so it sticks at the limits.
-int32_t saturatingAdd(int32_t a, int32_t b) {
-  const int64_t sum = int64_t{a} + int64_t{b};
-  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(sum);
-}
 
 const char* unlockCounter(int32_t mode) {
   switch (mode) {
@@ -39,25 +31,16 @@ const char* unlockCounter(int32_t mode) {
 }  // namespace
 
 bool FinalGameOver::present(const void* ref, const char* name) {
-  if (ref) return true;
-  if (reportedMissing_.insert(name).second)
-    engine().log().write("FinalGameOver on " + object().path() + " has no " + name +
-                         "; what needs it is left out");
-  return false;
+  return refs_.present(*this, ref, name);
 }
 
 void FinalGameOver::switchRef(engine::SceneObject* o, bool on, const char* name) {
-  if (present(o, name)) o->setActive(on);
+  refs_.switchRef(*this, o, on, name);
 }
 
-// A board of a replaced scene may linger until the engine frees it; only this scene's one plays.
 template <class Play>
 void FinalGameOver::sound(Play play) {
-  foundation::AudioScript* board = foundation::AudioScript::instance;
-  if (board && &board->scene() == &scene())
-    play(*board);
-  else
-    present(nullptr, "sound board (AudioScript)");
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) play(*board);
 }
 
 void FinalGameOver::Start() {

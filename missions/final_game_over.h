@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/scene_script.h"
+#include "missions/scene_references.h"
 
 namespace engine {
 class SceneObject;
@@ -62,7 +63,7 @@ class FinalGameOver : public engine::SceneScript {
   template <class Play>
   void sound(Play play);
 
-  std::set<std::string> reportedMissing_;  // references already logged as missing
+  SceneReferences refs_;  // references left empty, logged once each
 };
 
 }  // namespace missions

@@ -11,6 +11,7 @@
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
+#include "missions/saturating_add.h"
 #include "shop/weapon_selection.h"
 
 namespace missions {
@@ -33,13 +34,6 @@ T* registered() {
 
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
-}
-
-int32_t saturatingAdd(int32_t v, int32_t d) {
-  int64_t r = static_cast<int64_t>(v) + d;
-  if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
 }
 
 engine::FrameRoutine RestartScene(engine::Engine& eng, std::string scene) {

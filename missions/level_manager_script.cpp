@@ -17,6 +17,8 @@
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/mode_loads.h"
+#include "missions/of_scene.h"
+#include "missions/sound_switches.h"
 
 namespace missions {
 
@@ -24,14 +26,6 @@ namespace {
 
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
-}
-
-// The registered script when it belongs to `scene`: a replaced scene's one may linger until the
-// engine frees it, and must not be driven meanwhile.
-template <class T>
-T* ofScene(const engine::Scene& scene) {
-  T* s = T::instance;
-  return s && &s->scene() == &scene ? s : nullptr;
 }
 
 // `first` as the routine's first action, inside its first step; then `inner` step by step, with
@@ -83,8 +77,7 @@ void LevelManagerScript::Start() {
   rIndx = engine().random().range(0, kSpawnPointCount);
   placePlayer();
 
-  setActive(backgroundMusic, musicPrefs == 0);
-  setActive(soundEffects, soundEffectsPrefs == 0);
+  applySoundSwitches(backgroundMusic, soundEffects, musicPrefs, soundEffectsPrefs);
 
   setActive(playerControlCanvas, true);
   setActive(playerButtonsControls, true);
@@ -135,7 +128,7 @@ void LevelManagerScript::logMissingReferences() {
   for (const Ref& r : refs)
     if (!r.object) {
       missing += std::string(missing.empty() ? "" : ", ") + r.name;
-      reportedMissing_.insert(r.name);  // the flow does not report them again
+      refs_.markReported(r.name);  // the flow does not report them again
     }
   if (healButton && !healButton->getComponent<engine::Button>())
     missing += std::string(missing.empty() ? "" : ", ") + "a Button on healButton";
@@ -205,22 +198,15 @@ void LevelManagerScript::placeEnemies(const LevelsData& row) {
 // --- the mission flow --------------------------------------------------------------------------
 
 bool LevelManagerScript::present(const void* ref, const char* name) {
-  if (ref) return true;
-  if (reportedMissing_.insert(name).second)
-    engine().log().write("LevelManagerScript on " + object().path() + " has no " + name +
-                         "; what needs it is left out");
-  return false;
+  return refs_.present(*this, ref, name);
 }
 
 void LevelManagerScript::switchRef(engine::SceneObject* o, bool on, const char* name) {
-  if (present(o, name)) o->setActive(on);
+  refs_.switchRef(*this, o, on, name);
 }
 
 void LevelManagerScript::clickSound() {
-  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
-    board->PlayClickSound();
-  else
-    present(nullptr, "sound board (AudioScript)");
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) board->PlayClickSound();
 }
 
 void LevelManagerScript::Update() {

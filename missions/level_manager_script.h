@@ -13,6 +13,7 @@
 
 #include "engine/scene_script.h"
 #include "missions/levels_data.h"
+#include "missions/scene_references.h"
 
 namespace engine {
 class Camera;
@@ -120,7 +121,7 @@ class LevelManagerScript : public engine::SceneScript {
   void placePlayer();
   void placeEnemies(const LevelsData& row);
 
-  std::set<std::string> reportedMissing_;  // references already logged as missing
+  SceneReferences refs_;  // references left empty, logged once each
 };
 
 }  // namespace missions

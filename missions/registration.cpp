@@ -12,6 +12,7 @@
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
 #include "missions/set_player_weapon.h"
+#include "missions/tutorial_game_script.h"
 
 namespace missions {
 
@@ -91,6 +92,34 @@ void registerMissionTypes() {
         .handler("Rateuslater", &FinalGameOver::Rateuslater)
         .handler("Rateusnow", &FinalGameOver::Rateusnow);
     r.add<SetPlayerWeapon>("SetPlayerWeapon").field("weapons", &SetPlayerWeapon::weapons);
+    r.add<TutorialGameScript>("TutorialGameScript")
+        .field("tutorialPlayerControls", &TutorialGameScript::tutorialPlayerControls)
+        .field("playButton", &TutorialGameScript::playButton)
+        .field("joystickImg1", &TutorialGameScript::joystickImg1)
+        .field("trackpadImg2", &TutorialGameScript::trackpadImg2)
+        .field("follwSignImg", &TutorialGameScript::follwSignImg)
+        .field("joystickObj", &TutorialGameScript::joystickObj)
+        .field("levelCompleteDialogue", &TutorialGameScript::levelCompleteDialogue)
+        .field("endAnimsImg", &TutorialGameScript::endAnimsImg)
+        .field("playerControlCanvas", &TutorialGameScript::playerControlCanvas)
+        .field("playerCamera", &TutorialGameScript::playerCamera)
+        .field("pausePanel", &TutorialGameScript::pausePanel)
+        .field("loadingbar", &TutorialGameScript::loadingbar)
+        .field("loading", &TutorialGameScript::loading)
+        .field("earningTxt", &TutorialGameScript::earningTxt)
+        .field("levelCompleteClip", &TutorialGameScript::levelCompleteClip)
+        .field("backgroundMusic", &TutorialGameScript::backgroundMusic)
+        .field("soundEffects", &TutorialGameScript::soundEffects)
+        .field("totalEarning", &TutorialGameScript::totalEarning)
+        .field("musicPrefs", &TutorialGameScript::musicPrefs)
+        .field("soundEffectsPrefs", &TutorialGameScript::soundEffectsPrefs)
+        .field("levelcomplete", &TutorialGameScript::levelcomplete)
+        .handler("PauseButton", &TutorialGameScript::PauseButton)
+        .handler("ResumeButton", &TutorialGameScript::ResumeButton)
+        .handler("MenuforPause", &TutorialGameScript::MenuforPause)
+        .handler("mainMenu", &TutorialGameScript::mainMenu)
+        .handler("Restart", &TutorialGameScript::Restart)
+        .handler("Next", &TutorialGameScript::Next);
     installFpsRules();
   });
 }

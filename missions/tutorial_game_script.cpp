@@ -1,0 +1,157 @@
+#include "missions/tutorial_game_script.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "foundation/audio_script.h"
+#include "foundation/loading_routine.h"
+#include "missions/enemy_spawn_script.h"
+#include "missions/of_scene.h"
+#include "missions/saturating_add.h"
+#include "missions/sound_switches.h"
+
+namespace missions {
+
+TutorialGameScript* TutorialGameScript::instance = nullptr;
+
+TutorialGameScript::~TutorialGameScript() {
+  if (instance == this) instance = nullptr;
+}
+
+void TutorialGameScript::Awake() {
+  instance = this;
+}
+
+void TutorialGameScript::Start() {
+  store().setInt("Tutorial", 0);
+  payUnpaidEarning();
+  showEarning(store().getInt("Earning"));
+  musicPrefs = store().getInt("Music");
+  soundEffectsPrefs = store().getInt("SoundEffects");
+  switchRef(endAnimsImg, false, "endAnimsImg");
+  if (EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene()))
+    counter->enemyCount = 1;
+  else
+    present(nullptr, "enemy counter (EnemySpawnScript)");
+  switchRef(tutorialPlayerControls, true, "tutorialPlayerControls");
+  switchRef(playButton, false, "playButton");
+  switchRef(pausePanel, false, "pausePanel");
+  applySoundSwitches(backgroundMusic, soundEffects, musicPrefs, soundEffectsPrefs);
+}
+
+// Pays what the last completed tutorial earned, once. Crediting "Earning" itself at every start
+// would pay a mission's earning again, already paid by its results panel, each time the tutorial
+// is entered: cash from nothing.
+void TutorialGameScript::payUnpaidEarning() {
+  const int32_t unpaid = store().getInt(kUnpaidKey);
+  totalEarning = saturatingAdd(store().getInt("TotalEarning"), unpaid);
+  store().setInt("TotalEarning", totalEarning);
+  if (unpaid != 0) store().setInt(kUnpaidKey, 0);
+}
+
+void TutorialGameScript::showEarning(int32_t earning) {
+  engine::Label* label = earningTxt ? earningTxt->getComponent<engine::Label>() : nullptr;
+  if (present(earningTxt, "earningTxt") && present(label, "a Label on earningTxt"))
+    label->text = " $ " + std::to_string(earning);
+}
+
+void TutorialGameScript::Update() {
+  if (levelcomplete) return;
+  EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
+  if (!counter) {
+    present(nullptr, "enemy counter (EnemySpawnScript)");
+    return;
+  }
+  if (counter->enemyCount <= 0) finish();
+}
+
+void TutorialGameScript::finish() {
+  levelcomplete = true;
+  if (present(playerCamera, "playerCamera")) playerCamera->fieldOfView = kFinishFieldOfView;
+  time().timeScale = kFinishTimeScale;
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(joystickImg1, false, "joystickImg1");
+  switchRef(endAnimsImg, true, "endAnimsImg");
+  StartRoutine(WaitLevelComplete());
+}
+
+engine::FrameRoutine TutorialGameScript::WaitLevelComplete() {
+  co_await engine::WaitRealSeconds{kCompleteAfterSeconds};
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(levelCompleteClip, true, "levelCompleteClip");
+  store().setInt("Earning", kEarning);
+  store().setInt(kUnpaidKey, kEarning);
+  // The dialog shows what this run earned, not what was stored when the scene started.
+  showEarning(kEarning);
+  switchRef(levelCompleteDialogue, true, "levelCompleteDialogue");
+  time().timeScale = 0.f;
+  store().setString("GameOver", "LevelComplete");
+}
+
+void TutorialGameScript::clickSound() {
+  if (foundation::AudioScript* board = refs_.soundBoard(*this)) board->PlayClickSound();
+}
+
+void TutorialGameScript::PauseButton() {
+  time().timeScale = 0.f;
+  clickSound();
+  switchRef(pausePanel, true, "pausePanel");
+}
+
+void TutorialGameScript::ResumeButton() {
+  time().timeScale = 1.f;
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+}
+
+void TutorialGameScript::MenuforPause() {
+  time().timeScale = 1.f;
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+  switchRef(tutorialPlayerControls, false, "tutorialPlayerControls");
+  engine().loadScene("MainMenu");
+}
+
+void TutorialGameScript::mainMenu() {
+  time().timeScale = 1.f;  // the closing wait is in scaled time
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+  switchRef(tutorialPlayerControls, false, "tutorialPlayerControls");
+  switchRef(loading, true, "loading");
+  StartRoutine(WaitMainMenu());
+}
+
+void TutorialGameScript::Restart() {
+  time().timeScale = 1.f;
+  clickSound();
+  switchRef(pausePanel, false, "pausePanel");
+  switchRef(loading, true, "loading");
+  switchRef(tutorialPlayerControls, false, "tutorialPlayerControls");
+  StartRoutine(WaitRestart());
+}
+
+void TutorialGameScript::Next() {
+  time().timeScale = 1.f;
+  clickSound();
+  switchRef(loading, true, "loading");
+  store().setInt("Tutorial", 1);
+  StartRoutine(WaitforNext());
+}
+
+engine::FrameRoutine TutorialGameScript::WaitMainMenu() {
+  return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
+                                    foundation::LoadingVariant::ClosingWait);
+}
+
+engine::FrameRoutine TutorialGameScript::WaitRestart() {
+  return foundation::LoadingRoutine(engine(), "Tutorial", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+engine::FrameRoutine TutorialGameScript::WaitforNext() {
+  return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
+                                    foundation::LoadingVariant::Plain);
+}
+
+}  // namespace missions

@@ -1,0 +1,17 @@
+#include "presentation/rotate_camera.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene_object.h"
+#include "engine/time.h"
+
+namespace presentation {
+
+void RotateCamera::Update() {
+  const float degrees = speed * static_cast<float>(time().deltaTime);
+  engine::Transform& t = transform();
+  t.localRotation = t.localRotation * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+}
+
+}  // namespace presentation
