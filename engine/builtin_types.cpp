@@ -18,7 +18,9 @@ void registerBuiltinTypes() {
         .field("width", &RectTransform::width)
         .field("height", &RectTransform::height);
     r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
-    r.add<Image>("Image").field("sprite", &Image::sprite);
+    r.add<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("raycastTarget", &Image::raycastTarget);
     r.add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("sprite", &Button::sprite)

@@ -43,7 +43,8 @@ void registerProbe() {
 }
 
 // A 1000 x 500 pixel screen: a full-screen button at the back, two overlapping buttons, a
-// non-interactable one, one under an inactive parent, a disabled one and a plain image.
+// non-interactable one, one under an inactive parent, a disabled one, a plain image, a lock marker
+// inside a button, a label and an image that is no raycast target.
 class Widgets : public ::testing::Test {
  protected:
   engine::Engine eng;
@@ -66,6 +67,16 @@ class Widgets : public ::testing::Test {
       engine::SceneObject& img = s.createObject("Picture");
       rect(img, 0.45f, 0.45f, 0.1f, 0.1f);
       img.addComponent<engine::Image>();
+      // A lock marker on Left counts as Left; a label and a decoration let presses through.
+      engine::SceneObject& lock = s.createObject("Lock", s.find("Left"));
+      rect(lock, 0.1f, 0.1f, 0.05f, 0.05f);
+      lock.addComponent<engine::Image>();
+      engine::SceneObject& caption = s.createObject("Caption");
+      rect(caption, 0.3f, 0.1f, 0.3f, 0.3f);
+      caption.addComponent<engine::Label>();
+      engine::SceneObject& decor = s.createObject("Decor");
+      rect(decor, 0.0f, 0.8f, 0.05f, 0.2f);
+      decor.addComponent<engine::Image>().raycastTarget = false;
       return true;
     });
     ASSERT_TRUE(eng.loadScene("Ui"));
@@ -99,12 +110,14 @@ TEST_F(Widgets, TheTopmostPressableButtonIsUnderAPixel) {
   };
   const Case cases[] = {
       {150, 100, "Left"},
+      {110, 60, "Left"},      // on its own lock marker
       {350, 100, "Overlap"},  // both contain it; the later one in scene order is on top
-      {450, 100, "Overlap"},
-      {650, 350, "Back"},  // the greyed one is looked through
-      {150, 350, "Back"},  // so is the one under an inactive parent
-      {650, 75, "Back"},   // and the disabled one
-      {500, 250, "Back"},  // an image does not catch presses
+      {450, 100, "Overlap"},  // under a label
+      {650, 350, "none"},     // the greyed one takes no press and covers Back
+      {150, 350, "Back"},     // the one under an inactive parent is looked through
+      {650, 75, "Back"},      // and the disabled one
+      {500, 250, "none"},     // an image drawn above covers Back
+      {10, 450, "Back"},      // a decoration that is no raycast target does not
       {0, 0, "Back"},
       {999.5f, 499.5f, "Back"},
       {1000, 250, "none"},  // the right edge belongs to the next pixel, outside
