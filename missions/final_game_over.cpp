@@ -9,19 +9,11 @@
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
 #include "missions/mode_loads.h"
+#include "missions/saturating_add.h"
 
 namespace missions {
 
 namespace {
-
-// Cash and counters are stored as 32-bit values; a corrupt or hand-edited store must not make
-// the sum overflow, so it sticks at the limits.
-int32_t saturatingAdd(int32_t a, int32_t b) {
-  const int64_t sum = int64_t{a} + int64_t{b};
-  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(sum);
-}
 
 const char* unlockCounter(int32_t mode) {
   switch (mode) {
@@ -89,6 +81,12 @@ void FinalGameOver::unlockAndAskForRating(int32_t mode) {
   const char* counterKey = unlockCounter(mode);
   if (!counterKey) return;
   const int32_t level = store().getInt("Level");
+  // No level was played (no row for it): nothing to open, nothing to rate.
+  if (level < 1 || level > kLastLevel) {
+    engine().log().write("FinalGameOver on " + object().path() + ": \"Level\" " +
+                         std::to_string(level) + " is no level; nothing is unlocked");
+    return;
+  }
   const int32_t unlocked = store().getInt(counterKey);
   // Only the highest open level opens the next; replays of older ones do not.
   if (unlocked == level && unlocked < std::numeric_limits<int32_t>::max())

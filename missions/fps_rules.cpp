@@ -1,7 +1,6 @@
 #include "missions/fps_rules.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -11,6 +10,7 @@
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
+#include "missions/saturating_add.h"
 #include "shop/weapon_selection.h"
 
 namespace missions {
@@ -33,13 +33,6 @@ T* registered() {
 
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
-}
-
-int32_t saturatingAdd(int32_t v, int32_t d) {
-  int64_t r = static_cast<int64_t>(v) + d;
-  if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
 }
 
 engine::FrameRoutine RestartScene(engine::Engine& eng, std::string scene) {
@@ -87,7 +80,7 @@ void onUsed(fps::PlayerController& /*player*/, engine::SceneObject& used) {
   // A kit is only worth taking where there is a mission to keep the heal chance.
   LevelManagerScript* lm = registered<LevelManagerScript>();
   if (!lm) return;
-  lm->healChances = saturatingAdd(lm->healChances, 1);
+  lm->addHealChance();
   used.setActive(false);
   if (AudioScript* board = registered<AudioScript>()) board->PlayPickupHealthSound();
 }

@@ -346,22 +346,34 @@ TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
                   "fps use\n"                               // 6
                   "field LevelManagerScript.healChances\n"  // 7
                   "tree HealthKits\n"                       // 8
-                  "fps use\n",                              // 9
+                  "fps use\n"                               // 9
+                  "fps use\n"                               // 10
+                  "fps use\n"                               // 11
+                  "field LevelManagerScript.healChances\n"  // 12
+                  "fps kits\n"                              // 13
+                  "fps use\n",                              // 14
                   chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 10u) << r.out << r.err;
+  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
+  // Two kits lie near the start, three more further in (corners, behind cover).
   std::vector<std::string> kits = splitOn(r.lines[1], ' ');
-  ASSERT_EQ(kits.size(), 2u) << r.lines[1];
+  ASSERT_EQ(kits.size(), 5u) << r.lines[1];
   EXPECT_EQ(r.lines[2], "ok");
   EXPECT_EQ(r.lines[3], "1");
-  // The kit taken is gone; the other stays.
+  // The kit taken is gone; the others stay.
   std::vector<std::string> left = splitOn(r.lines[4], ' ');
-  ASSERT_EQ(left.size(), 1u) << r.lines[4];
-  EXPECT_THAT(kits, Contains(left[0]));
+  ASSERT_EQ(left.size(), 4u) << r.lines[4];
+  for (const std::string& kit : left) EXPECT_THAT(kits, Contains(kit));
   EXPECT_THAT(splitOn(r.lines[5], ' '), Contains("pickup"));
   EXPECT_EQ(r.lines[6], "ok");
   EXPECT_EQ(r.lines[7], "2");
-  EXPECT_EQ(r.lines[8], "none");
-  EXPECT_EQ(r.lines[9], "error: nothing Usable in the scene");
+  // The nearest first: the two by the start are the ones taken.
+  EXPECT_EQ(r.lines[8], "HealthKits/HealthKit3 HealthKits/HealthKit4 HealthKits/HealthKit5");
+  EXPECT_EQ(r.lines[9], "ok");
+  EXPECT_EQ(r.lines[10], "ok");
+  EXPECT_EQ(r.lines[11], "ok");
+  EXPECT_EQ(r.lines[12], "5");
+  EXPECT_EQ(r.lines[13], "none");
+  EXPECT_EQ(r.lines[14], "error: nothing Usable in the scene");
 }
 
 TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {

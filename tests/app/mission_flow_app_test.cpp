@@ -125,7 +125,7 @@ TEST_P(MissionFlowOverTheBinary, DeathFailsTheMissionAndRestartPlaysItAgain) {
            "active LevelManagerScript.levelFailedDialogue\n"    // 12
            "active LevelManagerScript.levelCompleteDialogue\n"  // 13
            "click PauseButton\n"                                // 14
-           "click RestartBtn\n"                                 // 15
+           "click Restart\n"                                    // 15
            "timescale\n"                                        // 16
            "frames 10\n"                                        // 17
            "scene\n"                                            // 18
@@ -141,7 +141,8 @@ TEST_P(MissionFlowOverTheBinary, DeathFailsTheMissionAndRestartPlaysItAgain) {
   EXPECT_EQ(r.lines[11], "0");
   EXPECT_EQ(r.lines[12], "true");
   EXPECT_EQ(r.lines[13], "false");
-  EXPECT_EQ(r.lines[14], "ok");
+  // The pause went with the end of the mission; the results panel's own Restart plays it again.
+  EXPECT_EQ(r.lines[14], "error: the button bound to PauseButton (Canvas/PauseBtn) is inactive");
   EXPECT_EQ(r.lines[15], "ok");
   EXPECT_EQ(r.lines[16], "1");
   EXPECT_EQ(r.lines[18], m.scene);
