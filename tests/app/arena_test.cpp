@@ -424,6 +424,31 @@ TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime)
   EXPECT_EQ(r.lines[22], "error: no object Nowhere");
 }
 
+// The label's 1.5 s are game time: a pause just after a pickup holds it on screen.
+TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "fps goto HealthKits/HealthKit1\n"        // 1
+                      "frames 1\n"                              // 2
+                      "click PauseButton\n"                     // 3
+                      "seconds 3\n"                             // 4
+                      "active Helthtriger.pickedhealth\n"       // 5
+                      "click ResumeButton\n"                    // 6
+                      "seconds 1.4\n"                           // 7
+                      "active Helthtriger.pickedhealth\n"       // 8
+                      "seconds 0.2\n"                           // 9
+                      "active Helthtriger.pickedhealth\n",      // 10
+                  chooseLevel(a));
+  ASSERT_EQ(r.lines.size(), 11u) << r.out << r.err;
+  EXPECT_EQ(r.lines[1], "ok");
+  EXPECT_EQ(r.lines[3], "ok");
+  EXPECT_EQ(r.lines[5], "true");
+  EXPECT_EQ(r.lines[6], "ok");
+  EXPECT_EQ(r.lines[8], "true");
+  EXPECT_EQ(r.lines[10], "false");
+}
+
 TEST_P(MissionArena, ABodyThatIsNoKitChangesNothing) {
   const Arena& a = GetParam();
   // The volume touches the floor from the start, and the cover it is walked against.

@@ -1,5 +1,6 @@
 // The pointer and the keys: which widget is under a pixel, SDL events into game keys, look and
 // button presses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -180,6 +181,22 @@ TEST_F(Widgets, AClickPressesTheButtonItWentDownAndCameUpOn) {
   in.handle(mouseButton(false, 225, 200));  // Overlap only
   EXPECT_EQ(g_trace, (std::vector<std::string>{"Left down 151,99", "Left up 451,99"}));
   EXPECT_FALSE(in.takeClickOnNothing());
+}
+
+// A loading overlay shown over the screen: the window's clicks reach none of the buttons under it.
+TEST_F(Widgets, AClickOnAnOverlayPressesNothingUnderIt) {
+  engine::SceneObject& overlay = eng.scene()->createObject("Loading");
+  rect(overlay, 0, 0, 1, 1);
+  overlay.addComponent<engine::Image>();
+  platform::InputRouter in(eng);
+  in.setGeometry({1000, 500}, {1000, 500});
+  in.handle(mouseButton(true, 150, 400));  // pixel 150, 100: Left, under the overlay
+  in.handle(mouseButton(false, 150, 400));
+  EXPECT_THAT(g_trace, ::testing::Not(::testing::Contains("pressed Left")));
+  overlay.setActive(false);
+  in.handle(mouseButton(true, 150, 400));
+  in.handle(mouseButton(false, 150, 400));
+  EXPECT_THAT(g_trace, ::testing::Contains("pressed Left"));
 }
 
 TEST_F(Widgets, ACapturedMouseLooksAndFiresInsteadOfPressing) {
