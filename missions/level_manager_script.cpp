@@ -256,8 +256,7 @@ void LevelManagerScript::Update() {
 void LevelManagerScript::leaveWithoutRow() {
   leaving_ = true;
   engine().log().write("LevelManagerScript on " + object().path() + ": level " +
-                       std::to_string(levelPrefs) + " has no row " +
-                       std::to_string(static_cast<int64_t>(levelPrefs) - 1) + " in its " +
+                       std::to_string(levelPrefs) + " has no row in its " +
                        std::to_string(levels.size()) +
                        " levels; nothing is played or paid, back to the main menu");
   switchRef(playerControlCanvas, false, "playerControlCanvas");
