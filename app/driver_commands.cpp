@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/reflection.h"
 #include "engine/ui.h"
+#include "platform/ui_hit.h"
 
 namespace app {
 
@@ -65,6 +66,16 @@ std::string loadCommand(Driver& d, const std::string& name) {
   return Driver::error(why);
 }
 
+// The widget over the centre of a button's rectangle, as a press there would find it. A button
+// without a rectangle is pressed by code only and is never covered.
+engine::SceneObject* coverOfCentre(const engine::Scene& scene, const engine::Button& b,
+                                   glm::vec2 screen) {
+  const auto* r = b.object().getComponent<engine::RectTransform>();
+  if (!r) return nullptr;
+  const platform::PixelRect px = platform::pixelRect(*r, screen);
+  return platform::coverAt(scene, b, {px.x + px.width * 0.5f, px.y + px.height * 0.5f}, screen);
+}
+
 bool bindsHandler(const engine::BoundEventList& events, const std::string& handler,
                   const std::optional<std::string>& arg) {
   if (arg) return events.bindsTo(handler, &*arg);
@@ -84,7 +95,10 @@ std::string clickCommand(Driver& d, const std::string& rest) {
 
   engine::Button* inactive = nullptr;
   engine::Button* notInteractable = nullptr;
+  engine::Button* covered = nullptr;
+  engine::SceneObject* cover = nullptr;
   engine::Button* press = nullptr;
+  const glm::vec2 screen(d.engine().screen().width, d.engine().screen().height);
   for (engine::SceneObject* o : d.sceneObjects()) {
     for (engine::Button* b : o->getComponents<engine::Button>()) {
       if (!bindsHandler(b->onClick, handler, arg)) continue;
@@ -92,6 +106,9 @@ std::string clickCommand(Driver& d, const std::string& rest) {
         if (!inactive) inactive = b;
       } else if (!b->interactable) {
         if (!notInteractable) notInteractable = b;
+      } else if (engine::SceneObject* c = coverOfCentre(*d.engine().scene(), *b, screen)) {
+        // Pressed where a finger would: the widget drawn over its centre takes the press.
+        if (!covered) covered = b, cover = c;
       } else {
         press = b;
         break;
@@ -100,6 +117,9 @@ std::string clickCommand(Driver& d, const std::string& rest) {
     if (press) break;
   }
   if (!press) {
+    if (covered)
+      return Driver::error("the button bound to " + shown + " (" + covered->object().path() +
+                           ") is covered by " + cover->path());
     if (notInteractable)
       return Driver::error("the button bound to " + shown + " (" +
                            notInteractable->object().path() + ") is not interactable");

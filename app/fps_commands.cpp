@@ -1,6 +1,7 @@
 // The first-person package's driver commands ("fps hp", "fps kill ragdoll", ...). Every action
 // goes through the package's own paths (damage, the held weapon's shot, the use action), so the
 // game's rules run exactly as in play.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -67,16 +68,25 @@ bool inSubtree(const engine::SceneObject* o, const engine::SceneObject& root) {
   return false;
 }
 
-// Puts the player so that its camera stands `standOff` metres from `target`, on the side the
-// player came from, at the camera's present height above the target.
-void moveNear(PlayerController& p, const glm::vec3& target, float standOff) {
-  glm::vec3 camera = p.aimOrigin();
-  glm::vec3 away = camera - target;
+// The level direction from `target` towards the player's camera (-z when right above it).
+glm::vec3 sideOf(PlayerController& p, const glm::vec3& target) {
+  glm::vec3 away = p.aimOrigin() - target;
   away.y = 0;
-  away = glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(0, 0, -1);
+  return glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(0, 0, -1);
+}
+
+// Puts the player so that its camera stands `standOff` metres from `target` along the level
+// direction `away`, at the camera's present height.
+void standAt(PlayerController& p, const glm::vec3& target, const glm::vec3& away, float standOff) {
+  glm::vec3 camera = p.aimOrigin();
   glm::vec3 wanted = target + away * standOff;
   wanted.y = camera.y;
   p.transform().setPosition(p.transform().position() + (wanted - camera));
+}
+
+// The same on the side the player came from.
+void moveNear(PlayerController& p, const glm::vec3& target, float standOff) {
+  standAt(p, target, sideOf(p, target), standOff);
 }
 
 // The aim from where the player stands meets `target` (a body part, or the enemy).
@@ -224,14 +234,74 @@ std::string useCommand(Driver& d, const std::string& rest) {
       if (dist < best) best = dist, kit = o;
     }
     if (!kit) return Driver::error("nothing Usable in the scene");
-    if (best > p->useRange * 0.8f) moveNear(*p, aimPoint(*kit), kUseStandOff);
-    p->scene().extension<engine::PhysicsWorld>().syncTransforms();
-    p->aimAt(aimPoint(*kit));
-    engine::RaycastHit hit;
-    if (!p->aimRaycast(p->useRange, hit) || hit.object != kit)
-      return Driver::error("the aim does not rest on " + kit->path());
+    const glm::vec3 at = aimPoint(*kit);
+    auto aimRests = [&] {
+      p->scene().extension<engine::PhysicsWorld>().syncTransforms();
+      p->aimAt(at);
+      engine::RaycastHit hit;
+      return p->aimRaycast(p->useRange, hit) && hit.object == kit;
+    };
+    bool rests = best <= p->useRange * 0.8f && aimRests();
+    // A kit behind cover is reached from another side: the one the player came from first.
+    const glm::vec3 sides[] = {sideOf(*p, at), {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& side : sides) {
+      if (rests) break;
+      standAt(*p, at, side, kUseStandOff);
+      rests = aimRests();
+    }
+    if (!rests) return Driver::error("the aim does not rest on " + kit->path());
     p->pressUse();
     if (!p->releaseUse()) return Driver::error("the use of " + kit->path() + " was not taken");
+    return kOk;
+  });
+}
+
+std::string kitsCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps kits takes no argument");
+  if (!d.engine().scene()) return Driver::error("no scene loaded");
+  std::vector<std::string> out;
+  for (engine::SceneObject* o : d.sceneObjects())
+    if (o->compareTag("Usable") && o->activeInHierarchy()) out.push_back(o->path());
+  return out.empty() ? "none" : join(out, " ");
+}
+
+// How far across (metres) the middle of an object's collider reaches from its centre.
+float horizontalReach(const engine::SceneObject& o) {
+  const auto* c = o.getComponent<engine::Collider>();
+  if (!c) return 0.f;
+  if (c->shape == static_cast<int32_t>(engine::ShapeKind::Box))
+    return 0.5f * std::max(c->size.x, c->size.z);
+  return c->radius;
+}
+
+// Walks the player onto an object's place in one move of its character controller, as a step of
+// play would: walls stop it and slide it along, and the trigger volumes it ends up in fire at the
+// next frame's physics step. The object's own body stops it at arm's length, which counts.
+std::string gotoCommand(Driver& d, const std::string& rest) {
+  const std::string path(trim(rest));
+  if (path.empty()) return Driver::error("fps goto needs an object's path");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  if (p->isDead()) return Driver::error("the player is dead");
+  engine::SceneObject* target = d.engine().scene()->find(path);
+  if (!target || target->destroyed()) return Driver::error("no object " + path);
+  auto* character = p->object().getComponent<engine::CharacterController>();
+  if (!character) return Driver::error("the player has no CharacterController");
+  constexpr float kMargin = 0.1f;  // metres: the skin the controller keeps, and rounding
+  return runGameCode(d.engine(), [&]() -> std::string {
+    // Bodies moved since the last step are where their objects are now.
+    p->scene().extension<engine::PhysicsWorld>().syncTransforms();
+    const glm::vec3 to = target->transform.position();
+    glm::vec3 across = to - p->transform().position();
+    across.y = 0.f;
+    character->move(across);
+    glm::vec3 left = to - p->transform().position();
+    left.y = 0.f;
+    const float reach = horizontalReach(p->object()) + horizontalReach(*target) + kMargin;
+    if (glm::length(left) > reach)
+      return Driver::error("the way to " + path + " is blocked; the player stopped " +
+                           oneDecimal(glm::length(left)) + " m short");
     return kOk;
   });
 }
@@ -272,6 +342,8 @@ void registerFpsCommands(Driver& driver) {
   driver.addCommand("fps hurt", hurtCommand);
   driver.addCommand("fps kill", killCommand);
   driver.addCommand("fps use", useCommand);
+  driver.addCommand("fps kits", kitsCommand);
+  driver.addCommand("fps goto", gotoCommand);
   driver.addCommand("fps enemies", enemiesCommand);
   driver.addCommand("fps weapon", weaponCommand);
 }

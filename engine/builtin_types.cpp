@@ -21,7 +21,9 @@ void registerBuiltinTypes() {
         .field("aspectFit", &RectTransform::aspectFit)
         .field("anchorX", &RectTransform::anchorX);
     r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
-    r.add<Image>("Image").field("sprite", &Image::sprite);
+    r.add<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("raycastTarget", &Image::raycastTarget);
     r.add<SpriteRenderer>("SpriteRenderer").field("sprite", &SpriteRenderer::sprite);
     r.add<EventTrigger>("EventTrigger");
     r.add<Button>("Button")

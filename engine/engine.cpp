@@ -68,6 +68,14 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
     load->failed_ = true;
     return load;
   }
+  // One load at a time: a second one asked for meanwhile (a button pressed twice) is refused, so
+  // the scene is never loaded twice and the first load's routine still sees it through.
+  if (pendingAsync_) {
+    log_.write("Scene '" + name + "' couldn't be loaded: '" + pendingAsync_->scene_ +
+               "' is loading already");
+    load->failed_ = true;
+    return load;
+  }
   pendingAsync_ = load;
   return load;
 }

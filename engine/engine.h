@@ -77,6 +77,8 @@ class Engine {
   // hook or routine step returns; nothing of the leaving scene runs after that.
   // Returns false (and logs) for an unknown scene or bad content; the old scene then stays.
   bool loadScene(const std::string& name);
+  // Starts an asynchronous load. Only one runs at a time: while one is under way another is
+  // refused (logged, and the returned load has failed).
   std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
   int asyncLoadFrames = 6;  // how many frames an asynchronous load takes
   uint64_t sceneGeneration() const { return generation_; }

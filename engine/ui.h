@@ -57,6 +57,9 @@ class Image : public Component {
  public:
   const Sprite* sprite = nullptr;
   glm::vec4 color{1.f};
+  // Catches presses: an active image drawn above a button keeps them from it. Off for decoration
+  // that must not block (overlays, hints).
+  bool raycastTarget = true;
 };
 
 // A sprite placed in the world (a background seen by an orthographic camera), as opposed to a

@@ -35,7 +35,7 @@ class Weapon : public engine::Component {
   int32_t magazine = 30;    // rounds per magazine
   float reloadTime = 1.5f;  // seconds
   float range = 100.f;      // metres
-  bool owned = false;       // bought in the armoury; the weapon set only starts on owned ones
+  bool owned = false;       // the player has it; the weapon set gives every weapon at its start
   int32_t ammoInMagazine = 0;
   int32_t spareAmmo = 0;
   int32_t maxSpareAmmo = 120;

@@ -19,8 +19,12 @@ int32_t WeaponSet::startPosition() {
 }
 
 void WeaponSet::Start() {
+  // The player is given the whole set first, so the position asked for is always one it owns.
   for (Weapon* w : weapons)
-    if (w) w->fillAmmo();
+    if (w) {
+      w->owned = true;
+      w->fillAmmo();
+    }
   if (weapons.empty()) {
     engine().log().write("WeaponSet on " + object().path() + " has no weapons");
     return;
@@ -32,8 +36,7 @@ void WeaponSet::Start() {
                          " weapons; holding position 0");
     p = 0;
   }
-  Weapon* wanted = weapons[static_cast<size_t>(p)];
-  if (!wanted || !wanted->owned) p = 0;
+  if (!weapons[static_cast<size_t>(p)]) p = 0;
   if (!select(p)) engine().log().write("WeaponSet on " + object().path() + " has no weapon at 0");
 }
 

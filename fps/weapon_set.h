@@ -1,7 +1,7 @@
 // The player's weapons in weapon order: position 0 is the fallback, positions 1 to 6 hold the
-// armoury's weapons 0 to 5. At its start the set gives the player every weapon with full
-// ammunition and then holds the position the game asks for (events().weaponStartPosition, 1 by
-// default) when that weapon is owned, else the fallback.
+// armoury's weapons 0 to 5. At its start the set gives the player every weapon (owned, full
+// ammunition) and then holds the position the game asks for (events().weaponStartPosition, 1 by
+// default); a position outside the set or without a weapon holds the fallback.
 #pragma once
 
 #include <cstdint>

@@ -72,6 +72,12 @@ void FinalGameOver::unlockAndAskForRating(int32_t mode) {
   const char* counterKey = unlockCounter(mode);
   if (!counterKey) return;
   const int32_t level = store().getInt("Level");
+  // No level was played (no row for it): nothing to open, nothing to rate.
+  if (level < 1 || level > kLastLevel) {
+    engine().log().write("FinalGameOver on " + object().path() + ": \"Level\" " +
+                         std::to_string(level) + " is no level; nothing is unlocked");
+    return;
+  }
   const int32_t unlocked = store().getInt(counterKey);
   // Only the highest open level opens the next; replays of older ones do not.
   if (unlocked == level && unlocked < std::numeric_limits<int32_t>::max())

@@ -1,7 +1,6 @@
 #include "missions/fps_rules.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -81,7 +80,7 @@ void onUsed(fps::PlayerController& /*player*/, engine::SceneObject& used) {
   // A kit is only worth taking where there is a mission to keep the heal chance.
   LevelManagerScript* lm = registered<LevelManagerScript>();
   if (!lm) return;
-  lm->healChances = saturatingAdd(lm->healChances, 1);
+  lm->addHealChance();
   used.setActive(false);
   if (AudioScript* board = registered<AudioScript>()) board->PlayPickupHealthSound();
 }

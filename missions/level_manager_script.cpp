@@ -19,6 +19,7 @@
 #include "missions/mode_loads.h"
 #include "missions/of_scene.h"
 #include "missions/sound_switches.h"
+#include "missions/saturating_add.h"
 
 namespace missions {
 
@@ -61,7 +62,8 @@ void LevelManagerScript::Awake() {
 
 // The mission set-up. Content that breaks the table's limits (a level without a row, too few
 // spawn points or routes, no templates) is logged once and only the step that needs it is left
-// out, so the rest of the mission still starts.
+// out, so the rest of the mission still starts; a level without a row then goes back to the menu
+// in its first frame.
 void LevelManagerScript::Start() {
   logMissingReferences();
 
@@ -109,6 +111,7 @@ void LevelManagerScript::Start() {
   if (row) placeEnemies(*row);
 
   if (levelPrefs == 1) healChances = 1;
+  hasRow_ = row.has_value();
 }
 
 void LevelManagerScript::logMissingReferences() {
@@ -212,11 +215,16 @@ void LevelManagerScript::clickSound() {
 void LevelManagerScript::Update() {
   if (present(healChanceText, "healChanceText")) healChanceText->text = std::to_string(healChances);
 
+  // A level without a row is no mission: it must not finish (and pay) with its untouched
+  // counter, so the player goes back to the menu instead.
   EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
-  if (!counter)
+  if (!hasRow_) {
+    if (!leaving_) leaveWithoutRow();
+  } else if (!counter) {
     present(nullptr, "enemy counter (EnemySpawnScript)");
-  else if (counter->enemyCount <= 0 && !levelcomplete)
+  } else if (counter->enemyCount <= 0 && !levelcomplete) {
     slowMotionFinish();
+  }
 
   if (present(healButton, "healButton"))
     if (engine::Button* b = healButton->getComponent<engine::Button>())
@@ -231,6 +239,28 @@ void LevelManagerScript::Update() {
   }
 }
 
+void LevelManagerScript::leaveWithoutRow() {
+  leaving_ = true;
+  engine().log().write("LevelManagerScript on " + object().path() + ": level " +
+                       std::to_string(levelPrefs) + " has no row in its " +
+                       std::to_string(levels.size()) +
+                       " levels; nothing is played or paid, back to the main menu");
+  switchRef(playerControlCanvas, false, "playerControlCanvas");
+  switchRef(loading, true, "loading");
+  StartRoutine(WaitMainMenu());
+}
+
+void LevelManagerScript::addHealChance() {
+  healChances = saturatingAdd(healChances, 1);
+}
+
+// The mission is over: nothing is left to pause, and a resume would unfreeze the game behind the
+// results.
+void LevelManagerScript::endPause() {
+  switchRef(pauseBtn, false, "pauseBtn");
+  switchRef(pausePanel, false, "pausePanel");
+}
+
 void LevelManagerScript::slowMotionFinish() {
   if (present(playerCamera, "playerCamera")) playerCamera->fieldOfView = kFinishFieldOfView;
   time().timeScale = kFinishTimeScale;
@@ -243,6 +273,7 @@ void LevelManagerScript::slowMotionFinish() {
 engine::FrameRoutine LevelManagerScript::WaitLevelComplete() {
   co_await engine::WaitRealSeconds{kCompleteAfterSeconds};
   // One step: the results panel starts after it, so it reads both keys as written here.
+  endPause();
   switchRef(playerControlCanvas, false, "playerControlCanvas");
   store().setInt("Earning", kEarningComplete);
   switchRef(levelCompleteDialogue, true, "levelCompleteDialogue");
@@ -263,6 +294,7 @@ void LevelManagerScript::LevelFailed() {
 
 engine::FrameRoutine LevelManagerScript::WaitLevelFailed() {
   co_await engine::WaitRealSeconds{kFailedAfterSeconds};
+  endPause();
   store().setInt("Earning", 0);
   switchRef(levelFailedDialogue, true, "levelFailedDialogue");
   switchRef(gameOverScript, true, "gameOverScript");

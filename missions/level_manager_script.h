@@ -68,7 +68,7 @@ class LevelManagerScript : public engine::SceneScript {
   engine::SceneObject* gameOverScript = nullptr;  // carries the results panel; off until the end
   engine::SceneObject* loading = nullptr;         // the loading overlay
   engine::Slider* loadingbar = nullptr;           // 0..100
-  engine::SceneObject* pauseBtn = nullptr;        // the pause button; nothing here reads it
+  engine::SceneObject* pauseBtn = nullptr;        // the pause button; off once the mission ended
 
   static constexpr int32_t kLastLevel = 20;
   static constexpr int32_t kEarningComplete = 500;
@@ -89,6 +89,9 @@ class LevelManagerScript : public engine::SceneScript {
   void Awake() override;
   void Start() override;
   void Update() override;
+
+  // A health kit was collected, by touch or by use: one more heal. Nothing caps them.
+  void addHealChance();
 
   // The player died.
   void LevelFailed();
@@ -120,8 +123,12 @@ class LevelManagerScript : public engine::SceneScript {
   void logMissingReferences();
   void placePlayer();
   void placeEnemies(const LevelsData& row);
+  void leaveWithoutRow();
+  void endPause();
 
   SceneReferences refs_;  // references left empty, logged once each
+  bool hasRow_ = true;    // "Level" has a row in the table: there is a mission to play
+  bool leaving_ = false;  // no mission: on the way back to the menu
 };
 
 }  // namespace missions

@@ -9,6 +9,8 @@
 #include "missions/enemy_spawn_script.h"
 #include "missions/final_game_over.h"
 #include "missions/fps_rules.h"
+#include "missions/health_slider.h"
+#include "missions/helthtriger.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
 #include "missions/set_player_weapon.h"
@@ -120,6 +122,12 @@ void registerMissionTypes() {
         .handler("mainMenu", &TutorialGameScript::mainMenu)
         .handler("Restart", &TutorialGameScript::Restart)
         .handler("Next", &TutorialGameScript::Next);
+    r.add<Helthtriger>("Helthtriger")
+        .field("pickedhealth", &Helthtriger::pickedhealth)
+        .field("pickupSound", &Helthtriger::pickupSound)
+        .field("handPointer", &Helthtriger::handPointer)
+        .handler("HealthKitTxt", &Helthtriger::HealthKitTxt);
+    r.add<HealthSlider>("HealthSlider");
     installFpsRules();
   });
 }

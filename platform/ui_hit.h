@@ -22,9 +22,17 @@ struct PixelRect {
 };
 PixelRect pixelRect(const engine::RectTransform& r, glm::vec2 screen);
 
+// What keeps presses at `pixel` from `button`: the topmost active widget drawn above it (later in
+// scene order) whose rectangle holds the pixel and that is a Button or an Image that is a raycast
+// target, outside the button's own subtree (its children, like a lock marker, count as the button).
+// Labels never cover. Null when nothing covers it there.
+engine::SceneObject* coverAt(const engine::Scene& scene, const engine::Button& button,
+                             glm::vec2 pixel, glm::vec2 screen);
+
 // The topmost button at `pixel` (from the bottom left) that a press would run: its object is
-// active, the button enabled and interactable. Inactive and non-interactable buttons are looked
-// through. Null for none.
+// active, the button enabled and interactable, and nothing covers it there (coverAt), so a
+// loading overlay or a dialog keeps presses from the buttons under it. Inactive buttons are
+// looked through. Null for none.
 engine::Button* buttonAt(const engine::Scene& scene, glm::vec2 pixel, glm::vec2 screen);
 
 // The topmost active widget at `pixel` that has an enabled script to tell about pointer events;

@@ -346,22 +346,148 @@ TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
                   "fps use\n"                               // 6
                   "field LevelManagerScript.healChances\n"  // 7
                   "tree HealthKits\n"                       // 8
-                  "fps use\n",                              // 9
+                  "fps use\n"                               // 9
+                  "fps use\n"                               // 10
+                  "fps use\n"                               // 11
+                  "field LevelManagerScript.healChances\n"  // 12
+                  "fps kits\n"                              // 13
+                  "fps use\n",                              // 14
                   chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 10u) << r.out << r.err;
+  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
+  // Two kits lie near the start, three more further in (corners, behind cover).
   std::vector<std::string> kits = splitOn(r.lines[1], ' ');
-  ASSERT_EQ(kits.size(), 2u) << r.lines[1];
+  ASSERT_EQ(kits.size(), 5u) << r.lines[1];
   EXPECT_EQ(r.lines[2], "ok");
   EXPECT_EQ(r.lines[3], "1");
-  // The kit taken is gone; the other stays.
+  // The kit taken is gone; the others stay.
   std::vector<std::string> left = splitOn(r.lines[4], ' ');
-  ASSERT_EQ(left.size(), 1u) << r.lines[4];
-  EXPECT_THAT(kits, Contains(left[0]));
+  ASSERT_EQ(left.size(), 4u) << r.lines[4];
+  for (const std::string& kit : left) EXPECT_THAT(kits, Contains(kit));
   EXPECT_THAT(splitOn(r.lines[5], ' '), Contains("pickup"));
   EXPECT_EQ(r.lines[6], "ok");
   EXPECT_EQ(r.lines[7], "2");
-  EXPECT_EQ(r.lines[8], "none");
-  EXPECT_EQ(r.lines[9], "error: nothing Usable in the scene");
+  // The nearest first: the two by the start are the ones taken.
+  EXPECT_EQ(r.lines[8], "HealthKits/HealthKit3 HealthKits/HealthKit4 HealthKits/HealthKit5");
+  EXPECT_EQ(r.lines[9], "ok");
+  EXPECT_EQ(r.lines[10], "ok");
+  EXPECT_EQ(r.lines[11], "ok");
+  EXPECT_EQ(r.lines[12], "5");
+  EXPECT_EQ(r.lines[13], "none");
+  EXPECT_EQ(r.lines[14], "error: nothing Usable in the scene");
+}
+
+// Walking onto kits: the volume that follows the player takes them, one heal chance each, the
+// pickup clip on the volume's own source each time, and the label goes 1.5 s after the first.
+TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "field LevelManagerScript.healChances\n"    // 1
+                      "sounds\n"                                  // 2
+                      "fps goto HealthKits/HealthKit1\n"          // 3
+                      "frames 1\n"                                // 4
+                      "field LevelManagerScript.healChances\n"    // 5
+                      "field LevelManagerScript.healChanceText\n" // 6
+                      "sounds\n"                                  // 7
+                      "active Helthtriger.pickedhealth\n"         // 8
+                      "fps kits\n"                                // 9
+                      "seconds 1\n"                               // 10
+                      "fps goto HealthKits/HealthKit2\n"          // 11
+                      "frames 1\n"                                // 12
+                      "field LevelManagerScript.healChances\n"    // 13
+                      "sounds\n"                                  // 14
+                      "seconds 0.45\n"                            // 15
+                      "active Helthtriger.pickedhealth\n"         // 16
+                      "frames 3\n"                                // 17
+                      "active Helthtriger.pickedhealth\n"         // 18
+                      "seconds 2\n"                               // 19
+                      "active Helthtriger.pickedhealth\n"         // 20
+                      "field LevelManagerScript.healChances\n"    // 21
+                      "fps goto Nowhere\n",                       // 22
+                  chooseLevel(a));
+  ASSERT_EQ(r.lines.size(), 23u) << r.out << r.err;
+  EXPECT_EQ(r.lines[1], "0");
+  EXPECT_EQ(r.lines[3], "ok");
+  EXPECT_EQ(r.lines[5], "1");
+  EXPECT_EQ(r.lines[6], "1") << "the heal-chance label counts it in the same frame";
+  EXPECT_EQ(r.lines[7], "kit_collect");
+  EXPECT_EQ(r.lines[8], "true");
+  EXPECT_EQ(r.lines[9], "HealthKits/HealthKit2 HealthKits/HealthKit3 HealthKits/HealthKit4 "
+                        "HealthKits/HealthKit5");
+  EXPECT_EQ(r.lines[11], "ok");
+  EXPECT_EQ(r.lines[13], "2");
+  EXPECT_EQ(r.lines[14], "kit_collect");
+  EXPECT_EQ(r.lines[16], "true") << "1.47 s after the first pickup";
+  EXPECT_EQ(r.lines[18], "false") << "1.52 s after the first pickup, though 0.5 s after the second";
+  EXPECT_EQ(r.lines[20], "false");
+  EXPECT_EQ(r.lines[21], "2");
+  EXPECT_EQ(r.lines[22], "error: no object Nowhere");
+}
+
+// The label's 1.5 s are game time: a pause just after a pickup holds it on screen.
+TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "fps goto HealthKits/HealthKit1\n"        // 1
+                      "frames 1\n"                              // 2
+                      "click PauseButton\n"                     // 3
+                      "seconds 3\n"                             // 4
+                      "active Helthtriger.pickedhealth\n"       // 5
+                      "click ResumeButton\n"                    // 6
+                      "seconds 1.4\n"                           // 7
+                      "active Helthtriger.pickedhealth\n"       // 8
+                      "seconds 0.2\n"                           // 9
+                      "active Helthtriger.pickedhealth\n",      // 10
+                  chooseLevel(a));
+  ASSERT_EQ(r.lines.size(), 11u) << r.out << r.err;
+  EXPECT_EQ(r.lines[1], "ok");
+  EXPECT_EQ(r.lines[3], "ok");
+  EXPECT_EQ(r.lines[5], "true");
+  EXPECT_EQ(r.lines[6], "ok");
+  EXPECT_EQ(r.lines[8], "true");
+  EXPECT_EQ(r.lines[10], "false");
+}
+
+TEST_P(MissionArena, ABodyThatIsNoKitChangesNothing) {
+  const Arena& a = GetParam();
+  // The volume touches the floor from the start, and the cover it is walked against.
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "frames 2\n"                              // 1
+                      "fps goto Level/Cover1\n"                 // 2
+                      "frames 2\n"                              // 3
+                      "field LevelManagerScript.healChances\n"  // 4
+                      "sounds\n"                                // 5
+                      "active Helthtriger.pickedhealth\n"       // 6
+                      "fps kits\n"                              // 7
+                      "tree Level\n",                           // 8
+                  chooseLevel(a));
+  ASSERT_EQ(r.lines.size(), 9u) << r.out << r.err;
+  EXPECT_EQ(r.lines[2], "ok") << "stopped by the cover's own body, at arm's length";
+  EXPECT_EQ(r.lines[4], "0");
+  EXPECT_EQ(r.lines[5], "none");
+  EXPECT_EQ(r.lines[6], "false");
+  EXPECT_EQ(splitOn(r.lines[7], ' ').size(), 5u) << r.lines[7];
+  EXPECT_THAT(splitOn(r.lines[8], ' '), Contains("Level/Cover1"));
+}
+
+TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "sounds\n"                                // 1
+                      "fps use\n"                               // 2
+                      "frames 2\n"                              // 3
+                      "sounds\n"                                // 4
+                      "active Helthtriger.pickedhealth\n"       // 5
+                      "field LevelManagerScript.healChances\n", // 6
+                  chooseLevel(a));
+  ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
+  EXPECT_EQ(r.lines[2], "ok");
+  EXPECT_EQ(r.lines[4], "pickup") << "the sound board's, not the touch volume's clip";
+  EXPECT_EQ(r.lines[5], "false");
+  EXPECT_EQ(r.lines[6], "1");
 }
 
 TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {

@@ -138,7 +138,9 @@ class WeaponSetStart : public FpsWorld {
   }
 };
 
-TEST_F(WeaponSetStart, GivesEveryWeaponThenHoldsTheChosenOwnedOneOrTheFallback) {
+// Everything is given first, so a weapon that was not owned before is held all the same; only a
+// position outside the set falls back.
+TEST_F(WeaponSetStart, GivesEveryWeaponThenHoldsTheChosenOneOrTheFallbackOutsideTheSet) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   struct Case {
     int32_t activeObjectIdx;
@@ -147,7 +149,8 @@ TEST_F(WeaponSetStart, GivesEveryWeaponThenHoldsTheChosenOwnedOneOrTheFallback) 
     bool logged;
   };
   const Case cases[] = {
-      {0, {1}, 1, false},   {2, {1, 3}, 3, false},  {2, {1}, 0, false}, {5, {6}, 6, false},
+      {0, {1}, 1, false},   {2, {1, 3}, 3, false},  {2, {1}, 3, false}, {5, {6}, 6, false},
+      {0, {}, 1, false},
       {6, {1, 6}, 0, true}, {-1, {0, 1}, 0, false}, {-9, {1}, 0, true}, {kMax, {1}, 0, true},
   };
   for (const Case& c : cases) {
@@ -161,6 +164,7 @@ TEST_F(WeaponSetStart, GivesEveryWeaponThenHoldsTheChosenOwnedOneOrTheFallback) 
     for (size_t i = 0; i < weapons.size(); ++i) {
       EXPECT_EQ(weapons[i]->ammoInMagazine, weapons[i]->magazine);
       EXPECT_EQ(weapons[i]->spareAmmo, weapons[i]->maxSpareAmmo);
+      EXPECT_TRUE(weapons[i]->owned);
       EXPECT_EQ(weapons[i]->object().activeSelf(), static_cast<int32_t>(i) == c.held);
     }
   }

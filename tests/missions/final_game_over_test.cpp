@@ -243,8 +243,10 @@ TEST_F(ResultsPanel, EveryThirdLevelAsksForARatingUntilThePlayerHasRated) {
     int32_t level, rated;
     bool asks;
   };
-  for (const Case& c : {Case{3, 0, true}, Case{6, 0, true}, Case{18, 0, true}, Case{0, 0, true},
-                        Case{4, 0, false}, Case{20, 0, false}, Case{9, 1, false}}) {
+  // 0, 21 and -3 divide by 3 but are no level: nothing was played, so nothing is asked.
+  for (const Case& c : {Case{3, 0, true}, Case{6, 0, true}, Case{18, 0, true}, Case{0, 0, false},
+                        Case{21, 0, false}, Case{-3, 0, false}, Case{4, 0, false},
+                        Case{20, 0, false}, Case{9, 1, false}}) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " rated " + std::to_string(c.rated));
     loadPanel();
     eng.store().setInt("RateUs", c.rated);
@@ -474,6 +476,10 @@ TEST_P(ScenePanel, RestartAndMenuLeaveThroughTheLoadingOverlay) {
     app::Game game(options());
     app::Driver d(game.engine());
     completeLevelThree(d, scene);
+    // The rate-us dialog sits over the panel's buttons until it is answered.
+    EXPECT_THAT(d.execute("click mainMenu").value_or(""),
+                HasSubstr("is covered by Canvas/GameOver/RateUsDialog"));
+    EXPECT_EQ(d.execute("click Rateuslater"), "ok");
     EXPECT_EQ(d.execute("click mainMenu"), "ok");
     EXPECT_EQ(d.execute("frames 90"), "ok");
     EXPECT_EQ(d.execute("scene"), "MainMenu");

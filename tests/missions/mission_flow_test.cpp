@@ -61,6 +61,7 @@ class MissionFlow : public fps_test::FpsWorld {
   SceneObject* buttons = nullptr;
   SceneObject* heal = nullptr;
   SceneObject* pause = nullptr;
+  SceneObject* pauseButton = nullptr;
   SceneObject* endAnims = nullptr;
   SceneObject* hint = nullptr;
   SceneObject* help = nullptr;
@@ -110,6 +111,8 @@ class MissionFlow : public fps_test::FpsWorld {
       heal->addComponent<engine::Button>();
       chancesLabel = &s.createObject("Chances", heal).addComponent<engine::Label>();
       pause = &s.createObject("Pause");
+      pauseButton = &s.createObject("PauseBtn");
+      pauseButton->addComponent<engine::Button>();
       endAnims = &s.createObject("EndAnims");
       hint = &s.createObject("Hint");
       hint->setActive(false);
@@ -134,6 +137,7 @@ class MissionFlow : public fps_test::FpsWorld {
       mission->healButton = heal;
       mission->healChanceText = chancesLabel;
       mission->pausePanel = pause;
+      mission->pauseBtn = pauseButton;
       mission->endAnimsImg = endAnims;
       mission->handpointer = hint;
       mission->HelpDialogue = help;
@@ -207,6 +211,57 @@ TEST_F(MissionFlow, TheLastEnemyStartsTheSlowMotionAndTwoRealSecondsLaterTheMiss
   EXPECT_EQ(started[0].gameOver, "LevelComplete");
   EXPECT_FLOAT_EQ(started[0].timeScale, 0.f);
   EXPECT_THAT(eng.log().take(), ::testing::IsEmpty());
+}
+
+// Once the results show there is nothing left to pause: a resume would unfreeze the game behind
+// them, and a later death would write over the stored result.
+TEST_F(MissionFlow, TheEndOfAMissionTakesThePauseAway) {
+  struct Case {
+    const char* name;
+    bool dies;
+  };
+  for (const Case& c : {Case{"completion", false}, Case{"failure", true}}) {
+    SCOPED_TRACE(c.name);
+    loadFlow();
+    eng.step();
+    if (c.dies)
+      call(&missions::LevelManagerScript::LevelFailed);
+    else
+      lastEnemyDies();
+    // Still there during the finish: a pause then is allowed.
+    EXPECT_TRUE(pauseButton->activeSelf());
+    call(&missions::LevelManagerScript::PauseButton);
+    ASSERT_TRUE(pause->activeSelf());
+    seconds(2.1);
+    ASSERT_TRUE(gameOver->activeSelf());
+    EXPECT_FALSE(pauseButton->activeSelf());
+    EXPECT_FALSE(pause->activeSelf()) << "the pause panel and its resume go with it";
+    EXPECT_FLOAT_EQ(eng.time().timeScale, 0.f);
+  }
+}
+
+// A "Level" without a row (a fresh store's 0, 21, a negative one) is no mission: its first frame
+// must not finish it and pay, it goes back to the menu.
+TEST_F(MissionFlow, ALevelWithoutARowPaysNothingAndGoesBackToTheMenu) {
+  for (int32_t level : {0, 21, -3}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    eng.store().setInt("Level", level);
+    arrivals.clear();
+    loadFlow(0);
+    counter->enemyCount = 0;
+    eng.step();
+    EXPECT_FALSE(mission->levelcomplete);
+    EXPECT_TRUE(loadingOverlay->activeSelf());
+    EXPECT_FALSE(controls->activeSelf());
+    EXPECT_THAT(eng.log().take(),
+                ::testing::Contains(HasSubstr("level " + std::to_string(level) + " has no row")));
+    for (int i = 0; i < 30 && arrivals.empty(); ++i) eng.step();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].scene, "MainMenu");
+    EXPECT_FLOAT_EQ(arrivals[0].timeScale, 1.f);
+    EXPECT_EQ(eng.store().getInt("Earning"), 7);
+    EXPECT_EQ(eng.store().getString("GameOver"), "before");
+  }
 }
 
 TEST_F(MissionFlow, ACounterBelowZeroFinishesOnceAndTheLabelShowsIt) {
@@ -429,8 +484,10 @@ class Leaving : public MissionFlow, public ::testing::WithParamInterface<Leave> 
 TEST_P(Leaving, LoadsTheRightSceneWithTheRightTimeScale) {
   const Leave& c = GetParam();
   eng.store().setInt("Mode", c.mode);
-  eng.store().setInt("Level", c.level);
   loadFlow();
+  // Stored after the set-up: the handlers read it at the press, and a level beyond the table
+  // (25) would otherwise send the mission back to the menu before Next's own guard is reached.
+  eng.store().setInt("Level", c.level);
   call(&missions::LevelManagerScript::PauseButton);
   played();
   call(c.handler);

@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 constexpr int32_t kNoEntry = -1;
 
 // A player whose weapon set holds a fallback at position 0 and the armoury's six weapons at 1 to
-// 6; only armoury weapon 0 is owned. SetPlayerWeapon sits on the camera, the weapons' holder.
+// 6; only armoury weapon 0 is owned in the scene. SetPlayerWeapon sits on the camera, the weapons' holder.
 class WeaponSetting : public fps_test::FpsWorld {
  protected:
   std::vector<fps::Weapon*> armoury;
@@ -61,9 +61,18 @@ class WeaponSetting : public fps_test::FpsWorld {
     for (fps::Weapon* w : armoury) out.push_back(w->owned);
     return out;
   }
+  // The weapon set gives every weapon at its start, which hides what the setting marked; so the
+  // flags are cleared and the setting runs again at a fresh activation of its object.
+  std::vector<bool> markedAtActivation() {
+    for (fps::Weapon* w : armoury) w->owned = false;
+    eng.runHooks([&] {
+      holder->setActive(false);
+      holder->setActive(true);
+    });
+    return owned();
+  }
   static std::vector<bool> ownedOnly(int32_t entry) {
     std::vector<bool> out(6, false);
-    out[0] = true;
     if (entry >= 0) out[static_cast<size_t>(entry)] = true;
     return out;
   }
@@ -81,27 +90,24 @@ TEST_F(WeaponSetting, MarksTheArmourysWeaponWhenItIsTheSavedOne) {
       {1, 0, 0, 1},         // the first, already owned
       {4, 0, kNoEntry, 1},  // a saved weapon from an earlier run: nothing to mark
       {0, 0, kNoEntry, 1},  // a fresh store
-      {2, 3, kNoEntry, 0},  // index 3 shown but index 1 saved: position 4 is not owned
+      {2, 3, kNoEntry, 4},  // index 3 shown but index 1 saved: the set gave position 4 anyway
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("Weapon " + std::to_string(c.weapon) + ", index " + std::to_string(c.activeIdx));
     loadWith(c.weapon, c.activeIdx);
-    EXPECT_EQ(owned(), ownedOnly(c.marked));
     EXPECT_EQ(weaponSet->heldPosition(), c.held);
+    EXPECT_EQ(owned(), std::vector<bool>(6, true)) << "the set gives every weapon";
+    EXPECT_EQ(markedAtActivation(), ownedOnly(c.marked));
     EXPECT_THAT(eng.log().take(), ::testing::IsEmpty());
   }
 }
 
 TEST_F(WeaponSetting, RunsAgainEachTimeItsObjectIsSwitchedOn) {
   loadWith(0, 0);
-  ASSERT_EQ(owned(), ownedOnly(kNoEntry));
+  ASSERT_EQ(markedAtActivation(), ownedOnly(kNoEntry));
   eng.store().setInt("Weapon", 5);
   shop::WeaponSelection::activeObjectIdx = 4;
-  eng.runHooks([&] {
-    holder->setActive(false);
-    holder->setActive(true);
-  });
-  EXPECT_EQ(owned(), ownedOnly(4));
+  EXPECT_EQ(markedAtActivation(), ownedOnly(4));
 }
 
 TEST_F(WeaponSetting, AnEntryThatIsNotThereIsLoggedAndNothingIsMarked) {
@@ -125,16 +131,17 @@ TEST_F(WeaponSetting, AnEntryThatIsNotThereIsLoggedAndNothingIsMarked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     loadWith(c.weapon, c.activeIdx, c.tweak);
-    EXPECT_EQ(owned(), ownedOnly(kNoEntry));
     std::vector<std::string> log = eng.log().take();
     // Once at the activation and once at the start.
     EXPECT_THAT(log, ::testing::Contains(HasSubstr(c.logged)).Times(2));
+    EXPECT_EQ(markedAtActivation(), ownedOnly(kNoEntry));
+    eng.log().take();
   }
 }
 
 TEST_F(WeaponSetting, TheLargestIndexIsComparedWithoutOverflow) {
   loadWith(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(owned(), ownedOnly(kNoEntry));
+  EXPECT_EQ(markedAtActivation(), ownedOnly(kNoEntry));
   for (const std::string& line : eng.log().take())
     EXPECT_THAT(line, ::testing::Not(HasSubstr("SetPlayerWeapon")));
 }

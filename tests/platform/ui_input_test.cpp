@@ -1,5 +1,6 @@
 // The pointer and the keys: which widget is under a pixel, SDL events into game keys, look and
 // button presses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -43,7 +44,8 @@ void registerProbe() {
 }
 
 // A 1000 x 500 pixel screen: a full-screen button at the back, two overlapping buttons, a
-// non-interactable one, one under an inactive parent, a disabled one and a plain image.
+// non-interactable one, one under an inactive parent, a disabled one, a plain image, a lock marker
+// inside a button, a label and an image that is no raycast target.
 class Widgets : public ::testing::Test {
  protected:
   engine::Engine eng;
@@ -66,6 +68,16 @@ class Widgets : public ::testing::Test {
       engine::SceneObject& img = s.createObject("Picture");
       rect(img, 0.45f, 0.45f, 0.1f, 0.1f);
       img.addComponent<engine::Image>();
+      // A lock marker on Left counts as Left; a label and a decoration let presses through.
+      engine::SceneObject& lock = s.createObject("Lock", s.find("Left"));
+      rect(lock, 0.1f, 0.1f, 0.05f, 0.05f);
+      lock.addComponent<engine::Image>();
+      engine::SceneObject& caption = s.createObject("Caption");
+      rect(caption, 0.3f, 0.1f, 0.3f, 0.3f);
+      caption.addComponent<engine::Label>();
+      engine::SceneObject& decor = s.createObject("Decor");
+      rect(decor, 0.0f, 0.8f, 0.05f, 0.2f);
+      decor.addComponent<engine::Image>().raycastTarget = false;
       return true;
     });
     ASSERT_TRUE(eng.loadScene("Ui"));
@@ -99,12 +111,14 @@ TEST_F(Widgets, TheTopmostPressableButtonIsUnderAPixel) {
   };
   const Case cases[] = {
       {150, 100, "Left"},
+      {110, 60, "Left"},      // on its own lock marker
       {350, 100, "Overlap"},  // both contain it; the later one in scene order is on top
-      {450, 100, "Overlap"},
-      {650, 350, "Back"},  // the greyed one is looked through
-      {150, 350, "Back"},  // so is the one under an inactive parent
-      {650, 75, "Back"},   // and the disabled one
-      {500, 250, "Back"},  // an image does not catch presses
+      {450, 100, "Overlap"},  // under a label
+      {650, 350, "none"},     // the greyed one takes no press and covers Back
+      {150, 350, "Back"},     // the one under an inactive parent is looked through
+      {650, 75, "Back"},      // and the disabled one
+      {500, 250, "none"},     // an image drawn above covers Back
+      {10, 450, "Back"},      // a decoration that is no raycast target does not
       {0, 0, "Back"},
       {999.5f, 499.5f, "Back"},
       {1000, 250, "none"},  // the right edge belongs to the next pixel, outside
@@ -167,6 +181,22 @@ TEST_F(Widgets, AClickPressesTheButtonItWentDownAndCameUpOn) {
   in.handle(mouseButton(false, 225, 200));  // Overlap only
   EXPECT_EQ(g_trace, (std::vector<std::string>{"Left down 151,99", "Left up 451,99"}));
   EXPECT_FALSE(in.takeClickOnNothing());
+}
+
+// A loading overlay shown over the screen: the window's clicks reach none of the buttons under it.
+TEST_F(Widgets, AClickOnAnOverlayPressesNothingUnderIt) {
+  engine::SceneObject& overlay = eng.scene()->createObject("Loading");
+  rect(overlay, 0, 0, 1, 1);
+  overlay.addComponent<engine::Image>();
+  platform::InputRouter in(eng);
+  in.setGeometry({1000, 500}, {1000, 500});
+  in.handle(mouseButton(true, 150, 400));  // pixel 150, 100: Left, under the overlay
+  in.handle(mouseButton(false, 150, 400));
+  EXPECT_THAT(g_trace, ::testing::Not(::testing::Contains("pressed Left")));
+  overlay.setActive(false);
+  in.handle(mouseButton(true, 150, 400));
+  in.handle(mouseButton(false, 150, 400));
+  EXPECT_THAT(g_trace, ::testing::Contains("pressed Left"));
 }
 
 TEST_F(Widgets, ACapturedMouseLooksAndFiresInsteadOfPressing) {
