@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "fps/registration.h"
 #include "foundation/registration.h"
+#include "frontend/registration.h"
 #include "missions/registration.h"
 #include "shop/registration.h"
 
@@ -22,6 +23,7 @@ void registerGameTypes() {
     foundation::registerFoundationTypes();
     missions::registerMissionTypes();
     shop::registerShopTypes();
+    frontend::registerFrontendTypes();
   });
 }
 
