@@ -38,7 +38,7 @@ ICONS = {
     "back": (0.28, 0.33, 0.42), "close": (0.75, 0.22, 0.22), "heal": (0.2, 0.75, 0.35),
     "settings": (0.28, 0.33, 0.42), "music_on": (0.2, 0.72, 0.35), "music_off": (0.45, 0.45, 0.48),
     "sfx_on": (0.2, 0.72, 0.35), "sfx_off": (0.45, 0.45, 0.48), "arrow_left": (0.98, 0.62, 0.12),
-    "arrow_right": (0.98, 0.62, 0.12), "lock": (0.12, 0.12, 0.14), "star": (1.0, 0.82, 0.2),
+    "arrow_right": (0.98, 0.62, 0.12), "lock": (0.78, 0.8, 0.84), "star": (1.0, 0.82, 0.2),
     "cart": (0.2, 0.72, 0.35), "exit": (0.75, 0.22, 0.22), "rate": (1.0, 0.82, 0.2),
     "more": (0.25, 0.55, 0.9), "check": (0.2, 0.72, 0.35), "reset": (0.75, 0.22, 0.22),
     "cash": (1.0, 0.82, 0.2), "garage": (0.25, 0.55, 0.9), "tutorial": (0.25, 0.55, 0.9),
@@ -202,8 +202,8 @@ def weapon_model(i, name, colour):
     c = list(colour)
     dark = [v * 0.5 for v in colour]
     wood = [0.42, 0.27, 0.14]
-    length = {"Revolver": 0.5, "SMG": 0.7, "Shotgun": 1.1, "Rifle": 1.2, "Sniper": 1.5,
-              "MachineGun": 1.3}[name]
+    length = {"Revolver": 0.5, "SMG": 0.65, "Shotgun": 0.9, "Rifle": 0.95, "Sniper": 1.1,
+              "MachineGun": 1.0}[name]
     parts = [
         ("Body", 0, vec(length * 0.55, 0.16, 0.1), vec(0, 0, 0), c),
         ("Barrel", 0, vec(length * 0.5, 0.06, 0.06), vec(length * 0.5, 0.04, 0), dark),
@@ -231,8 +231,9 @@ def weapon_model(i, name, colour):
             m["height"] = 0.4 if pname == "Scope" else 0.14
         kids.append(obj(pname, [m], position=at,
                         rotation=vec(0, 0, 90) if shape == 2 else vec(0, 0, 0)))
-    return obj(name, None, kids, active=(i == 0), position=vec(0, 0, 0),
-               rotation=vec(0, 90, 0))
+    # Barrel to the right, a little turned towards the camera.
+    return obj(name, None, kids, active=(i == 0), position=vec(-length * 0.05, 0, 0),
+               rotation=vec(0, -20, 0))
 
 
 def menu_world():
@@ -244,10 +245,10 @@ def menu_world():
     ground = obj("Ground", [{"type": "MeshShape", "shape": 0, "size": vec(40, 0.1, 40),
                              "color": vec(0.18, 0.2, 0.16)}], position=vec(0, -0.05, 10))
     showroom = obj("Showroom", None, [
-        obj("Plinth", [{"type": "MeshShape", "shape": 0, "size": vec(2.2, 0.2, 1.2),
-                        "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.5, 0)),
+        obj("Plinth", [{"type": "MeshShape", "shape": 0, "size": vec(1.8, 0.08, 0.7),
+                        "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.42, 0)),
         obj("Weapons", None, [weapon_model(i, w[0], w[5]) for i, w in enumerate(WEAPONS)]),
-    ], position=vec(x, y, z + 2.6))
+    ], position=vec(x - 0.3, y, z + 2.2))
     return [
         obj("MenuCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}],
             tag="MainCamera", position=vec(0, 1.6, 0)),
@@ -311,7 +312,7 @@ def specs_display(i, w):
 
 def weapon_selection_panel():
     ws, s = "WeaponSelectionScript", "WeaponSelection"
-    names = [obj(w[0] + "Name", [rect(0.3, 0.72, 0.4, 0.1), {"type": "Label",
+    names = [obj(w[0] + "Name", [rect(0.1, 0.72, 0.5, 0.1), {"type": "Label",
                                                              "text": w[0].upper(),
                                                              "fontSize": 52}],
                  active=(i == 0)) for i, w in enumerate(WEAPONS)]
@@ -319,10 +320,11 @@ def weapon_selection_panel():
         "ARMOURY", ws, s, "BackButtonFun", cash=True) + [
         obj("WeaponNames", None, names),
         obj("WeaponSpecs", None, [specs_display(i, w) for i, w in enumerate(WEAPONS)]),
-        icon_button("LeftButton", "arrow_left", 0.06, 0.45, 0.07, [call(ws, s, "LeftFun")]),
-        icon_button("RightButton", "arrow_right", 0.555, 0.45, 0.07, [call(ws, s, "RightFun")]),
-        image("LockedImage", "icon.lock", 0.29, 0.42, 0.06, 0.107),
-        label("WeaponPriceTxt", "0$", 0.25, 0.2, 0.2, 0.08, 40),
+        icon_button("LeftButton", "arrow_left", 0.03, 0.45, 0.07, [call(ws, s, "LeftFun")]),
+        icon_button("RightButton", "arrow_right", 0.58, 0.45, 0.07, [call(ws, s, "RightFun")]),
+        image("LockedImage", "icon.lock", 0.3, 0.6, 0.05, 0.089),
+        image("PriceIcon", "icon.cash", 0.06, 0.075, 0.035, 0.062),
+        label("WeaponPriceTxt", "0$", 0.1, 0.06, 0.14, 0.09, 40),
         button("BuyBtn", "Confirm", 0.42, 0.05, 0.18, 0.11, [call(ws, s, "showDialogs")], "BUY",
                children=[image("Icon", "icon.cart", 0.43, 0.07, 0.035, 0.062)]),
         button("NextButton", "Primary", 0.72, 0.05, 0.24, 0.13, [call(ws, s, "NextBtnFun")],
@@ -366,19 +368,20 @@ def level_selection_panel(m):
     buttons = []
     for i in range(LEVELS):
         col, row = i % 5, i // 5
-        x, y = 0.2 + col * 0.125, 0.64 - row * 0.165
+        x, y = 0.2 + col * 0.125, 0.6 - row * 0.165
         w, h = 0.1, 0.14
         buttons.append(button("Level%d" % (i + 1), "LevelOpen", x, y, w, h,
                               [call(ls, s, "LoadLevel", str(i + 1))], children=[
                                   image("Lock", "LockShade", x, y, w, h, children=[
-                                      image("Icon", "icon.lock", x + 0.035, y + 0.03, 0.03,
+                                      image("Icon", "icon.lock", x + 0.065, y + 0.085, 0.03,
                                             0.053)]),
                                   label("Number", str(i + 1), x, y + 0.02, w, h - 0.02, 40),
                               ]))
-    title = "%s  -  SELECT LEVEL" % MODES[m][0]
+    title = MODES[m][0]
     return obj("LevelSelectionPanel%d" % n, [rect(0, 0, 1, 1, False)],
                [backdrop()] + top_bar(title, ls, s, "BackButton") +
-               [obj("Levels", None, buttons)], active=False)
+               [label("Hint", "Select a level", 0.3, 0.79, 0.4, 0.06, 28),
+                obj("Levels", None, buttons)], active=False)
 
 
 def lock_dialog(m):
