@@ -20,11 +20,15 @@ bool parseLevelNumber(const std::string& text, int32_t& out) {
 }
 
 void LevelSelection::OnEnable() {
-  if (store().getInt(mode_.unlockCounter) == 0) {
-    store().setInt(mode_.unlockCounter, 1);
-    store().setString("1", "1 0");
+  if (!mode_.unlockCounter) {
+    unlockLevelNum = std::numeric_limits<int32_t>::max();
+  } else {
+    if (store().getInt(mode_.unlockCounter) == 0) {
+      store().setInt(mode_.unlockCounter, 1);
+      store().setString("1", "1 0");
+    }
+    unlockLevelNum = store().getInt(mode_.unlockCounter);
   }
-  unlockLevelNum = store().getInt(mode_.unlockCounter);
   levelNum = 1;
   loadStarted_ = false;
   for (size_t i = 0; static_cast<int64_t>(i) < unlockLevelNum && i < levelButton.size(); ++i) {
@@ -82,6 +86,7 @@ void LevelSelection::BackButton() {
 
 void LevelSelection::Unlocklevelbutton() {
   clickSound();
+  if (!mode_.unlockCounter) return;  // every level is open already
   const int32_t counter = store().getInt(mode_.unlockCounter);
   // No upper bound is needed, but the counter must not wrap round to locking everything.
   if (counter < std::numeric_limits<int32_t>::max()) store().setInt(mode_.unlockCounter, counter + 1);

@@ -20,9 +20,9 @@ namespace frontend {
 
 // What sets one mode's screen apart.
 struct LevelSelectionMode {
-  int32_t mode;
-  const char* unlockCounter;  // "UnlockedLevel1".."3": levels 1..N are playable
-  const char* unlockMarker;   // written by the unlock button
+  int32_t mode;               // "Mode"; -1 for the vehicle run, which has none
+  const char* unlockCounter;  // "UnlockedLevel1".."3": levels 1..N are playable; null: all are
+  const char* unlockMarker;   // written by the unlock button; null with no counter
   const char* missionScene;
 };
 
@@ -83,6 +83,14 @@ class LevelSelection3 : public LevelSelection {
  public:
   static constexpr LevelSelectionMode kMode{2, "UnlockedLevel3", "unlockleveladd3", "GamePlay 2"};
   LevelSelection3() : LevelSelection(kMode) {}
+};
+
+// The courses of the timed vehicle run, opened by the garage's Next: every course is open, the
+// choice goes to "Level" and "Game Play" loads; Back returns to the garage.
+class RunLevelSelection : public LevelSelection {
+ public:
+  static constexpr LevelSelectionMode kMode{-1, nullptr, nullptr, "Game Play"};
+  RunLevelSelection() : LevelSelection(kMode) {}
 };
 
 // A level text as the level buttons give it: a whole decimal number that fits in 32 bits, and

@@ -45,8 +45,23 @@ void MainMenuScript::PlayButton() {
 }
 
 engine::FrameRoutine MainMenuScript::WaitForPlay() {
+  return openFromMenu(WeaponSelectionPanel, WeaponSelectionScript);
+}
+
+void MainMenuScript::GarageButton() {
+  clickSound();
+  StartRoutine(WaitForGarage());
+}
+
+// The garage opens as the armoury does, from the same menu.
+engine::FrameRoutine MainMenuScript::WaitForGarage() {
+  return openFromMenu(VehicleSelectionPanel, VehicleSelectionScript);
+}
+
+engine::FrameRoutine MainMenuScript::openFromMenu(engine::SceneObject* panel,
+                                                  engine::SceneObject* script) {
   co_await engine::WaitRealSeconds{0.5};
-  foundation::ShowScreen(WeaponSelectionPanel, WeaponSelectionScript);
+  foundation::ShowScreen(panel, script);
   foundation::HideScreen(MainMenuPanel, MMenuScript);
 }
 

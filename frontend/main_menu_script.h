@@ -35,6 +35,8 @@ class MainMenuScript : public foundation::MenuScreen {
   engine::Button* soundEffectsBtn = nullptr;
   std::vector<const engine::Sprite*> musicSprites;         // [0] on, [1] off
   std::vector<const engine::Sprite*> soundEffectsSprites;  // [0] on, [1] off
+  engine::SceneObject* VehicleSelectionPanel = nullptr;   // the garage's pair
+  engine::SceneObject* VehicleSelectionScript = nullptr;
 
   MainMenuScript() = default;
   MainMenuScript(const MainMenuScript&) = default;
@@ -53,8 +55,10 @@ class MainMenuScript : public foundation::MenuScreen {
   void RateUsButton();
   void MoreAppsButton();
   void TutorialButton();
+  void GarageButton();
 
   engine::FrameRoutine WaitForPlay();
+  engine::FrameRoutine WaitForGarage();
   engine::FrameRoutine WaitforTutorial();
 
  private:
@@ -62,6 +66,9 @@ class MainMenuScript : public foundation::MenuScreen {
   void showSwitch(int32_t value, engine::Button* button,
                   const std::vector<const engine::Sprite*>& sprites, engine::SceneObject* target,
                   const char* buttonName, const char* targetName);
+
+  // A short wait in real time, then `panel` and `script` shown and the main menu hidden.
+  engine::FrameRoutine openFromMenu(engine::SceneObject* panel, engine::SceneObject* script);
 
   bool tutorialLoading_ = false;
 };

@@ -80,7 +80,10 @@ void registerFrontendTypes() {
         .handler("SoundEffectsController", &MainMenuScript::SoundEffectsController)
         .handler("RateUsButton", &MainMenuScript::RateUsButton)
         .handler("MoreAppsButton", &MainMenuScript::MoreAppsButton)
-        .handler("TutorialButton", &MainMenuScript::TutorialButton);
+        .field("VehicleSelectionPanel", &MainMenuScript::VehicleSelectionPanel)
+        .field("VehicleSelectionScript", &MainMenuScript::VehicleSelectionScript)
+        .handler("TutorialButton", &MainMenuScript::TutorialButton)
+        .handler("GarageButton", &MainMenuScript::GarageButton);
     r.add<ModeSelectionScript>("ModeSelectionScript")
         .field("mode1LevelsPanel", &ModeSelectionScript::mode1LevelsPanel)
         .field("mode2LevelsPanel", &ModeSelectionScript::mode2LevelsPanel)
@@ -103,6 +106,7 @@ void registerFrontendTypes() {
     addLevelSelection<LevelSelection1>(r, "LevelSelection1", "1", "weaponSelection");
     addLevelSelection<LevelSelection2>(r, "LevelSelection2", "2", "modeSelection");
     addLevelSelection<LevelSelection3>(r, "LevelSelection3", "3", "modeSelection");
+    addLevelSelection<RunLevelSelection>(r, "RunLevelSelection", "Run", "vehicleSelection");
   });
 }
 

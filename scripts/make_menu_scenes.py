@@ -27,6 +27,17 @@ WEAPONS = [
     ("Sniper", 120, 0.6, 5, 8000, (0.2, 0.25, 0.2)),
     ("MachineGun", 26, 12, 100, 12000, (0.25, 0.25, 0.28)),
 ]
+# The garage's vehicles, in the vehicle run's order: (name, top speed km/h, 0-100 s, grip of 10,
+# price, body colour).
+VEHICLES = [
+    ("Hatchback", 160, 9.5, 6, 0, (0.85, 0.85, 0.88)),
+    ("Pickup", 170, 8.8, 5, 1500, (0.25, 0.45, 0.3)),
+    ("Rally", 190, 6.5, 8, 3000, (0.2, 0.35, 0.8)),
+    ("Muscle", 230, 5.2, 5, 6000, (0.75, 0.15, 0.12)),
+    ("Sports", 260, 4.1, 8, 9000, (0.95, 0.75, 0.1)),
+    ("Supercar", 320, 2.9, 9, 14000, (0.15, 0.15, 0.17)),
+]
+RUN_COURSES = 3  # the vehicle run's levels: one spawn group each in "Game Play"
 MODES = [("ASSAULT", "Clear the compound"), ("NIGHT OPS", "Strike after dark"),
          ("LAST STAND", "Hold against the odds")]
 LEVELS = 20
@@ -236,8 +247,36 @@ def weapon_model(i, name, colour):
                rotation=vec(0, -20, 0))
 
 
+def vehicle_model(i, name, colour):
+    """A car of boxes on four sphere wheels, in front of the garage camera."""
+    body = list(colour)
+    glass = [0.15, 0.2, 0.28]
+    tyre = [0.08, 0.08, 0.09]
+    long_, high = {"Pickup": (1.5, 0.45), "Muscle": (1.55, 0.38), "Supercar": (1.5, 0.3),
+                   "Sports": (1.45, 0.32)}.get(name, (1.3, 0.42))
+    box = lambda n, size, at, col: obj(n, [{"type": "MeshShape", "shape": 0, "size": size,
+                                            "color": col}], position=at)
+    kids = [box("Body", vec(long_, high, 0.7), vec(0, 0.32, 0), body),
+            box("Cabin", vec(long_ * (0.35 if name == "Pickup" else 0.5), 0.28, 0.62),
+                vec(-0.05 if name != "Pickup" else 0.2, 0.32 + high / 2 + 0.12, 0), glass)]
+    for n, (wx, wz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)]):
+        kids.append(obj("Wheel%d" % (n + 1), [{"type": "MeshShape", "shape": 1, "radius": 0.17,
+                                               "color": tyre}],
+                        position=vec(wx * long_ * 0.34, 0.17, wz * 0.36)))
+    return obj(name, None, kids, active=(i == 0), rotation=vec(0, -25, 0))
+
+
+GARAGE_AT = (200.0, 1.0, 0.0)
+
+
 def menu_world():
     x, y, z = SHOWROOM_AT
+    gx, gy, gz = GARAGE_AT
+    garage = obj("Garage", None, [
+        obj("Floor", [{"type": "MeshShape", "shape": 0, "size": vec(3, 0.06, 2),
+                       "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.03, 0)),
+        obj("Vehicles", None, [vehicle_model(i, v[0], v[5]) for i, v in enumerate(VEHICLES)]),
+    ], position=vec(gx - 0.35, gy - 1.0, gz + 3.4))
     crates = [obj("Crate%d" % n, [{"type": "MeshShape", "shape": 0, "size": vec(s, s, s),
                                    "color": vec(0.4, 0.32, 0.2)}], position=vec(px, s / 2, pz))
               for n, (px, pz, s) in enumerate([(-3, 6, 1.2), (-1.8, 6.5, 0.9), (3.2, 7, 1.5),
@@ -254,7 +293,9 @@ def menu_world():
             tag="MainCamera", position=vec(0, 1.6, 0)),
         obj("WeaponCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 1}],
             active=False, position=vec(x, y + 0.35, z), rotation=vec(8, 0, 0)),
-        ground, obj("Crates", None, crates), showroom,
+        obj("GarageCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 2}],
+            active=False, position=vec(gx, gy, gz), rotation=vec(12, 0, 0)),
+        ground, obj("Crates", None, crates), showroom, garage,
     ]
 
 
@@ -269,13 +310,15 @@ def main_menu_panel():
         label("Subtitle", "SPECIAL OPERATIONS", 0.2, 0.6, 0.6, 0.06, 30),
         button("PlayButton", "Primary", 0.36, 0.36, 0.28, 0.17, [call(mm, s, "PlayButton")],
                "PLAY", 56, children=[image("Icon", "icon.play", 0.375, 0.395, 0.055, 0.1)]),
-        icon_button("TutorialButton", "tutorial", 0.29, 0.12, side, [call(mm, s, "TutorialButton")],
-                    "Tutorial"),
-        icon_button("SettingsButton", "settings", 0.42, 0.12, side,
+        icon_button("TutorialButton", "tutorial", 0.235, 0.12, side,
+                    [call(mm, s, "TutorialButton")], "Tutorial"),
+        icon_button("GarageButton", "garage", 0.345, 0.12, side, [call(mm, s, "GarageButton")],
+                    "Garage"),
+        icon_button("SettingsButton", "settings", 0.455, 0.12, side,
                     [call(mm, s, "SettingsButton")], "Settings"),
-        icon_button("RateUsButton", "rate", 0.55, 0.12, side, [call(mm, s, "RateUsButton")],
+        icon_button("RateUsButton", "rate", 0.565, 0.12, side, [call(mm, s, "RateUsButton")],
                     "Rate us"),
-        icon_button("MoreAppsButton", "more", 0.68, 0.12, side, [call(mm, s, "MoreAppsButton")],
+        icon_button("MoreAppsButton", "more", 0.675, 0.12, side, [call(mm, s, "MoreAppsButton")],
                     "More games"),
     ])
 
@@ -300,50 +343,73 @@ def exit_dialog():
     ])
 
 
-def specs_display(i, w):
-    name, damage, rate, magazine = w[0], w[1], w[2], w[3]
-    return obj(name + "Specs", [rect(0.68, 0.3, 0.28, 0.45)], [
-        image("Back", "SpecsBack", 0.68, 0.3, 0.28, 0.45),
-        label("Damage", "Damage  %d" % damage, 0.69, 0.6, 0.26, 0.08, 30),
-        label("Rate", "Rate  %s / s" % ("%g" % rate), 0.69, 0.49, 0.26, 0.08, 30),
-        label("Magazine", "Magazine  %d" % magazine, 0.69, 0.38, 0.26, 0.08, 30),
-    ], active=(i == 0))
+def specs_display(name, lines, active):
+    kids = [image("Back", "SpecsBack", 0.68, 0.3, 0.28, 0.45)]
+    for n, (what, text) in enumerate(lines):
+        kids.append(label(what, text, 0.69, 0.6 - n * 0.11, 0.26, 0.08, 30))
+    return obj(name + "Specs", [rect(0.68, 0.3, 0.28, 0.45)], kids, active=active)
 
 
-def weapon_selection_panel():
-    ws, s = "WeaponSelectionScript", "WeaponSelection"
-    names = [obj(w[0] + "Name", [rect(0.1, 0.72, 0.5, 0.1), {"type": "Label",
-                                                             "text": w[0].upper(),
-                                                             "fontSize": 52}],
-                 active=(i == 0)) for i, w in enumerate(WEAPONS)]
-    return obj("WeaponSelectionPanel", [rect(0, 0, 1, 1, False)], top_bar(
-        "ARMOURY", ws, s, "BackButtonFun", cash=True) + [
-        obj("WeaponNames", None, names),
-        obj("WeaponSpecs", None, [specs_display(i, w) for i, w in enumerate(WEAPONS)]),
-        icon_button("LeftButton", "arrow_left", 0.03, 0.45, 0.07, [call(ws, s, "LeftFun")]),
-        icon_button("RightButton", "arrow_right", 0.58, 0.45, 0.07, [call(ws, s, "RightFun")]),
+def showroom_panel(panel, title, script_obj, script, items, specs, price_label):
+    """The armoury's and the garage's screen: one layout, each with its own names."""
+    names = [obj(n + "Name", [rect(0.1, 0.72, 0.5, 0.1), {"type": "Label", "text": n.upper(),
+                                                          "fontSize": 52}], active=(i == 0))
+             for i, n in enumerate(items)]
+    so, s = script_obj, script
+    return obj(panel, [rect(0, 0, 1, 1, False)], top_bar(
+        title, so, s, "BackButtonFun", cash=True) + [
+        obj("Names", None, names),
+        obj("Specs", None, [specs_display(n, specs[i], i == 0) for i, n in enumerate(items)]),
+        icon_button("LeftButton", "arrow_left", 0.03, 0.45, 0.07, [call(so, s, "LeftFun")]),
+        icon_button("RightButton", "arrow_right", 0.58, 0.45, 0.07, [call(so, s, "RightFun")]),
         image("LockedImage", "icon.lock", 0.3, 0.6, 0.05, 0.089),
         image("PriceIcon", "icon.cash", 0.06, 0.075, 0.035, 0.062),
-        label("WeaponPriceTxt", "0$", 0.1, 0.06, 0.14, 0.09, 40),
-        button("BuyBtn", "Confirm", 0.42, 0.05, 0.18, 0.11, [call(ws, s, "showDialogs")], "BUY",
+        label(price_label, "0$", 0.1, 0.06, 0.14, 0.09, 40),
+        button("BuyBtn", "Confirm", 0.42, 0.05, 0.18, 0.11, [call(so, s, "showDialogs")], "BUY",
                children=[image("Icon", "icon.cart", 0.43, 0.07, 0.035, 0.062)]),
-        button("NextButton", "Primary", 0.72, 0.05, 0.24, 0.13, [call(ws, s, "NextBtnFun")],
+        button("NextButton", "Primary", 0.72, 0.05, 0.24, 0.13, [call(so, s, "NextBtnFun")],
                "SELECT", 44, children=[image("Icon", "icon.next", 0.735, 0.08, 0.04, 0.071)]),
     ], active=False)
 
 
-def armoury_dialogs():
-    ws, s = "WeaponSelectionScript", "WeaponSelection"
-    unlock = dialog("UnlockDialog", "UNLOCK WEAPON", "Buy this weapon with your cash?", [
-        button("YesButton", "Confirm", 0.31, 0.34, 0.17, 0.1, [call(ws, s, "UnlockYesFun")],
-               "BUY"),
-        button("NoButton", "Danger", 0.52, 0.34, 0.17, 0.1, [call(ws, s, "UnlockNoBtn")], "NO"),
-    ], children_first=[image("Glow", "Stripe", 0.27, 0.715, 0.46, 0.01, active=False)])
-    cash = dialog("InsuficientCash", "NOT ENOUGH CASH",
+def weapon_selection_panel():
+    specs = [[("Damage", "Damage  %d" % w[1]), ("Rate", "Rate  %g / s" % w[2]),
+              ("Magazine", "Magazine  %d" % w[3])] for w in WEAPONS]
+    return showroom_panel("WeaponSelectionPanel", "ARMOURY", "WeaponSelectionScript",
+                          "WeaponSelection", [w[0] for w in WEAPONS], specs, "WeaponPriceTxt")
+
+
+def vehicle_selection_panel():
+    specs = [[("Speed", "Top speed  %d km/h" % v[1]), ("Acceleration", "0-100  %g s" % v[2]),
+              ("Grip", "Grip  %d / 10" % v[3])] for v in VEHICLES]
+    return showroom_panel("VehicleSelectionPanel", "GARAGE", "VehicleSelectionScript",
+                          "VehicleSelection", [v[0] for v in VEHICLES], specs, "VehiclePriceTxt")
+
+
+def showroom_dialogs(prefix, script_obj, script, thing, first_child):
+    so, s = script_obj, script
+    glow = [image("Glow", "Stripe", 0.27, 0.715, 0.46, 0.01, active=False)] if first_child else []
+    unlock = dialog(prefix + "UnlockDialog", "UNLOCK " + thing.upper(),
+                    "Buy this %s with your cash?" % thing, [
+                        button("YesButton", "Confirm", 0.31, 0.34, 0.17, 0.1,
+                               [call(so, s, "UnlockYesFun")], "BUY"),
+                        button("NoButton", "Danger", 0.52, 0.34, 0.17, 0.1,
+                               [call(so, s, "UnlockNoBtn")], "NO"),
+                    ], children_first=glow)
+    cash = dialog(prefix + "InsuficientCash", "NOT ENOUGH CASH",
                   "Win missions to earn more cash.", [
                       button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1,
-                             [call(ws, s, "CashOKBtnFun")], "OK")])
+                             [call(so, s, "CashOKBtnFun")], "OK")])
     return [unlock, cash]
+
+
+def armoury_dialogs():
+    return showroom_dialogs("", "WeaponSelectionScript", "WeaponSelection", "weapon", True)
+
+
+def garage_dialogs():
+    return showroom_dialogs("Garage", "VehicleSelectionScript", "VehicleSelection", "vehicle",
+                            False)
 
 
 def mode_selection_panel():
@@ -384,12 +450,40 @@ def level_selection_panel(m):
                 obj("Levels", None, buttons)], active=False)
 
 
+def run_level_panel():
+    ls, s = "RunLevelSelectionScript", "RunLevelSelection"
+    buttons = []
+    for i in range(RUN_COURSES):
+        x, y, w, h = 0.14 + i * 0.25, 0.3, 0.22, 0.4
+        buttons.append(button("Course%d" % (i + 1), "LevelOpen", x, y, w, h,
+                              [call(ls, s, "LoadLevel", str(i + 1))], children=[
+                                  image("Lock", "LockShade", x, y, w, h),
+                                  label("Number", str(i + 1), x, y + 0.12, w, 0.2, 72),
+                                  label("Caption", "Course %d" % (i + 1), x, y + 0.03, w, 0.08,
+                                        28),
+                              ]))
+    return obj("RunLevelSelectionPanel", [rect(0, 0, 1, 1, False)],
+               [backdrop()] + top_bar("TIME TRIAL", ls, s, "BackButton") +
+               [label("Hint", "Beat the clock on a course", 0.25, 0.79, 0.5, 0.06, 28),
+                obj("Courses", None, buttons)], active=False)
+
+
 def lock_dialog(m):
-    n = m + 1
-    ls, s = "LevelSelectionScript%d" % n, "LevelSelection%d" % n
-    return dialog("LockDialog%d" % n, "LEVEL LOCKED", "Complete the levels before it first.", [
+    n = m + 1 if m != "Run" else "Run"
+    ls, s = ("LevelSelectionScript%d" % n, "LevelSelection%d" % n) if m != "Run" else \
+        ("RunLevelSelectionScript", "RunLevelSelection")
+    return dialog("LockDialog%s" % n, "LEVEL LOCKED", "Complete the levels before it first.", [
         button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1, [call(ls, s, "OkButtonClick")],
                "OK")])
+
+
+def garage_loading():
+    return obj("GarageLoading", [rect(0, 0, 1, 1, False),
+                                 {"type": "Image", "sprite": "LoadingBack"}], [
+        label("Text", "LOADING...", 0.3, 0.45, 0.4, 0.1, 44),
+        obj("GarageBar", [rect(0.2, 0.3, 0.6, 0.05), {"type": "Image", "sprite": "LoadingBar"},
+                          {"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100}]),
+    ], active=False)
 
 
 def loading_overlay():
@@ -416,13 +510,15 @@ def script_objects():
         "soundEffectsBtn": "Canvas/SettingsDialogue/SoundEffectsBtn",
         "musicSprites": ["icon.music_on", "icon.music_off"],
         "soundEffectsSprites": ["icon.sfx_on", "icon.sfx_off"],
+        "VehicleSelectionPanel": "Canvas/VehicleSelectionPanel",
+        "VehicleSelectionScript": "VehicleSelectionScript",
     }
     wp = "Canvas/WeaponSelectionPanel"
     weapons = {
         "type": "WeaponSelection",
         "WeaponList": ["Showroom/Weapons/" + w[0] for w in WEAPONS],
-        "Weapons": [wp + "/WeaponNames/" + w[0] + "Name" for w in WEAPONS],
-        "Weapon_Specs": [wp + "/WeaponSpecs/" + w[0] + "Specs" for w in WEAPONS],
+        "Weapons": [wp + "/Names/" + w[0] + "Name" for w in WEAPONS],
+        "Weapon_Specs": [wp + "/Specs/" + w[0] + "Specs" for w in WEAPONS],
         "Weaponprice": [w[4] for w in WEAPONS],
         "totalEarningTxt": wp + "/TotalEarningTxt", "Weaponpricetxt": wp + "/WeaponPriceTxt",
         "lockedImage": wp + "/LockedImage", "buyBtn": wp + "/BuyBtn",
@@ -444,9 +540,43 @@ def script_objects():
     for n in (1, 2, 3):
         modes["mode%dLevelsPanel" % n] = "Canvas/LevelSelectionPanel%d" % n
         modes["mode%dScript" % n] = "LevelSelectionScript%d" % n
+    vp = "Canvas/VehicleSelectionPanel"
+    vehicles = {
+        "type": "VehicleSelection", "activeObjectIdx": 0,
+        "vehicleList": ["Garage/Vehicles/" + v[0] for v in VEHICLES],
+        "vehicles": [vp + "/Names/" + v[0] + "Name" for v in VEHICLES],
+        "Car_Specs": [vp + "/Specs/" + v[0] + "Specs" for v in VEHICLES],
+        "vehicleprice": [v[4] for v in VEHICLES],
+        "totalEarningTxt": vp + "/TotalEarningTxt", "vehiclepricetxt": vp + "/VehiclePriceTxt",
+        "lockedImage": vp + "/LockedImage", "buyBtn": vp + "/BuyBtn",
+        "leftButton": vp + "/LeftButton", "rightButton": vp + "/RightButton",
+        "unlockDialog": "Canvas/GarageUnlockDialog",
+        "insuficientCash": "Canvas/GarageInsuficientCash",
+        "vehcicleselectionPanel": vp, "vehicleSelectionScript": "VehicleSelectionScript",
+        "mainMenuPanel": panels["main"], "mainMenuScript": "MMenuScript",
+        "LevelSelectionPanel": "Canvas/RunLevelSelectionPanel",
+        "LevelSelectionScript": "RunLevelSelectionScript",
+        "loading": "Canvas/GarageLoading", "loadingbar": "Canvas/GarageLoading/GarageBar",
+        "check": False, "vcam": "GarageCamera", "mcam": "MenuCamera",
+        "click": "click", "SettingsClick": "settings_click",
+    }
+    for k in range(1, 6):
+        vehicles["Vehicle%dPrice" % (k + 1)] = VEHICLES[k][4]
+    rp = "Canvas/RunLevelSelectionPanel"
+    run = {
+        "type": "RunLevelSelection",
+        "levelButton": [rp + "/Courses/Course%d" % (i + 1) for i in range(RUN_COURSES)],
+        "backButton": rp + "/BackButton", "loading": LOADING, "loadingbar": LOADING_BAR,
+        "lockDialog": "Canvas/LockDialogRun", "lockDialogOkButton": "Canvas/LockDialogRun/OkButton",
+        "levelSelectionPanelRun": rp, "levelSelectionScriptRun": "RunLevelSelectionScript",
+        "vehicleSelectionPanel": vp, "vehicleSelectionScript": "VehicleSelectionScript",
+    }
     objects = [
         obj("MMenuScript", [main]),
         obj("WeaponSelectionScript", [weapons], active=False),
+        obj("VehicleSelectionScript", [{"type": "AudioSource", "playOnAwake": False}, vehicles],
+            active=False),
+        obj("RunLevelSelectionScript", [run], active=False),
         obj("ModeSelectionScript", [modes], active=False),
     ]
     for n in (1, 2, 3):
@@ -469,11 +599,13 @@ def script_objects():
 
 def menu_scene():
     canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
-        main_menu_panel(), weapon_selection_panel(), mode_selection_panel(),
+        main_menu_panel(), weapon_selection_panel(), vehicle_selection_panel(),
+        mode_selection_panel(),
         level_selection_panel(0), level_selection_panel(1), level_selection_panel(2),
-        settings_dialog(), exit_dialog(), *armoury_dialogs(),
-        lock_dialog(0), lock_dialog(1), lock_dialog(2),
-        loading_overlay(),
+        run_level_panel(),
+        settings_dialog(), exit_dialog(), *armoury_dialogs(), *garage_dialogs(),
+        lock_dialog(0), lock_dialog(1), lock_dialog(2), lock_dialog("Run"),
+        garage_loading(), loading_overlay(),
     ])
     for d in canvas["children"]:
         if d["name"] in ("SettingsDialogue", "ExitDialogue"):

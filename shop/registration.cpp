@@ -4,6 +4,7 @@
 
 #include "engine/reflection.h"
 #include "engine/ui.h"
+#include "shop/vehicle_selection.h"
 #include "shop/weapon_selection.h"
 
 namespace shop {
@@ -67,6 +68,44 @@ void registerShopTypes() {
         .field("mCam", member<W>(&Showroom::menuCam))
         .field("isLocked", member<W>(&Showroom::isLocked));
     addShowroomHandlers(b);
+
+    using V = VehicleSelection;
+    auto g = engine::Registry::get().add<V>("VehicleSelection");
+    g.field("activeObjectIdx", &V::activeObjectIdx)
+        .field("vehicleList", member<V>(&Showroom::itemList))
+        .field("vehicles", member<V>(&Showroom::items))
+        .field("Car_Specs", member<V>(&Showroom::specs))
+        .field("vehicleprice", member<V>(&Showroom::shownPrice))
+        .field("Vehicle2Price", member<V>(&Showroom::price2))
+        .field("Vehicle3Price", member<V>(&Showroom::price3))
+        .field("Vehicle4Price", member<V>(&Showroom::price4))
+        .field("Vehicle5Price", member<V>(&Showroom::price5))
+        .field("Vehicle6Price", member<V>(&Showroom::price6))
+        .field("totalEarningTxt", member<V>(&Showroom::totalEarningTxt))
+        .field("vehiclepricetxt", member<V>(&Showroom::pricetxt))
+        .field("lockedImage", member<V>(&Showroom::lockedImage))
+        .field("buyBtn", member<V>(&Showroom::buyBtn))
+        .field("leftButton", member<V>(&Showroom::leftButton))
+        .field("rightButton", member<V>(&Showroom::rightButton))
+        .field("unlockDialog", member<V>(&Showroom::unlockDialog))
+        .field("insuficientCash", member<V>(&Showroom::insuficientCash))
+        .field("vehcicleselectionPanel", member<V>(&Showroom::ownPanel))
+        .field("vehicleSelectionScript", member<V>(&Showroom::ownScript))
+        .field("mainMenuPanel", member<V>(&Showroom::mainMenuPanel))
+        .field("mainMenuScript", member<V>(&Showroom::mainMenuScript))
+        .field("LevelSelectionPanel", member<V>(&Showroom::nextPanel))
+        .field("LevelSelectionScript", member<V>(&Showroom::nextScript))
+        .field("loading", member<V>(&Showroom::loading))
+        .field("loadingbar", &V::loadingbar)
+        .field("check", &V::check)
+        .field("vcam", member<V>(&Showroom::itemCam))
+        .field("mcam", member<V>(&Showroom::menuCam))
+        .field("click", &V::click)
+        .field("SettingsClick", &V::SettingsClick)
+        .field("isLocked", member<V>(&Showroom::isLocked))
+        .handler("playClickSound", &V::playClickSound)
+        .handler("SettingsClickSound", &V::SettingsClickSound);
+    addShowroomHandlers(g);
   });
 }
 
