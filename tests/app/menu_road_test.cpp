@@ -137,6 +137,35 @@ TEST(RoadPurchase, AWeaponBoughtAndChosenInTheArmouryIsTheOneTheMissionHands) {
   });
 }
 
+TEST(RoadGarage, AnOwnedVehicleChosenBehindTheFillingBarOpensTheCoursesAndTheRun) {
+  Steps steps = {
+      {"set Vehicle3 1", "ok"},
+      {"seconds 4.05", "ok"},
+      {"click GarageButton", "ok"},
+      {"seconds 0.5", "ok"},
+      {"active VehicleSelection.vcam", "true"},
+      {"click RightFun", "ok"},
+      {"click RightFun", "ok"},
+      {"frames 1", "ok"},
+      {"click NextBtnFun", "ok"},
+  };
+  for (int frame = 1; frame < 100; ++frame)
+    steps.insert(steps.end(), {{"frames 1", "ok"},
+                               {"field VehicleSelection.loadingbar", std::to_string(frame)}});
+  steps.insert(steps.end(), {
+      {"get Vehicle", "0"},
+      {"frames 1", "ok"},
+      {"get Vehicle", "3"},
+      {"get texture", "2"},
+      {"active RunLevelSelection.levelSelectionPanelRun", "true"},
+      {"click LoadLevel 1", "ok"},
+      {"frames 10", "ok"},
+      {"scene", "Game Play"},
+      {"get Level", "1"},
+  });
+  playAndCheck(steps);
+}
+
 TEST(RoadLinks, RateUsAndMoreGamesOpenTheStorePagesThroughTheAppServices) {
   playAndCheck({
       {"links", "none"},

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <set>
+#include <ostream>
 #include <string>
 
 #include "engine/ui.h"
@@ -62,6 +63,12 @@ const nlohmann::json* componentOf(const nlohmann::json& o, const std::string& ty
 struct Size {
   int width, height;
 };
+void PrintTo(const Shot& s, std::ostream* os) {
+  *os << s.name;
+}
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 class MenuWindow : public ::testing::TestWithParam<std::tuple<Shot, Size>> {
  protected:

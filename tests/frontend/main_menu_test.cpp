@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct Switch {
   const char* button;
   const char* offSprite;
 };
+void PrintTo(const Switch& s, std::ostream* os) {
+  *os << s.key;
+}
 
 class SoundSwitch : public MenuScene, public ::testing::WithParamInterface<Switch> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -39,6 +40,12 @@ const Case kCases[] = {
 struct Size {
   int width, height;
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 class MenuLayout : public MenuScene, public ::testing::WithParamInterface<std::tuple<Case, Size>> {
  protected:

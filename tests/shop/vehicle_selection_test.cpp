@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/scene_object.h"
@@ -141,6 +142,9 @@ struct Purchase {
   int32_t balance;
   bool bought;
 };
+void PrintTo(const Purchase& p, std::ostream* os) {
+  *os << p.screen << " " << p.index << " with " << p.balance;
+}
 
 class ShowroomPurchase : public MenuScene, public ::testing::WithParamInterface<Purchase> {};
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/scene_object.h"
@@ -112,6 +113,9 @@ struct Purchase {
   int32_t balance;
   bool bought;
 };
+void PrintTo(const Purchase& p, std::ostream* os) {
+  *os << "weapon " << p.index << " with " << p.balance;
+}
 
 class ArmouryPurchase : public Armoury, public ::testing::WithParamInterface<Purchase> {};
 
