@@ -182,7 +182,7 @@ def splash_scene():
     canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
         image("Background", "SplashBack", 0, 0, 1, 1, fit=False),
         image("TitleCard", "TitleCard", 0.15, 0.3, 0.7, 0.42),
-        image("Emblem", "Emblem", 0.455, 0.58, 0.09, 0.16),
+        image("Emblem", "Emblem", 0.466, 0.575, 0.0675, 0.12),
         label("Title", "FPS MOBILE", 0.15, 0.42, 0.7, 0.14, 96),
         image("StripeTop", "Stripe", 0.15, 0.715, 0.7, 0.012),
         image("StripeBottom", "Stripe", 0.15, 0.3, 0.7, 0.012),
