@@ -74,5 +74,7 @@ std::string runGameCode(engine::Engine& engine, const std::function<std::string(
 // The first-person package's commands ("fps ..."), added by every Driver. Lives in
 // app/fps_commands.cpp.
 void registerFpsCommands(Driver& driver);
+// `links`, the store links opened so far. Lives in app/link_commands.cpp.
+void registerLinkCommands(Driver& driver);
 
 }  // namespace app

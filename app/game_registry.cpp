@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "fps/registration.h"
 #include "foundation/registration.h"
+#include "frontend/registration.h"
 #include "missions/registration.h"
 #include "presentation/registration.h"
 #include "shop/registration.h"
@@ -24,6 +25,7 @@ void registerGameTypes() {
     missions::registerMissionTypes();
     shop::registerShopTypes();
     presentation::registerPresentationTypes();
+    frontend::registerFrontendTypes();
   });
 }
 

@@ -1,12 +1,14 @@
 #include "app/window.h"
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <thread>
 
 #include "app/driver_text.h"
 #include "app/game.h"
+#include "app/window_script.h"
 #include "engine/engine.h"
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
@@ -59,6 +61,9 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
+  if (options.script != "-" &&
+      !runWindowScript(e, options.script, options.game.frameSeconds, options.strict, std::cout, err))
+    return 1;
 
   platform::InputRouter input(e);
   engine::RealClock clock;

@@ -49,6 +49,10 @@ class Random {
   std::mt19937 gen_;
 };
 
+#ifndef FPS_APP_IDENTIFIER
+#define FPS_APP_IDENTIFIER "com.fpsgame.mobile"  // the build's setting (CMake FPS_APP_IDENTIFIER)
+#endif
+
 // Services of the application around the game. The platform plugs in the real ones; headless,
 // they only record what was asked.
 class AppServices {
@@ -56,7 +60,7 @@ class AppServices {
   virtual ~AppServices() = default;
   virtual void openURL(const std::string& url) { openedUrls.push_back(url); }
   virtual void quit() { quitRequested = true; }
-  std::string identifier = "com.fpsgame.mobile";
+  std::string identifier = FPS_APP_IDENTIFIER;
   int sleepTimeout = -2;  // -1 never sleep, -2 system setting
   bool quitRequested = false;
   std::vector<std::string> openedUrls;

@@ -1,0 +1,651 @@
+#!/usr/bin/env python3
+"""Writes scenes/splash.json and scenes/main_menu.json, the front end's two scenes.
+
+The menu scene holds 60 level buttons, six showroom weapons and a dozen dialogs; they are laid
+out here in a few loops instead of by hand. Run it after changing the layout and commit both the
+script and the JSON; `--check` (run by the tests) fails when the committed files differ from what
+the script makes.
+
+Widget rectangles are fractions of the screen from its bottom-left corner. Panels and dialogs sit
+in a 16:9 frame (`aspectFit`) so they keep their shapes on wide phones; the Back buttons hug the
+left edge, the cash the right one; backdrops stretch over the whole screen.
+"""
+import json
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SCENES = ROOT / "scenes"
+
+# --- the armoury's weapons: the missions' weapon order, positions 1..6 -------------------------
+# (name, damage, shots a second, magazine, price, model colour)
+WEAPONS = [
+    ("Revolver", 40, 2, 6, 0, (0.55, 0.55, 0.6)),
+    ("SMG", 16, 10, 32, 1000, (0.3, 0.32, 0.35)),
+    ("Shotgun", 70, 1, 8, 2500, (0.45, 0.3, 0.18)),
+    ("Rifle", 30, 7, 30, 5000, (0.35, 0.4, 0.25)),
+    ("Sniper", 120, 0.6, 5, 8000, (0.2, 0.25, 0.2)),
+    ("MachineGun", 26, 12, 100, 12000, (0.25, 0.25, 0.28)),
+]
+# The garage's vehicles, in the vehicle run's order: (name, top speed km/h, 0-100 s, grip of 10,
+# price, body colour).
+VEHICLES = [
+    ("Hatchback", 160, 9.5, 6, 0, (0.85, 0.85, 0.88)),
+    ("Pickup", 170, 8.8, 5, 1500, (0.25, 0.45, 0.3)),
+    ("Rally", 190, 6.5, 8, 3000, (0.2, 0.35, 0.8)),
+    ("Muscle", 230, 5.2, 5, 6000, (0.75, 0.15, 0.12)),
+    ("Sports", 260, 4.1, 8, 9000, (0.95, 0.75, 0.1)),
+    ("Supercar", 320, 2.9, 9, 14000, (0.15, 0.15, 0.17)),
+]
+RUN_COURSES = 3  # the vehicle run's levels: one spawn group each in "Game Play"
+MODES = [("ASSAULT", "Clear the compound"), ("NIGHT OPS", "Strike after dark"),
+         ("LAST STAND", "Hold against the odds")]
+LEVELS = 20
+
+# --- sprites: flat colours until the renderer draws the icons ----------------------------------
+ICONS = {
+    "pause": (0.9, 0.9, 0.9), "play": (0.98, 0.62, 0.12), "resume": (0.98, 0.62, 0.12),
+    "restart": (0.25, 0.55, 0.9), "home": (0.25, 0.55, 0.9), "next": (0.2, 0.72, 0.35),
+    "back": (0.28, 0.33, 0.42), "close": (0.75, 0.22, 0.22), "heal": (0.2, 0.75, 0.35),
+    "settings": (0.28, 0.33, 0.42), "music_on": (0.2, 0.72, 0.35), "music_off": (0.45, 0.45, 0.48),
+    "sfx_on": (0.2, 0.72, 0.35), "sfx_off": (0.45, 0.45, 0.48), "arrow_left": (0.98, 0.62, 0.12),
+    "arrow_right": (0.98, 0.62, 0.12), "lock": (0.78, 0.8, 0.84), "star": (1.0, 0.82, 0.2),
+    "cart": (0.2, 0.72, 0.35), "exit": (0.75, 0.22, 0.22), "rate": (1.0, 0.82, 0.2),
+    "more": (0.25, 0.55, 0.9), "check": (0.2, 0.72, 0.35), "reset": (0.75, 0.22, 0.22),
+    "cash": (1.0, 0.82, 0.2), "garage": (0.25, 0.55, 0.9), "tutorial": (0.25, 0.55, 0.9),
+}
+
+
+def sprite(w, h, rgba):
+    return {"width": w, "height": h, "pixelsPerUnit": 100, "color": list(rgba)}
+
+
+MENU_SPRITES = {
+    "Backdrop": sprite(1920, 1080, (0.06, 0.08, 0.11, 0.82)),
+    "TopBar": sprite(1920, 120, (0.04, 0.05, 0.07, 0.9)),
+    "Card": sprite(600, 400, (0.1, 0.13, 0.18, 0.92)),
+    "Stripe": sprite(1920, 12, (0.98, 0.62, 0.12, 1)),
+    "Primary": sprite(400, 120, (0.98, 0.55, 0.1, 1)),
+    "Secondary": sprite(300, 90, (0.22, 0.3, 0.42, 1)),
+    "Danger": sprite(300, 90, (0.75, 0.22, 0.22, 1)),
+    "Confirm": sprite(300, 90, (0.2, 0.65, 0.32, 1)),
+    "Dim": sprite(1920, 1080, (0, 0, 0, 0.72)),
+    "Dialog": sprite(900, 500, (0.12, 0.15, 0.2, 0.98)),
+    "LevelOpen": sprite(160, 160, (0.22, 0.42, 0.62, 1)),
+    "LockShade": sprite(160, 160, (0.05, 0.06, 0.08, 0.78)),
+    "Mode1": sprite(500, 600, (0.55, 0.34, 0.12, 1)),
+    "Mode2": sprite(500, 600, (0.16, 0.24, 0.45, 1)),
+    "Mode3": sprite(500, 600, (0.5, 0.14, 0.14, 1)),
+    "LoadingBack": sprite(1920, 1080, (0.03, 0.04, 0.05, 1)),
+    "LoadingBar": sprite(800, 40, (0.98, 0.62, 0.12, 1)),
+    "SpecsBack": sprite(500, 400, (0.05, 0.07, 0.1, 0.85)),
+}
+MENU_SPRITES.update({"icon." + n: sprite(128, 128, c + (1,)) for n, c in ICONS.items()})
+
+# --- building blocks ---------------------------------------------------------------------------
+
+
+def rect(x, y, w, h, fit=True, anchor=0.5):
+    r = {"type": "RectTransform", "x": x, "y": y, "width": w, "height": h}
+    if fit:
+        r["aspectFit"] = True
+        r["anchorX"] = anchor
+    return r
+
+
+def obj(name, components=None, children=None, active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def label(name, text, x, y, w, h, size=32, anchor=0.5, fit=True):
+    return obj(name, [rect(x, y, w, h, fit, anchor), {"type": "Label", "text": text,
+                                                       "fontSize": size}])
+
+
+def image(name, sprite_name, x, y, w, h, fit=True, anchor=0.5, children=None, active=True):
+    return obj(name, [rect(x, y, w, h, fit, anchor), {"type": "Image", "sprite": sprite_name}],
+               children, active)
+
+
+def call(target, script, handler, arg=None):
+    b = {"target": target, "script": script, "handler": handler}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def button(name, sprite_name, x, y, w, h, on_click, text=None, size=32, anchor=0.5,
+           children=None, active=True):
+    kids = list(children or [])
+    if text is not None:
+        kids.append(label("Text", text, x, y, w, h, size, anchor))
+    return obj(name, [rect(x, y, w, h, True, anchor), {"type": "Image", "sprite": sprite_name},
+                      {"type": "Button", "interactable": True, "sprite": sprite_name,
+                       "onClick": on_click}], kids, active)
+
+
+def icon_button(name, icon, x, y, size, on_click, caption=None, anchor=0.5, active=True):
+    """A square icon button with an optional caption under it (labels never block a press)."""
+    h = size * 16 / 9  # square on screen inside the 16:9 frame
+    kids = [label("Caption", caption, x - 0.03, y - 0.075, size + 0.06, 0.06, 22, anchor)] \
+        if caption else []
+    return button(name, "icon." + icon, x, y, size, h, on_click, children=kids, anchor=anchor,
+                  active=active)
+
+
+def backdrop(name="Backdrop", sprite_name="Backdrop"):
+    return image(name, sprite_name, 0, 0, 1, 1, fit=False)
+
+
+def dialog(name, title, body, buttons, active=False, children_first=None):
+    """A modal dialog: a full-screen dim image that takes every press, a box, its texts."""
+    box = [image("Box", "Dialog", 0.27, 0.3, 0.46, 0.42),
+           label("Title", title, 0.29, 0.6, 0.42, 0.09, 40),
+           label("Body", body, 0.29, 0.47, 0.42, 0.1, 28)]
+    kids = (children_first or []) + box + buttons
+    return obj(name, [rect(0, 0, 1, 1, False), {"type": "Image", "sprite": "Dim"}], kids, active)
+
+
+def top_bar(title, back_target, back_script, back_handler, cash=False):
+    kids = [image("TopBar", "TopBar", 0, 0.86, 1, 0.14, fit=False),
+            label("Title", title, 0.3, 0.87, 0.4, 0.12, 48),
+            icon_button("BackButton", "back", 0.015, 0.875, 0.06,
+                        [call(back_target, back_script, back_handler)], anchor=0)]
+    if cash:
+        kids += [image("CashIcon", "icon.cash", 0.8, 0.895, 0.035, 0.062, anchor=1),
+                 label("TotalEarningTxt", " $ 0", 0.84, 0.88, 0.15, 0.09, 36, anchor=1)]
+    return kids
+
+
+def vec(*v):
+    return list(v)
+
+
+# --- the splash --------------------------------------------------------------------------------
+
+
+def splash_scene():
+    sprites = {
+        "SplashBack": sprite(1920, 1080, (0.05, 0.06, 0.08, 1)),
+        "TitleCard": sprite(1200, 400, (0.1, 0.12, 0.16, 1)),
+        "Stripe": MENU_SPRITES["Stripe"],
+        "Emblem": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
+    }
+    canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
+        image("Background", "SplashBack", 0, 0, 1, 1, fit=False),
+        image("TitleCard", "TitleCard", 0.15, 0.3, 0.7, 0.42),
+        image("Emblem", "Emblem", 0.466, 0.575, 0.0675, 0.12),
+        label("Title", "FPS MOBILE", 0.15, 0.42, 0.7, 0.14, 96),
+        image("StripeTop", "Stripe", 0.15, 0.715, 0.7, 0.012),
+        image("StripeBottom", "Stripe", 0.15, 0.3, 0.7, 0.012),
+        label("Subtitle", "SPECIAL OPERATIONS", 0.15, 0.34, 0.7, 0.07, 36),
+        label("Hint", "Loading...", 0.3, 0.08, 0.4, 0.06, 26),
+    ])
+    return {
+        "scene": "Splash",
+        "sprites": sprites,
+        "objects": [
+            obj("Main Camera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}],
+                tag="MainCamera", position=vec(0, 1, -10)),
+            obj("SplashController", [{"type": "SplashController"}]),
+            canvas,
+        ],
+    }
+
+
+# --- the menu scene ----------------------------------------------------------------------------
+
+LOADING = "Canvas/Loading"
+LOADING_BAR = "Canvas/Loading/LoadingBar"
+SHOWROOM_AT = (100.0, 1.0, 0.0)  # far from the menu camera's view
+
+
+def weapon_model(i, name, colour):
+    """A weapon built from boxes and capsules, in front of the armoury camera."""
+    c = list(colour)
+    dark = [v * 0.5 for v in colour]
+    wood = [0.42, 0.27, 0.14]
+    length = {"Revolver": 0.5, "SMG": 0.65, "Shotgun": 0.9, "Rifle": 0.95, "Sniper": 1.1,
+              "MachineGun": 1.0}[name]
+    parts = [
+        ("Body", 0, vec(length * 0.55, 0.16, 0.1), vec(0, 0, 0), c),
+        ("Barrel", 0, vec(length * 0.5, 0.06, 0.06), vec(length * 0.5, 0.04, 0), dark),
+        ("Grip", 0, vec(0.09, 0.26, 0.08), vec(-length * 0.12, -0.17, 0), wood if i in (0, 2, 4)
+         else dark),
+    ]
+    if name != "Revolver":
+        parts.append(("Stock", 0, vec(length * 0.3, 0.14, 0.08), vec(-length * 0.42, -0.02, 0),
+                      wood if name in ("Shotgun", "Sniper") else dark))
+    if name in ("SMG", "Rifle", "MachineGun"):
+        parts.append(("Magazine", 0, vec(0.08, 0.26 if name != "MachineGun" else 0.18,
+                                         0.07 if name != "MachineGun" else 0.2),
+                      vec(length * 0.08, -0.2, 0), dark))
+    if name == "Sniper":
+        parts.append(("Scope", 2, None, vec(length * 0.05, 0.15, 0), dark))
+    if name == "Revolver":
+        parts.append(("Cylinder", 2, None, vec(0.02, 0.02, 0), dark))
+    kids = []
+    for pname, shape, size, at, col in parts:
+        m = {"type": "MeshShape", "shape": shape, "color": col}
+        if shape == 0:
+            m["size"] = size
+        else:
+            m["radius"] = 0.05 if pname == "Scope" else 0.07
+            m["height"] = 0.4 if pname == "Scope" else 0.14
+        kids.append(obj(pname, [m], position=at,
+                        rotation=vec(0, 0, 90) if shape == 2 else vec(0, 0, 0)))
+    # Barrel to the right, a little turned towards the camera.
+    return obj(name, None, kids, active=(i == 0), position=vec(-length * 0.05, 0, 0),
+               rotation=vec(0, -20, 0))
+
+
+def vehicle_model(i, name, colour):
+    """A car of boxes on four sphere wheels, in front of the garage camera."""
+    body = list(colour)
+    glass = [0.15, 0.2, 0.28]
+    tyre = [0.08, 0.08, 0.09]
+    long_, high = {"Pickup": (1.5, 0.45), "Muscle": (1.55, 0.38), "Supercar": (1.5, 0.3),
+                   "Sports": (1.45, 0.32)}.get(name, (1.3, 0.42))
+    box = lambda n, size, at, col: obj(n, [{"type": "MeshShape", "shape": 0, "size": size,
+                                            "color": col}], position=at)
+    kids = [box("Body", vec(long_, high, 0.7), vec(0, 0.32, 0), body),
+            box("Cabin", vec(long_ * (0.35 if name == "Pickup" else 0.5), 0.28, 0.62),
+                vec(-0.05 if name != "Pickup" else 0.2, 0.32 + high / 2 + 0.12, 0), glass)]
+    for n, (wx, wz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)]):
+        kids.append(obj("Wheel%d" % (n + 1), [{"type": "MeshShape", "shape": 1, "radius": 0.17,
+                                               "color": tyre}],
+                        position=vec(wx * long_ * 0.34, 0.17, wz * 0.36)))
+    return obj(name, None, kids, active=(i == 0), rotation=vec(0, -25, 0))
+
+
+GARAGE_AT = (200.0, 1.0, 0.0)
+
+
+def menu_world():
+    x, y, z = SHOWROOM_AT
+    gx, gy, gz = GARAGE_AT
+    garage = obj("Garage", None, [
+        obj("Floor", [{"type": "MeshShape", "shape": 0, "size": vec(3, 0.06, 2),
+                       "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.03, 0)),
+        obj("Vehicles", None, [vehicle_model(i, v[0], v[5]) for i, v in enumerate(VEHICLES)]),
+    ], position=vec(gx - 0.35, gy - 1.0, gz + 3.4))
+    crates = [obj("Crate%d" % n, [{"type": "MeshShape", "shape": 0, "size": vec(s, s, s),
+                                   "color": vec(0.4, 0.32, 0.2)}], position=vec(px, s / 2, pz))
+              for n, (px, pz, s) in enumerate([(-3, 6, 1.2), (-1.8, 6.5, 0.9), (3.2, 7, 1.5),
+                                                (2, 5.5, 0.8)])]
+    ground = obj("Ground", [{"type": "MeshShape", "shape": 0, "size": vec(40, 0.1, 40),
+                             "color": vec(0.18, 0.2, 0.16)}], position=vec(0, -0.05, 10))
+    showroom = obj("Showroom", None, [
+        obj("Plinth", [{"type": "MeshShape", "shape": 0, "size": vec(1.8, 0.08, 0.7),
+                        "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.42, 0)),
+        obj("Weapons", None, [weapon_model(i, w[0], w[5]) for i, w in enumerate(WEAPONS)]),
+    ], position=vec(x - 0.3, y, z + 2.2))
+    return [
+        obj("MenuCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}],
+            tag="MainCamera", position=vec(0, 1.6, 0)),
+        obj("WeaponCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 1}],
+            active=False, position=vec(x, y + 0.35, z), rotation=vec(8, 0, 0)),
+        obj("GarageCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 2}],
+            active=False, position=vec(gx, gy, gz), rotation=vec(12, 0, 0)),
+        ground, obj("Crates", None, crates), showroom, garage,
+    ]
+
+
+def main_menu_panel():
+    mm = "MMenuScript"
+    s = "MainMenuScript"
+    side = 0.07
+    return obj("MainMenuPanel", [rect(0, 0, 1, 1, False)], [
+        backdrop(),
+        image("Stripe", "Stripe", 0.3, 0.66, 0.4, 0.01),
+        label("Title", "FPS MOBILE", 0.2, 0.7, 0.6, 0.16, 88),
+        label("Subtitle", "SPECIAL OPERATIONS", 0.2, 0.6, 0.6, 0.06, 30),
+        button("PlayButton", "Primary", 0.36, 0.36, 0.28, 0.17, [call(mm, s, "PlayButton")],
+               "PLAY", 56, children=[image("Icon", "icon.play", 0.375, 0.395, 0.055, 0.1)]),
+        icon_button("TutorialButton", "tutorial", 0.235, 0.12, side,
+                    [call(mm, s, "TutorialButton")], "Tutorial"),
+        icon_button("GarageButton", "garage", 0.345, 0.12, side, [call(mm, s, "GarageButton")],
+                    "Garage"),
+        icon_button("SettingsButton", "settings", 0.455, 0.12, side,
+                    [call(mm, s, "SettingsButton")], "Settings"),
+        icon_button("RateUsButton", "rate", 0.565, 0.12, side, [call(mm, s, "RateUsButton")],
+                    "Rate us"),
+        icon_button("MoreAppsButton", "more", 0.675, 0.12, side, [call(mm, s, "MoreAppsButton")],
+                    "More games"),
+    ])
+
+
+def settings_dialog():
+    mm, s = "MMenuScript", "MainMenuScript"
+    return dialog("SettingsDialogue", "SETTINGS", "", [
+        icon_button("MusicBtn", "music_on", 0.38, 0.42, 0.08, [call(mm, s, "MusicController")],
+                    "Music"),
+        icon_button("SoundEffectsBtn", "sfx_on", 0.54, 0.42, 0.08,
+                    [call(mm, s, "SoundEffectsController")], "Effects"),
+        icon_button("CloseButton", "close", 0.675, 0.63, 0.045,
+                    [call(mm, s, "SettingsCloseButton")]),
+    ])
+
+
+def exit_dialog():
+    mm, s = "MMenuScript", "MainMenuScript"
+    return dialog("ExitDialogue", "EXIT", "Do you want to leave the game?", [
+        button("YesButton", "Danger", 0.31, 0.34, 0.17, 0.1, [call(mm, s, "YesButton")], "YES"),
+        button("NoButton", "Confirm", 0.52, 0.34, 0.17, 0.1, [call(mm, s, "NoButton")], "NO"),
+    ])
+
+
+def specs_display(name, lines, active):
+    kids = [image("Back", "SpecsBack", 0.68, 0.3, 0.28, 0.45)]
+    for n, (what, text) in enumerate(lines):
+        kids.append(label(what, text, 0.69, 0.6 - n * 0.11, 0.26, 0.08, 30))
+    return obj(name + "Specs", [rect(0.68, 0.3, 0.28, 0.45)], kids, active=active)
+
+
+def showroom_panel(panel, title, script_obj, script, items, specs, price_label):
+    """The armoury's and the garage's screen: one layout, each with its own names."""
+    names = [obj(n + "Name", [rect(0.1, 0.72, 0.5, 0.1), {"type": "Label", "text": n.upper(),
+                                                          "fontSize": 52}], active=(i == 0))
+             for i, n in enumerate(items)]
+    so, s = script_obj, script
+    return obj(panel, [rect(0, 0, 1, 1, False)], top_bar(
+        title, so, s, "BackButtonFun", cash=True) + [
+        obj("Names", None, names),
+        obj("Specs", None, [specs_display(n, specs[i], i == 0) for i, n in enumerate(items)]),
+        icon_button("LeftButton", "arrow_left", 0.03, 0.45, 0.07, [call(so, s, "LeftFun")]),
+        icon_button("RightButton", "arrow_right", 0.58, 0.45, 0.07, [call(so, s, "RightFun")]),
+        image("LockedImage", "icon.lock", 0.3, 0.6, 0.05, 0.089),
+        image("PriceIcon", "icon.cash", 0.06, 0.075, 0.035, 0.062),
+        label(price_label, "0$", 0.1, 0.06, 0.14, 0.09, 40),
+        button("BuyBtn", "Confirm", 0.42, 0.05, 0.18, 0.11, [call(so, s, "showDialogs")], "BUY",
+               children=[image("Icon", "icon.cart", 0.43, 0.07, 0.035, 0.062)]),
+        button("NextButton", "Primary", 0.72, 0.05, 0.24, 0.13, [call(so, s, "NextBtnFun")],
+               "SELECT", 44, children=[image("Icon", "icon.next", 0.735, 0.08, 0.04, 0.071)]),
+    ], active=False)
+
+
+def weapon_selection_panel():
+    specs = [[("Damage", "Damage  %d" % w[1]), ("Rate", "Rate  %g / s" % w[2]),
+              ("Magazine", "Magazine  %d" % w[3])] for w in WEAPONS]
+    return showroom_panel("WeaponSelectionPanel", "ARMOURY", "WeaponSelectionScript",
+                          "WeaponSelection", [w[0] for w in WEAPONS], specs, "WeaponPriceTxt")
+
+
+def vehicle_selection_panel():
+    specs = [[("Speed", "Top speed  %d km/h" % v[1]), ("Acceleration", "0-100  %g s" % v[2]),
+              ("Grip", "Grip  %d / 10" % v[3])] for v in VEHICLES]
+    return showroom_panel("VehicleSelectionPanel", "GARAGE", "VehicleSelectionScript",
+                          "VehicleSelection", [v[0] for v in VEHICLES], specs, "VehiclePriceTxt")
+
+
+def showroom_dialogs(prefix, script_obj, script, thing, first_child):
+    so, s = script_obj, script
+    glow = [image("Glow", "Stripe", 0.27, 0.715, 0.46, 0.01, active=False)] if first_child else []
+    unlock = dialog(prefix + "UnlockDialog", "UNLOCK " + thing.upper(),
+                    "Buy this %s with your cash?" % thing, [
+                        button("YesButton", "Confirm", 0.31, 0.34, 0.17, 0.1,
+                               [call(so, s, "UnlockYesFun")], "BUY"),
+                        button("NoButton", "Danger", 0.52, 0.34, 0.17, 0.1,
+                               [call(so, s, "UnlockNoBtn")], "NO"),
+                    ], children_first=glow)
+    cash = dialog(prefix + "InsuficientCash", "NOT ENOUGH CASH",
+                  "Win missions to earn more cash.", [
+                      button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1,
+                             [call(so, s, "CashOKBtnFun")], "OK")])
+    return [unlock, cash]
+
+
+def armoury_dialogs():
+    return showroom_dialogs("", "WeaponSelectionScript", "WeaponSelection", "weapon", True)
+
+
+def garage_dialogs():
+    return showroom_dialogs("Garage", "VehicleSelectionScript", "VehicleSelection", "vehicle",
+                            False)
+
+
+def mode_selection_panel():
+    ms, s = "ModeSelectionScript", "ModeSelectionScript"
+    cards = []
+    for m, (title, blurb) in enumerate(MODES):
+        x = 0.08 + m * 0.295
+        cards.append(button("Mode%dButton" % (m + 1), "Mode%d" % (m + 1), x, 0.18, 0.255, 0.58,
+                            [call(ms, s, "Mode%dButton" % (m + 1))], children=[
+                                label("Title", title, x, 0.52, 0.255, 0.1, 44),
+                                label("Blurb", blurb, x, 0.42, 0.255, 0.07, 24),
+                                label("Levels", "20 missions", x, 0.24, 0.255, 0.06, 26),
+                            ]))
+    return obj("ModeSelectionPanel", [rect(0, 0, 1, 1, False)],
+               [backdrop()] + top_bar("SELECT MODE", ms, s, "BackButtonFun") + cards,
+               active=False)
+
+
+def level_selection_panel(m):
+    n = m + 1
+    ls, s = "LevelSelectionScript%d" % n, "LevelSelection%d" % n
+    buttons = []
+    for i in range(LEVELS):
+        col, row = i % 5, i // 5
+        x, y = 0.2 + col * 0.125, 0.6 - row * 0.165
+        w, h = 0.1, 0.14
+        buttons.append(button("Level%d" % (i + 1), "LevelOpen", x, y, w, h,
+                              [call(ls, s, "LoadLevel", str(i + 1))], children=[
+                                  image("Lock", "LockShade", x, y, w, h, children=[
+                                      image("Icon", "icon.lock", x + 0.065, y + 0.085, 0.03,
+                                            0.053)]),
+                                  label("Number", str(i + 1), x, y + 0.02, w, h - 0.02, 40),
+                              ]))
+    title = MODES[m][0]
+    return obj("LevelSelectionPanel%d" % n, [rect(0, 0, 1, 1, False)],
+               [backdrop()] + top_bar(title, ls, s, "BackButton") +
+               [label("Hint", "Select a level", 0.3, 0.79, 0.4, 0.06, 28),
+                obj("Levels", None, buttons)], active=False)
+
+
+def run_level_panel():
+    ls, s = "RunLevelSelectionScript", "RunLevelSelection"
+    buttons = []
+    for i in range(RUN_COURSES):
+        x, y, w, h = 0.14 + i * 0.25, 0.3, 0.22, 0.4
+        buttons.append(button("Course%d" % (i + 1), "LevelOpen", x, y, w, h,
+                              [call(ls, s, "LoadLevel", str(i + 1))], children=[
+                                  image("Lock", "LockShade", x, y, w, h),
+                                  label("Number", str(i + 1), x, y + 0.12, w, 0.2, 72),
+                                  label("Caption", "Course %d" % (i + 1), x, y + 0.03, w, 0.08,
+                                        28),
+                              ]))
+    return obj("RunLevelSelectionPanel", [rect(0, 0, 1, 1, False)],
+               [backdrop()] + top_bar("TIME TRIAL", ls, s, "BackButton") +
+               [label("Hint", "Beat the clock on a course", 0.25, 0.79, 0.5, 0.06, 28),
+                obj("Courses", None, buttons)], active=False)
+
+
+def lock_dialog(m):
+    n = m + 1 if m != "Run" else "Run"
+    ls, s = ("LevelSelectionScript%d" % n, "LevelSelection%d" % n) if m != "Run" else \
+        ("RunLevelSelectionScript", "RunLevelSelection")
+    return dialog("LockDialog%s" % n, "LEVEL LOCKED", "Complete the levels before it first.", [
+        button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1, [call(ls, s, "OkButtonClick")],
+               "OK")])
+
+
+def garage_loading():
+    return obj("GarageLoading", [rect(0, 0, 1, 1, False),
+                                 {"type": "Image", "sprite": "LoadingBack"}], [
+        label("Text", "LOADING...", 0.3, 0.45, 0.4, 0.1, 44),
+        obj("GarageBar", [rect(0.2, 0.3, 0.6, 0.05), {"type": "Image", "sprite": "LoadingBar"},
+                          {"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100}]),
+    ], active=False)
+
+
+def loading_overlay():
+    return obj("Loading", [rect(0, 0, 1, 1, False), {"type": "Image", "sprite": "LoadingBack"}], [
+        label("Text", "LOADING...", 0.3, 0.45, 0.4, 0.1, 44),
+        obj("LoadingBar", [rect(0.2, 0.3, 0.6, 0.05), {"type": "Image", "sprite": "LoadingBar"},
+                           {"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100}]),
+    ], active=False)
+
+
+def script_objects():
+    panels = {
+        "main": "Canvas/MainMenuPanel", "weapons": "Canvas/WeaponSelectionPanel",
+        "modes": "Canvas/ModeSelectionPanel",
+    }
+    main = {
+        "type": "MainMenuScript", "MainMenuPanel": panels["main"],
+        "WeaponSelectionPanel": panels["weapons"], "MMenuScript": "MMenuScript",
+        "WeaponSelectionScript": "WeaponSelectionScript", "Loading": LOADING,
+        "loadingbar": LOADING_BAR, "ExitDialogue": "Canvas/ExitDialogue",
+        "backgroundMusic": "BackgroundMusic", "soundEffects": "SoundEffects",
+        "settingsDialogue": "Canvas/SettingsDialogue",
+        "musicBtn": "Canvas/SettingsDialogue/MusicBtn",
+        "soundEffectsBtn": "Canvas/SettingsDialogue/SoundEffectsBtn",
+        "musicSprites": ["icon.music_on", "icon.music_off"],
+        "soundEffectsSprites": ["icon.sfx_on", "icon.sfx_off"],
+        "VehicleSelectionPanel": "Canvas/VehicleSelectionPanel",
+        "VehicleSelectionScript": "VehicleSelectionScript",
+    }
+    wp = "Canvas/WeaponSelectionPanel"
+    weapons = {
+        "type": "WeaponSelection",
+        "WeaponList": ["Showroom/Weapons/" + w[0] for w in WEAPONS],
+        "Weapons": [wp + "/Names/" + w[0] + "Name" for w in WEAPONS],
+        "Weapon_Specs": [wp + "/Specs/" + w[0] + "Specs" for w in WEAPONS],
+        "Weaponprice": [w[4] for w in WEAPONS],
+        "totalEarningTxt": wp + "/TotalEarningTxt", "Weaponpricetxt": wp + "/WeaponPriceTxt",
+        "lockedImage": wp + "/LockedImage", "buyBtn": wp + "/BuyBtn",
+        "leftButton": wp + "/LeftButton", "rightButton": wp + "/RightButton",
+        "unlockDialog": "Canvas/UnlockDialog", "insuficientCash": "Canvas/InsuficientCash",
+        "weaponSelectionPanel": wp, "WeaponSelectionScript": "WeaponSelectionScript",
+        "mainMenuPanel": panels["main"], "mainMenuScript": "MMenuScript",
+        "levelSelectionPanel": panels["modes"], "levelSelectionScript": "ModeSelectionScript",
+        "loading": LOADING, "wCam": "WeaponCamera", "mCam": "MenuCamera",
+    }
+    for k in range(1, 6):
+        weapons["Weapon%dPrice" % (k + 1)] = WEAPONS[k][4]
+    modes = {
+        "type": "ModeSelectionScript", "modeSelectionScript": "ModeSelectionScript",
+        "modeSelectionPanel": panels["modes"], "weaponSelectionScript": "WeaponSelectionScript",
+        "weaponSelectionPanel": panels["weapons"], "loading": LOADING, "wCam": "WeaponCamera",
+        "mCam": "MenuCamera", "backButton": panels["modes"] + "/BackButton",
+    }
+    for n in (1, 2, 3):
+        modes["mode%dLevelsPanel" % n] = "Canvas/LevelSelectionPanel%d" % n
+        modes["mode%dScript" % n] = "LevelSelectionScript%d" % n
+    vp = "Canvas/VehicleSelectionPanel"
+    vehicles = {
+        "type": "VehicleSelection", "activeObjectIdx": 0,
+        "vehicleList": ["Garage/Vehicles/" + v[0] for v in VEHICLES],
+        "vehicles": [vp + "/Names/" + v[0] + "Name" for v in VEHICLES],
+        "Car_Specs": [vp + "/Specs/" + v[0] + "Specs" for v in VEHICLES],
+        "vehicleprice": [v[4] for v in VEHICLES],
+        "totalEarningTxt": vp + "/TotalEarningTxt", "vehiclepricetxt": vp + "/VehiclePriceTxt",
+        "lockedImage": vp + "/LockedImage", "buyBtn": vp + "/BuyBtn",
+        "leftButton": vp + "/LeftButton", "rightButton": vp + "/RightButton",
+        "unlockDialog": "Canvas/GarageUnlockDialog",
+        "insuficientCash": "Canvas/GarageInsuficientCash",
+        "vehcicleselectionPanel": vp, "vehicleSelectionScript": "VehicleSelectionScript",
+        "mainMenuPanel": panels["main"], "mainMenuScript": "MMenuScript",
+        "LevelSelectionPanel": "Canvas/RunLevelSelectionPanel",
+        "LevelSelectionScript": "RunLevelSelectionScript",
+        "loading": "Canvas/GarageLoading", "loadingbar": "Canvas/GarageLoading/GarageBar",
+        "check": False, "vcam": "GarageCamera", "mcam": "MenuCamera",
+        "click": "click", "SettingsClick": "settings_click",
+    }
+    for k in range(1, 6):
+        vehicles["Vehicle%dPrice" % (k + 1)] = VEHICLES[k][4]
+    rp = "Canvas/RunLevelSelectionPanel"
+    run = {
+        "type": "RunLevelSelection",
+        "levelButton": [rp + "/Courses/Course%d" % (i + 1) for i in range(RUN_COURSES)],
+        "backButton": rp + "/BackButton", "loading": LOADING, "loadingbar": LOADING_BAR,
+        "lockDialog": "Canvas/LockDialogRun", "lockDialogOkButton": "Canvas/LockDialogRun/OkButton",
+        "levelSelectionPanelRun": rp, "levelSelectionScriptRun": "RunLevelSelectionScript",
+        "vehicleSelectionPanel": vp, "vehicleSelectionScript": "VehicleSelectionScript",
+    }
+    objects = [
+        obj("MMenuScript", [main]),
+        obj("WeaponSelectionScript", [weapons], active=False),
+        obj("VehicleSelectionScript", [{"type": "AudioSource", "playOnAwake": False}, vehicles],
+            active=False),
+        obj("RunLevelSelectionScript", [run], active=False),
+        obj("ModeSelectionScript", [modes], active=False),
+    ]
+    for n in (1, 2, 3):
+        p = "Canvas/LevelSelectionPanel%d" % n
+        back = ("weaponSelection", panels["weapons"], "WeaponSelectionScript") if n == 1 else \
+            ("modeSelection", panels["modes"], "ModeSelectionScript")
+        level = {
+            "type": "LevelSelection%d" % n,
+            "levelButton": [p + "/Levels/Level%d" % (i + 1) for i in range(LEVELS)],
+            "backButton": p + "/BackButton", "loading": LOADING, "loadingbar": LOADING_BAR,
+            "lockDialog": "Canvas/LockDialog%d" % n,
+            "lockDialogOkButton": "Canvas/LockDialog%d/OkButton" % n,
+            "levelSelectionPanel%d" % n: p, "levelSelectionScript%d" % n:
+                "LevelSelectionScript%d" % n,
+            back[0] + "Panel": back[1], back[0] + "Script": back[2],
+        }
+        objects.append(obj("LevelSelectionScript%d" % n, [level], active=False))
+    return objects
+
+
+def menu_scene():
+    canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
+        main_menu_panel(), weapon_selection_panel(), vehicle_selection_panel(),
+        mode_selection_panel(),
+        level_selection_panel(0), level_selection_panel(1), level_selection_panel(2),
+        run_level_panel(),
+        settings_dialog(), exit_dialog(), *armoury_dialogs(), *garage_dialogs(),
+        lock_dialog(0), lock_dialog(1), lock_dialog(2), lock_dialog("Run"),
+        garage_loading(), loading_overlay(),
+    ])
+    for d in canvas["children"]:
+        if d["name"] in ("SettingsDialogue", "ExitDialogue"):
+            d["active"] = False
+    sounds = obj("SoundEffects", None, [obj("AudioManager", [
+        {"type": "AudioSource", "playOnAwake": False},
+        {"type": "AudioScript", "headShotSound": "headshot", "clickSound": "click",
+         "healPlayerSound": "heal", "pickupHealthSound": "pickup",
+         "SettingsClick": "settings_click", "levelCompleteClip": "level_complete",
+         "LevelFailedClip": "level_failed"}])])
+    music = obj("BackgroundMusic", [{"type": "AudioSource", "clip": "menu_music", "volume": 0.6,
+                                     "loop": True, "playOnAwake": True}])
+    return {
+        "scene": "MainMenu",
+        "sprites": MENU_SPRITES,
+        "objects": menu_world() + [music, sounds] + script_objects() + [canvas],
+    }
+
+
+def render(scene):
+    return json.dumps(scene, indent=2) + "\n"
+
+
+def main(argv):
+    outputs = {"splash.json": render(splash_scene()), "main_menu.json": render(menu_scene())}
+    check = "--check" in argv
+    stale = []
+    for name, text in outputs.items():
+        path = SCENES / name
+        if check:
+            if not path.exists() or path.read_text() != text:
+                stale.append(name)
+        else:
+            path.write_text(text)
+    if stale:
+        print("scenes out of date with scripts/make_menu_scenes.py: " + ", ".join(stale) +
+              " (run the script and commit the result)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

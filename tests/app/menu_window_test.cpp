@@ -1,0 +1,148 @@
+// The main menu and the armoury in a real window under Xvfb (a software OpenGL ES), at a 1280 x 720
+// window and at a phone's 2340 x 1080: the screenshot is not blank, and the buttons are drawn where
+// the scene's layout puts them. Skipped without xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <set>
+#include <ostream>
+#include <string>
+
+#include "engine/ui.h"
+#include "tests/platform/png_reader.h"
+#include "tests/support/run_game.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Shot {
+  const char* name;
+  const char* script;       // driver commands before the first frame
+  const char* buttons[2];   // paths in the menu scene
+};
+
+const Shot kShots[] = {
+    {"MainMenu", "", {"Canvas/MainMenuPanel/PlayButton", "Canvas/MainMenuPanel/SettingsButton"}},
+    {"Armoury", "click PlayButton\nseconds 0.6\n",
+     {"Canvas/WeaponSelectionPanel/NextButton", "Canvas/WeaponSelectionPanel/BackButton"}},
+};
+
+nlohmann::json menuScene() {
+  return nlohmann::json::parse(
+      test_support::readFile(std::filesystem::path(FPS_SCENES_DIR) / "main_menu.json"));
+}
+
+// The object at `path` ("A/B/C") of the scene file; null when there is none.
+const nlohmann::json* objectAt(const nlohmann::json& scene, const std::string& path) {
+  const nlohmann::json* list = &scene["objects"];
+  const nlohmann::json* found = nullptr;
+  std::stringstream parts(path);
+  for (std::string name; std::getline(parts, name, '/');) {
+    found = nullptr;
+    for (const nlohmann::json& o : *list)
+      if (o.value("name", "") == name) found = &o;
+    if (!found) return nullptr;
+    if (found->contains("children")) list = &(*found)["children"];
+  }
+  return found;
+}
+
+const nlohmann::json* componentOf(const nlohmann::json& o, const std::string& type) {
+  for (const nlohmann::json& c : o["components"])
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+struct Size {
+  int width, height;
+};
+void PrintTo(const Shot& s, std::ostream* os) {
+  *os << s.name;
+}
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+
+class MenuWindow : public ::testing::TestWithParam<std::tuple<Shot, Size>> {
+ protected:
+  void SetUp() override {
+    if (!test_support::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  }
+};
+
+TEST_P(MenuWindow, IsNotBlankAndDrawsTheButtonsWhereTheLayoutPutsThem) {
+  const auto& [shot, size] = GetParam();
+  test_support::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string script = (dir.path() / "script.txt").string();
+  const std::string png = (dir.path() / "shot.png").string();
+  std::ofstream(script) << shot.script;
+  const std::string w = std::to_string(size.width), h = std::to_string(size.height);
+  test_support::Run r = test_support::runProgram(
+      {"xvfb-run", "-a", "-s", "-screen 0 " + w + "x" + h + "x24", FPS_GAME_BINARY, "--store",
+       ":memory:", "--scene", "MainMenu", "--script", script, "--width", w, "--height", h,
+       "--frames", "3", "--screenshot", png},
+      dir.path(), std::chrono::seconds(240),
+      {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_FALSE(r.timedOut) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.err.find("headless runner"), std::string::npos) << r.err;
+
+  platform_test::DecodedPng image = platform_test::decodePngFile(png);
+  ASSERT_TRUE(image.ok) << image.why;
+  ASSERT_EQ(image.width, static_cast<uint32_t>(size.width));
+  ASSERT_EQ(image.height, static_cast<uint32_t>(size.height));
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i + 2 < image.pixels.size() && colours.size() < 16; i += 3 * 101)
+    colours.insert(image.pixels[i] << 16 | image.pixels[i + 1] << 8 | image.pixels[i + 2]);
+  EXPECT_GE(colours.size(), 5u) << "the screenshot is (nearly) blank";
+
+  const glm::vec2 screen(static_cast<float>(size.width), static_cast<float>(size.height));
+  const nlohmann::json scene = menuScene();
+  for (const char* path : shot.buttons) {
+    const nlohmann::json* o = objectAt(scene, path);
+    ASSERT_NE(o, nullptr) << path;
+    const nlohmann::json* layout = componentOf(*o, "RectTransform");
+    const nlohmann::json* button = componentOf(*o, "Button");
+    ASSERT_TRUE(layout && button) << path;
+    engine::RectTransform rt;
+    rt.x = (*layout)["x"], rt.y = (*layout)["y"];
+    rt.width = (*layout)["width"], rt.height = (*layout)["height"];
+    rt.aspectFit = layout->value("aspectFit", false);
+    rt.anchorX = layout->value("anchorX", 0.5f);
+    const nlohmann::json& c = scene["sprites"][(*button)["sprite"].get<std::string>()]["color"];
+    const Rgb colour{static_cast<int>(c[0].get<float>() * 255 + 0.5f),
+                     static_cast<int>(c[1].get<float>() * 255 + 0.5f),
+                     static_cast<int>(c[2].get<float>() * 255 + 0.5f)};
+    const glm::vec4 px = rt.pixelRect(screen);
+    // Near the lower right corner: clear of a label's text and an icon's drawing.
+    const int x = static_cast<int>(px.x + 0.93f * px.z);
+    const int y = static_cast<int>(px.y + 0.1f * px.w);
+    const size_t row = static_cast<size_t>(size.height - 1 - y);  // rows top first
+    const size_t at = (row * image.width + static_cast<size_t>(x)) * 3;
+    ASSERT_LT(at + 2, image.pixels.size());
+    const Rgb got{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]};
+    EXPECT_NEAR(got.r, colour.r, 24) << path << " at " << x << "," << y;
+    EXPECT_NEAR(got.g, colour.g, 24) << path << " at " << x << "," << y;
+    EXPECT_NEAR(got.b, colour.b, 24) << path << " at " << x << "," << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MenuWindow,
+    ::testing::Combine(::testing::ValuesIn(kShots),
+                       ::testing::Values(Size{1280, 720}, Size{2340, 1080})),
+    [](const auto& info) {
+      const Size s = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).name) + "At" + std::to_string(s.width) + "x" +
+             std::to_string(s.height);
+    });
+
+}  // namespace
