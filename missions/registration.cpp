@@ -11,6 +11,7 @@
 #include "missions/fps_rules.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
+#include "missions/mission_hud.h"
 #include "missions/set_player_weapon.h"
 
 namespace missions {
@@ -69,6 +70,7 @@ void registerMissionTypes() {
         .handler("RestartBtn", &LevelManagerScript::RestartBtn)
         .handler("Menu", &LevelManagerScript::Menu)
         .handler("Next", &LevelManagerScript::Next);
+    r.add<MissionHud>("MissionHud");
     r.add<EnemySpawnScript>("EnemySpawnScript")
         .field("enemyCount", &EnemySpawnScript::enemyCount)
         .field("enemyCountText", &EnemySpawnScript::enemyCountText)
