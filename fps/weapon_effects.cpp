@@ -15,7 +15,7 @@ namespace {
 
 const char* const kViewModel = "ViewModel";
 const char* const kMuzzleFlash = "MuzzleFlash";
-const glm::vec3 kHold(0.2f, -0.19f, 0.42f);  // from the camera: right, down, ahead
+const glm::vec3 kHold(0.17f, -0.14f, 0.4f);  // from the camera: right, down, ahead
 
 const glm::vec3 kGunMetal(0.16f, 0.17f, 0.19f);
 const glm::vec3 kDarkMetal(0.08f, 0.08f, 0.09f);

@@ -70,6 +70,12 @@ void HeldKeys::release(int source) {
     down_.erase(source);
 }
 
+void HeldKeys::forget(int source) {
+  down_.erase(source);
+  pressedThisFrame_.erase(source);
+  releaseAtFrame_.erase(source);
+}
+
 void HeldKeys::releaseAll() {
   down_.clear();
   pressedThisFrame_.clear();
@@ -144,7 +150,7 @@ void InputRouter::setKey(int source, engine::Key key, bool down) {
   if (down)
     keys_.press(source, key);
   else
-    keys_.release(source);
+    keys_.forget(source);
   keys_.applyTo(engine_.input());
 }
 
@@ -204,7 +210,11 @@ void InputRouter::handle(const SDL_Event& e) {
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (captured_) {
-        setKey(kMouseSource, engine::Key::Fire, down);
+        if (down)
+          keys_.press(kMouseSource, engine::Key::Fire);
+        else
+          keys_.release(kMouseSource);
+        keys_.applyTo(engine_.input());
         break;
       }
       glm::vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -230,7 +240,11 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   }
   std::optional<engine::Key> k = keyForScancode(e.keysym.scancode);
   if (!k) return;
-  setKey(source, *k, e.type == SDL_KEYDOWN);
+  if (e.type == SDL_KEYDOWN)
+    keys_.press(source, *k);
+  else
+    keys_.release(source);
+  keys_.applyTo(engine_.input());
 }
 
 bool InputRouter::sameScene(uint64_t generation) const {

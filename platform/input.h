@@ -34,6 +34,7 @@ class HeldKeys {
  public:
   void press(int source, engine::Key key);
   void release(int source);
+  void forget(int source);  // lets go at once, even of a tap within this frame
   void releaseAll();
   void beginFrame();  // lets go of the taps kept down for the frame that saw them
   bool held(engine::Key key) const;
@@ -62,7 +63,8 @@ class InputRouter {
 
   void handle(const SDL_Event& event);
 
-  // A key held through a source of the caller's (the driver's keys), as a physical key would be.
+  // A key held through a source of the caller's (the driver's keys), as a physical key would be,
+  // except that a release lets go at once: a script says when the next frame comes.
   void setKey(int source, engine::Key key, bool down);
 
   bool quitRequested() const { return quit_; }
