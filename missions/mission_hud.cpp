@@ -40,6 +40,7 @@ const ControlPlace kHeldControls[] = {
     {"jump", "Jump", "JUMP", {0.89f, 0.47f, sq(0.13f), 0.13f}},
 };
 
+constexpr float kTopLeftX = 0.14f;  // where the health row starts, beside the pause button
 constexpr float kStickRestX = 0.16f, kStickRestY = 0.27f;  // left frame, the stick's centre
 
 template <class T>
@@ -125,9 +126,11 @@ void MissionHud::build() {
     if (engine::SceneObject* o = scene().find(old)) o->setActive(false);
 
   // Health, top left beside the pause button.
-  add("HealthBack", Side::Left, {0.14f, 0.915f, 0.25f, 0.04f}, kShade);
-  add("HealthFill", Side::Left, {0.145f, 0.922f, 0.24f, 0.026f}, {0.3f, 0.85f, 0.35f, 0.95f});
-  healthText_ = &addLabel("HealthText", Side::Left, {0.395f, 0.9f, 0.08f, 0.07f}, "100", 30, kWhite);
+  add("HealthBack", Side::Left, {kTopLeftX, 0.915f, 0.25f, 0.04f}, kShade);
+  add("HealthFill", Side::Left, {kTopLeftX + 0.005f, 0.922f, 0.24f, 0.026f},
+      {0.3f, 0.85f, 0.35f, 0.95f});
+  healthText_ = &addLabel("HealthText", Side::Left, {kTopLeftX + 0.255f, 0.9f, 0.08f, 0.07f},
+                          "100", 30, kWhite);
 
   // The held weapon, top right under the enemies left: magazine / reserve, a bar while reloading.
   ammoText_ =
@@ -190,6 +193,7 @@ void MissionHud::place(Widget& w, glm::vec4 rect) {
   float W = static_cast<float>(std::max(s.width, 1)), H = static_cast<float>(std::max(s.height, 1));
   float frameW = w.side == Side::Screen ? W : std::min(W, H * kAspect);
   if (w.side == Side::Left) rect.x += safe.left / frameW;
+  if (w.side == Side::Left && rect.y > 0.85f) rect.x += topLeftShift_;
   if (w.side == Side::Right) rect.x -= safe.right / frameW;
   if (rect.y + rect.w > 0.75f) rect.y -= safe.top / H;
   if (rect.y < 0.25f) rect.y += safe.bottom / H;
@@ -200,6 +204,16 @@ void MissionHud::place(Widget& w, glm::vec4 rect) {
 }
 
 void MissionHud::layOut() {
+  // The top left row starts after the scene's pause button, wherever that sits on this screen.
+  topLeftShift_ = 0.f;
+  const engine::Screen& s = engine().screen();
+  float H = static_cast<float>(std::max(s.height, 1));
+  float frameW = std::min(static_cast<float>(std::max(s.width, 1)), H * kAspect);
+  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+    if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
+      glm::vec4 r = pixelRectOf(lm->pauseBtn, {static_cast<float>(s.width), H});
+      topLeftShift_ = std::max(0.f, (r.x + r.z) / frameW + 0.015f - kTopLeftX);
+    }
   for (Widget& w : widgets_)
     if (w.object->name() != "StickBase" && w.object->name() != "StickKnob" &&
         w.object->name().rfind("DamageMark", 0) != 0 && w.object->name() != "HealthFill")

@@ -76,6 +76,7 @@ class MissionHud : public engine::SceneScript {
   uint64_t seenHits_ = 0, seenKills_ = 0, seenDamage_ = 0;
   double hitUntil_ = 0, killUntil_ = 0, damageUntil_ = 0;
   glm::vec3 damageFrom_{0.f};
+  float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button
   bool escapeWasDown_ = false;
   bool built_ = false;
 };

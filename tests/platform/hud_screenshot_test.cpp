@@ -87,12 +87,15 @@ TEST_P(HudShot, EveryElementSitsAtItsAnchoredPlace) {
   const float right = W - frame;                    // where the right group's frame starts
   const float px = H / 720.f;                       // a pixel of the 720-high layout
 
-  // Health: a full green bar at the top left.
-  Rgb health = at(static_cast<int>(0.26f * frame), static_cast<int>(0.935f * H));
+  // Health: a full green bar at the top left, after the pause button (which the scene places
+  // across the whole width).
+  const float healthX = std::max(0.14f * frame, 0.12f * W + 0.015f * frame);
+  Rgb health = at(static_cast<int>(healthX + 0.12f * frame), static_cast<int>(0.935f * H));
   EXPECT_GT(health.g, 150);
   EXPECT_GT(health.g, health.r + 40);
   EXPECT_GT(health.g, health.b + 40);
-  EXPECT_TRUE(textIn(0.395f * frame, 0.9f * H, 0.475f * frame, 0.97f * H)) << "no health number";
+  EXPECT_TRUE(textIn(healthX + 0.255f * frame, 0.9f * H, healthX + 0.335f * frame, 0.97f * H))
+      << "no health number";
 
   // Magazine and reserve at the top right, against the right edge.
   EXPECT_TRUE(textIn(right + 0.78f * frame, 0.81f * H, right + 0.98f * frame, 0.88f * H))
