@@ -33,7 +33,6 @@ constexpr int kMaxShots = 1000;       // a kill that takes more is reported as i
 constexpr float kShotStandOff = 4.f;  // metres from the target when the player must move
 constexpr float kUseStandOff = 1.5f;  // metres, well inside the use range
 
-
 PlayerController* findPlayer(Driver& d, std::string& why) {
   engine::Scene* scene = d.engine().scene();
   PlayerController* p = PlayerController::instance;

@@ -19,13 +19,17 @@ const std::string kOk = "ok";
 // The driver's keys are one more keyboard: sources of their own, clear of scancodes and fingers.
 constexpr int kDriverKeySource = -100;
 
-const std::pair<const char*, engine::Key> kKeys[] = {
-    {"escape", engine::Key::Escape}, {"forward", engine::Key::Forward},
-    {"backward", engine::Key::Backward}, {"left", engine::Key::Left},
-    {"right", engine::Key::Right},   {"jump", engine::Key::Jump},
-    {"fire", engine::Key::Fire},     {"use", engine::Key::Use},
-    {"reload", engine::Key::Reload}, {"switch", engine::Key::Switch},
-    {"run", engine::Key::Run}};
+const std::pair<const char*, engine::Key> kKeys[] = {{"escape", engine::Key::Escape},
+                                                     {"forward", engine::Key::Forward},
+                                                     {"backward", engine::Key::Backward},
+                                                     {"left", engine::Key::Left},
+                                                     {"right", engine::Key::Right},
+                                                     {"jump", engine::Key::Jump},
+                                                     {"fire", engine::Key::Fire},
+                                                     {"use", engine::Key::Use},
+                                                     {"reload", engine::Key::Reload},
+                                                     {"switch", engine::Key::Switch},
+                                                     {"run", engine::Key::Run}};
 
 std::string keyCommand(Driver& d, const std::string& rest) {
   Split s = splitWord(trim(rest));
@@ -76,7 +80,7 @@ std::string touchCommand(Driver& d, const std::string& rest) {
     r = trim(s.rest);
   }
   if (args.size() < 3 || args.size() > 4) return Driver::error(usage);
-  Uint32 type = args[0] == "down" ? SDL_FINGERDOWN
+  Uint32 type = args[0] == "down"   ? SDL_FINGERDOWN
                 : args[0] == "move" ? SDL_FINGERMOTION
                 : args[0] == "up"   ? SDL_FINGERUP
                                     : 0;

@@ -23,7 +23,6 @@ namespace app {
 
 namespace {
 
-
 // A living player of the running mission, the one the mouse looks through.
 bool playerInControl(engine::Engine& e) {
   if (!e.scene()) return false;

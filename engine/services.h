@@ -5,13 +5,26 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-enum class Key { Escape, Forward, Backward, Left, Right, Jump, Fire, Use, Reload, Switch, Run, Count };
+enum class Key {
+  Escape,
+  Forward,
+  Backward,
+  Left,
+  Right,
+  Jump,
+  Fire,
+  Use,
+  Reload,
+  Switch,
+  Run,
+  Count
+};
 
 // An on-screen control where a thumb works the player: its name ("stick", "look", "fire",
 // "reload", "jump", "use", "switch", "heal", "pause") and its rectangle in pixels from the bottom

@@ -37,7 +37,7 @@ class PlayerController : public engine::SceneScript {
   float useRange = 3.f;                    // metres from the camera
   engine::SceneObject* reticle = nullptr;  // the aiming mark; an Image on it is coloured
 
-  static constexpr float kMaxPitch = 85.f;       // degrees up or down
+  static constexpr float kMaxPitch = 85.f;  // degrees up or down
   // The player's own look settings in the store, read at the start: the sensitivity in percent
   // (unset reads 0 and means 100) and inverted look (1).
   static constexpr const char* kSensitivityKey = "LookSensitivity";

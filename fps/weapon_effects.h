@@ -19,11 +19,11 @@ struct ShotResult;
 
 class WeaponEffects {
  public:
-  static constexpr int kMarks = 24;          // the oldest impact mark is reused
+  static constexpr int kMarks = 24;  // the oldest impact mark is reused
   static constexpr double kFlashSeconds = 0.06;
   static constexpr double kHitFlashSeconds = 0.12;
-  static constexpr float kRecoilKick = 0.05f;  // metres back per shot
-  static constexpr float kRecoilReturn = 14.f; // per second, exponential
+  static constexpr float kRecoilKick = 0.05f;   // metres back per shot
+  static constexpr float kRecoilReturn = 14.f;  // per second, exponential
 
   // Builds the view model under `weapon`'s object for weapon position `position` (0 is the
   // fallback). Idempotent.

@@ -16,7 +16,9 @@ namespace {
 
 constexpr float kAspect = engine::RectTransform::kReferenceAspect;
 // A square of `h` of the frame's height, as a width in a 16:9 frame.
-constexpr float sq(float h) { return h / kAspect; }
+constexpr float sq(float h) {
+  return h / kAspect;
+}
 
 const glm::vec4 kControl{1.f, 1.f, 1.f, 0.22f};
 const glm::vec4 kControlText{1.f, 1.f, 1.f, 0.85f};
@@ -129,25 +131,28 @@ void MissionHud::build() {
   add("HealthBack", Side::Left, {kTopLeftX, 0.915f, 0.25f, 0.04f}, kShade);
   add("HealthFill", Side::Left, {kTopLeftX + 0.005f, 0.922f, 0.24f, 0.026f},
       {0.3f, 0.85f, 0.35f, 0.95f});
-  healthText_ = &addLabel("HealthText", Side::Left, {kTopLeftX + 0.255f, 0.9f, 0.08f, 0.07f},
-                          "100", 30, kWhite);
+  healthText_ = &addLabel("HealthText", Side::Left, {kTopLeftX + 0.255f, 0.9f, 0.08f, 0.07f}, "100",
+                          30, kWhite);
 
   // The held weapon, top right under the enemies left: magazine / reserve, a bar while reloading.
-  ammoText_ =
-      &addLabel("AmmoText", Side::Right, {0.78f, 0.81f, 0.2f, 0.07f}, "0 / 0", 34, kWhite);
+  ammoText_ = &addLabel("AmmoText", Side::Right, {0.78f, 0.81f, 0.2f, 0.07f}, "0 / 0", 34, kWhite);
   add("ReloadBar", Side::Right, {0.79f, 0.8f, 0.18f, 0.012f}, {1.f, 0.8f, 0.2f, 0.9f});
   addLabel("ReloadText", Side::Right, {0.78f, 0.75f, 0.2f, 0.045f}, "RELOADING", 22,
            {1.f, 0.8f, 0.2f, 1.f});
 
-
   // A thin crosshair of four strokes and a dot, in pixels of a 720-high frame.
   const float px = 1.f / 720.f, pw = px / kAspect;
   const float gap = 7.f, len = 12.f, thick = 2.f;
-  add("CrossLeft", Side::Centre, {0.5f - (gap + len) * pw, 0.5f - thick / 2 * px, len * pw, thick * px}, kWhite);
-  add("CrossRight", Side::Centre, {0.5f + gap * pw, 0.5f - thick / 2 * px, len * pw, thick * px}, kWhite);
-  add("CrossDown", Side::Centre, {0.5f - thick / 2 * pw, 0.5f - (gap + len) * px, thick * pw, len * px}, kWhite);
-  add("CrossUp", Side::Centre, {0.5f - thick / 2 * pw, 0.5f + gap * px, thick * pw, len * px}, kWhite);
-  add("CrossDot", Side::Centre, {0.5f - thick / 2 * pw, 0.5f - thick / 2 * px, thick * pw, thick * px}, kWhite);
+  add("CrossLeft", Side::Centre,
+      {0.5f - (gap + len) * pw, 0.5f - thick / 2 * px, len * pw, thick * px}, kWhite);
+  add("CrossRight", Side::Centre, {0.5f + gap * pw, 0.5f - thick / 2 * px, len * pw, thick * px},
+      kWhite);
+  add("CrossDown", Side::Centre,
+      {0.5f - thick / 2 * pw, 0.5f - (gap + len) * px, thick * pw, len * px}, kWhite);
+  add("CrossUp", Side::Centre, {0.5f - thick / 2 * pw, 0.5f + gap * px, thick * pw, len * px},
+      kWhite);
+  add("CrossDot", Side::Centre,
+      {0.5f - thick / 2 * pw, 0.5f - thick / 2 * px, thick * pw, thick * px}, kWhite);
 
   // Hit marker: four small corners; the kill marker: bigger, red, with a word.
   for (int i = 0; i < 4; ++i) {
@@ -160,8 +165,8 @@ void MissionHud::build() {
         {0.5f + sx * 16.f * pw - k / 2 * pw, 0.5f + sy * 16.f * px - k / 2 * px, k * pw, k * px},
         kKillRed);
   }
-  killText_ = &addLabel("KillText", Side::Centre, {0.4f, 0.4f, 0.2f, 0.05f}, "ELIMINATED", 24,
-                        kKillRed);
+  killText_ =
+      &addLabel("KillText", Side::Centre, {0.4f, 0.4f, 0.2f, 0.05f}, "ELIMINATED", 24, kKillRed);
   // Where the last hit came from: a mark on a ring around the crosshair.
   add("DamageMark", Side::Centre, {0.5f, 0.5f, sq(0.035f), 0.035f}, {1.f, 0.15f, 0.1f, 0.f});
   add("DamageMarkTip", Side::Centre, {0.5f, 0.5f, sq(0.02f), 0.02f}, {1.f, 0.15f, 0.1f, 0.f});
@@ -336,7 +341,8 @@ void MissionHud::showStick() {
     centre = {s.origin.x / frameW, s.origin.y / H};
     at = {s.knob.x / frameW, s.knob.y / H};
   }
-  place(*base, {centre.x - base->base.z / 2, centre.y - base->base.w / 2, base->base.z, base->base.w});
+  place(*base,
+        {centre.x - base->base.z / 2, centre.y - base->base.w / 2, base->base.z, base->base.w});
   place(*knob, {at.x - knob->base.z / 2, at.y - knob->base.w / 2, knob->base.z, knob->base.w});
   if (s.held) {
     // The stick sits exactly under the thumb, whatever the safe area did to its rest place.

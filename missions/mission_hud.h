@@ -10,10 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/scene_script.h"
 
@@ -27,7 +26,7 @@ namespace missions {
 
 class MissionHud : public engine::SceneScript {
  public:
-  static constexpr double kHitMarkerSeconds = 0.18;   // real time
+  static constexpr double kHitMarkerSeconds = 0.18;  // real time
   static constexpr double kKillMarkerSeconds = 0.7;
   static constexpr double kDamageSeconds = 1.2;
   static constexpr float kDamageRadius = 0.16f;  // of the screen's height, around the crosshair

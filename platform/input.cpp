@@ -107,7 +107,8 @@ void HeldKeys::applyTo(engine::Input& input) const {
 
 // --- the router --------------------------------------------------------------------------------
 
-InputRouter::InputRouter(engine::Engine& engine) : engine_(engine), controls_(engine.input(), keys_) {}
+InputRouter::InputRouter(engine::Engine& engine)
+    : engine_(engine), controls_(engine.input(), keys_) {}
 
 void InputRouter::beginFrame() {
   keys_.beginFrame();
@@ -282,7 +283,8 @@ void InputRouter::fingerMove(int64_t finger, glm::vec2 p) {
   UiFinger& f = it->second;
   glm::vec2 delta = p - f.last;
   f.last = p;
-  if (f.target && sameScene(f.scene)) sendPointer(*f.target, engine::PointerPhase::Drag, {p, delta});
+  if (f.target && sameScene(f.scene))
+    sendPointer(*f.target, engine::PointerPhase::Drag, {p, delta});
 }
 
 void InputRouter::fingerUp(int64_t finger, glm::vec2 p) {

@@ -93,7 +93,7 @@ TEST_F(Thumbs, ADragOnTheLeftHalfWalksRunsOrRestsByHowFarItGoes) {
   const float radius = platform::TouchControls::kStickRadius;  // of the height
   struct Case {
     const char* what;
-    float push;  // radii up the screen from where the thumb landed
+    float push;         // radii up the screen from where the thumb landed
     float least, most;  // metres in half a second
   };
   const float walk = fps::PlayerController::instance->walkSpeed * 0.5f;
@@ -136,24 +136,24 @@ TEST_F(Thumbs, ASwipeOnTheRightHalfTurnsTheViewByTheSetSensitivity) {
                         {"LookSensitivity 50", 0.5f},
                         {"LookSensitivity 100", 1.f}};
   for (int invert : {0, 1}) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.keys) + (invert ? " inverted" : ""));
-    start(1, {c.keys, "InvertLook " + std::to_string(invert)});
-    Pose before = pose();
-    // A tenth of the width to the right and a twentieth of the height up.
-    ok("touch down 2 0.75 0.5");
-    ok("touch move 2 0.85 0.45");
-    ok("frames 1");
-    ok("touch up 2 0.85 0.45");
-    Pose after = pose();
-    const float perPixel = platform::TouchControls::kLookDegreesPerScreen / screenHeight();
-    float yaw = 0.1f * screenWidth() * perPixel * c.factor;
-    float pitch = 0.05f * screenHeight() * perPixel * c.factor * (invert ? -1.f : 1.f);
-    EXPECT_NEAR(turned(before.yaw, after.yaw), yaw, 0.15f);
-    EXPECT_NEAR(after.pitch - before.pitch, pitch, 0.15f);
-    // The look area never moves the player.
-    EXPECT_LT(travelled(before, after), 0.01f);
-  }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + (invert ? " inverted" : ""));
+      start(1, {c.keys, "InvertLook " + std::to_string(invert)});
+      Pose before = pose();
+      // A tenth of the width to the right and a twentieth of the height up.
+      ok("touch down 2 0.75 0.5");
+      ok("touch move 2 0.85 0.45");
+      ok("frames 1");
+      ok("touch up 2 0.85 0.45");
+      Pose after = pose();
+      const float perPixel = platform::TouchControls::kLookDegreesPerScreen / screenHeight();
+      float yaw = 0.1f * screenWidth() * perPixel * c.factor;
+      float pitch = 0.05f * screenHeight() * perPixel * c.factor * (invert ? -1.f : 1.f);
+      EXPECT_NEAR(turned(before.yaw, after.yaw), yaw, 0.15f);
+      EXPECT_NEAR(after.pitch - before.pitch, pitch, 0.15f);
+      // The look area never moves the player.
+      EXPECT_LT(travelled(before, after), 0.01f);
+    }
   }
 }
 

@@ -44,7 +44,8 @@ struct Outcome {
 };
 
 // Runs the command in a process group of its own, so that on a timeout Xvfb goes too.
-inline Outcome runBounded(std::vector<std::string> args, const fs::path& dir, std::chrono::seconds limit) {
+inline Outcome runBounded(std::vector<std::string> args, const fs::path& dir,
+                          std::chrono::seconds limit) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;

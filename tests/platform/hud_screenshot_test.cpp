@@ -67,8 +67,8 @@ class HudShot : public ::testing::TestWithParam<Size> {
 TEST_P(HudShot, EveryElementSitsAtItsAnchoredPlace) {
   const Size s = GetParam();
   const fs::path shot = dir_ / "hud.png";
-  std::ofstream(dir_ / "script.txt") << "set Level 2\nload GamePlay\nframes 5\nscreenshot "
-                                     << shot.string() << "\nquit\n";
+  std::ofstream(dir_ / "script.txt")
+      << "set Level 2\nload GamePlay\nframes 5\nscreenshot " << shot.string() << "\nquit\n";
   std::string screen = "-screen 0 2560x1080x24";
   platform_test::Outcome r = platform_test::runBounded(
       {"xvfb-run", "-a", "-s", screen, FPS_GAME_BINARY, "--store", ":memory:", "--width",
