@@ -288,8 +288,12 @@ std::string aimCommand(Driver& d, const std::string& rest) {
   if (!p) return Driver::error(why);
   engine::SceneObject* target = d.engine().scene()->find(path);
   if (!target || target->destroyed()) return Driver::error("no object " + path);
+  // An object without a collider of its own (an enemy's root) is aimed at by its first body.
+  const engine::SceneObject* at = target;
+  if (!target->getComponent<engine::Collider>())
+    if (auto* c = target->getComponentInChildren<engine::Collider>()) at = &c->object();
   return runGameCode(d.engine(), [&] {
-    p->aimAt(aimPoint(*target));
+    p->aimAt(aimPoint(*at));
     return kOk;
   });
 }
