@@ -52,9 +52,8 @@ class Fingers : public ::testing::Test {
       return true;
     });
     ASSERT_TRUE(eng.loadScene("Thumbs"));
-    eng.input().touchControls = {{"stick", {0, 0, 500, 400}},
-                                 {"look", {500, 0, 500, 500}},
-                                 {"fire", {800, 50, 100, 100}}};
+    eng.input().touchControls = {
+        {"stick", {0, 0, 500, 400}}, {"look", {500, 0, 500, 500}}, {"fire", {800, 50, 100, 100}}};
   }
 
   // y from the top, as SDL gives it.
