@@ -25,6 +25,15 @@ class TapProbe : public engine::SceneScript {
   void Tapped(const std::string& which) { g_pressed.push_back(which); }
 };
 
+// Any scene's controller with a pause of its own (a mission, the tutorial, the vehicle run).
+class PausingController : public engine::SceneScript {
+ public:
+  void PauseButton() {
+    g_pressed.push_back("paused");
+    engine().time().timeScale = 0;
+  }
+};
+
 // A 1000 x 500 pixel screen with a pause button at the top left, over the stick's half, and the
 // controls a HUD would publish.
 class Fingers : public ::testing::Test {
@@ -37,6 +46,9 @@ class Fingers : public ::testing::Test {
     std::call_once(once, [] {
       engine::registerBuiltinTypes();
       engine::Registry::get().add<TapProbe>("TapProbe").handler("Tapped", &TapProbe::Tapped);
+      engine::Registry::get()
+          .add<PausingController>("PausingController")
+          .handler("PauseButton", &PausingController::PauseButton);
     });
     g_pressed.clear();
     eng.screen() = {1000, 500};
@@ -44,6 +56,7 @@ class Fingers : public ::testing::Test {
     eng.registerScene("Thumbs", [](engine::Scene& s, std::string&) {
       engine::SceneObject& probe = s.createObject("Probe");
       probe.addComponent<TapProbe>();
+      s.createObject("Controller").addComponent<PausingController>();
       engine::SceneObject& pause = s.createObject("Pause");
       auto& r = pause.addComponent<engine::RectTransform>();
       r.x = 0, r.y = 0.8f, r.width = 0.1f, r.height = 0.2f;
@@ -157,7 +170,24 @@ TEST_F(Fingers, GoingToTheBackgroundLetsGoOfEveryFinger) {
   EXPECT_FALSE(eng.input().getKey(Key::Fire));
   // A lift that comes later finds nothing to end.
   finger(SDL_FINGERUP, 3, 0.85f, 0.8f);
-  EXPECT_TRUE(g_pressed.empty());
+  // The scene's controller was paused through its own handler, once: a frozen game is left be.
+  EXPECT_EQ(g_pressed, std::vector<std::string>{"paused"});
+  router.handle(e);
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  router.handle(lost);
+  EXPECT_EQ(g_pressed, std::vector<std::string>{"paused"});
+  EXPECT_EQ(eng.time().timeScale, 0.f);
+}
+
+TEST_F(Fingers, OnTheDesktopLosingTheFocusIsGoingToTheBackground) {
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  router.handle(lost);
+  EXPECT_TRUE(router.takeBackground());
+  EXPECT_EQ(g_pressed, std::vector<std::string>{"paused"});
 }
 
 }  // namespace
