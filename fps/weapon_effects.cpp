@@ -15,7 +15,10 @@ namespace {
 
 const char* const kViewModel = "ViewModel";
 const char* const kMuzzleFlash = "MuzzleFlash";
-const glm::vec3 kHold(0.17f, -0.14f, 0.4f);  // from the camera: right, down, ahead
+const glm::vec3 kHold(0.13f, -0.11f, 0.34f);  // from the camera: right, down, ahead
+// The model is drawn at half size and half the distance: it looks the same, but stays inside the
+// player's capsule, so a wall in front does not swallow the gun.
+constexpr float kViewScale = 0.5f;
 
 const glm::vec3 kGunMetal(0.16f, 0.17f, 0.19f);
 const glm::vec3 kDarkMetal(0.08f, 0.08f, 0.09f);
@@ -98,7 +101,8 @@ void WeaponEffects::buildViewModel(Weapon& weapon, int32_t position) {
   engine::SceneObject& w = weapon.object();
   if (w.findChild(kViewModel)) return;
   engine::SceneObject& view = w.scene().createObject(kViewModel, &w);
-  view.transform.localPosition = kHold;
+  view.transform.localPosition = kHold * kViewScale;
+  view.transform.localScale = glm::vec3(kViewScale);
   Model model = modelFor(position);
   for (const Part& p : model.parts) box(view, p.centre, p.size, p.colour);
   engine::SceneObject& flash = w.scene().createObject(kMuzzleFlash, &view);
@@ -169,7 +173,8 @@ void WeaponEffects::update(double now, double dt) {
   if (recoiling_) {
     recoil_ *= static_cast<float>(std::exp(-kRecoilReturn * std::max(0.0, dt)));
     if (engine::SceneObject* view = recoiling_->object().findChild(kViewModel)) {
-      view->transform.localPosition = kHold + glm::vec3(0.f, recoil_ * 0.3f, -recoil_);
+      view->transform.localPosition =
+          (kHold + glm::vec3(0.f, recoil_ * 0.3f, -recoil_)) * kViewScale;
       view->transform.localRotation = glm::angleAxis(-recoil_ * 4.f, glm::vec3(1, 0, 0));
     }
     if (recoil_ < 1e-4f) recoiling_ = nullptr;
