@@ -232,7 +232,6 @@ void MissionHud::Update() {
   bool shown = root_->activeInHierarchy();
   bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
   publishControls(playing);
-  backKey();
   if (!shown) return;
   showHealth();
   showWeapon();
@@ -373,20 +372,6 @@ void MissionHud::publishControls(bool playing) {
   // The stick floats anywhere on the lower left; the look area is the whole right half.
   spots.push_back({"stick", {0.f, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
   spots.push_back({"look", {screen.x * 0.5f, 0.f, screen.x * 0.5f, screen.y}});
-}
-
-void MissionHud::backKey() {
-  bool down = engine().input().getKey(engine::Key::Escape);
-  bool pressed = down && !escapeWasDown_;
-  escapeWasDown_ = down;
-  if (!pressed) return;
-  LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
-  if (!lm || !lm->pausePanel) return;
-  // The back key works the pause panel as its buttons do; on a result screen it does nothing.
-  if (lm->pausePanel->activeInHierarchy())
-    lm->ResumeButton();
-  else if (engine().time().timeScale > 0 && !lm->levelcomplete)
-    lm->PauseButton();
 }
 
 }  // namespace missions

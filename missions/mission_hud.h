@@ -3,7 +3,7 @@
 // weapon's magazine and reserve with a reload bar, a thin crosshair, a hit marker and a distinct
 // kill marker, where damage came from, and the enemies left. The controls (move stick, look area,
 // fire, reload, jump, use, switch) are widgets here, published to the input each frame with the
-// scene's heal and pause buttons; the back key opens and closes the pause panel.
+// scene's heal and pause buttons.
 //
 // Everything is anchored: the left and right groups keep their 16:9 shapes against their own
 // screen edge on wider phones (RectTransform aspectFit), and stay out of the safe area's insets.
@@ -64,7 +64,6 @@ class MissionHud : public engine::SceneScript {
   void showMarkers();
   void showStick();
   void publishControls(bool playing);
-  void backKey();
   Widget* find(const std::string& name);
 
   engine::SceneObject* root_ = nullptr;
@@ -76,7 +75,6 @@ class MissionHud : public engine::SceneScript {
   double hitUntil_ = 0, killUntil_ = 0, damageUntil_ = 0;
   glm::vec3 damageFrom_{0.f};
   float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button
-  bool escapeWasDown_ = false;
   bool built_ = false;
 };
 

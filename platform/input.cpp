@@ -149,10 +149,18 @@ void InputRouter::setCaptured(bool captured) {
 
 void InputRouter::setKey(int source, engine::Key key, bool down) {
   if (down)
-    keys_.press(source, key);
+    press(source, key);
   else
     keys_.forget(source);
   keys_.applyTo(engine_.input());
+}
+
+void InputRouter::press(int source, engine::Key key) {
+  bool wasHeld = keys_.held(key);
+  keys_.press(source, key);
+  keys_.applyTo(engine_.input());
+  // The phone's back key works the scene's pause panel; the game still sees it held.
+  if (key == engine::Key::Escape && !wasHeld) backKey(engine_);
 }
 
 void InputRouter::handle(const SDL_Event& e) {
@@ -241,10 +249,11 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   }
   std::optional<engine::Key> k = keyForScancode(e.keysym.scancode);
   if (!k) return;
-  if (e.type == SDL_KEYDOWN)
-    keys_.press(source, *k);
-  else
-    keys_.release(source);
+  if (e.type == SDL_KEYDOWN) {
+    press(source, *k);
+    return;
+  }
+  keys_.release(source);
   keys_.applyTo(engine_.input());
 }
 

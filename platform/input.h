@@ -83,6 +83,7 @@ class InputRouter {
 
  private:
   void key(const SDL_KeyboardEvent& e);
+  void press(int source, engine::Key key);
   glm::vec2 fingerPixels(float x, float y) const;
   void fingerDown(int64_t finger, glm::vec2 p, bool mouse);
   void fingerMove(int64_t finger, glm::vec2 p);

@@ -28,9 +28,16 @@ class TapProbe : public engine::SceneScript {
 // Any scene's controller with a pause of its own (a mission, the tutorial, the vehicle run).
 class PausingController : public engine::SceneScript {
  public:
+  engine::SceneObject* pausePanel = nullptr;
   void PauseButton() {
     g_pressed.push_back("paused");
     engine().time().timeScale = 0;
+    if (pausePanel) pausePanel->setActive(true);
+  }
+  void ResumeButton() {
+    g_pressed.push_back("resumed");
+    engine().time().timeScale = 1;
+    if (pausePanel) pausePanel->setActive(false);
   }
 };
 
@@ -48,7 +55,9 @@ class Fingers : public ::testing::Test {
       engine::Registry::get().add<TapProbe>("TapProbe").handler("Tapped", &TapProbe::Tapped);
       engine::Registry::get()
           .add<PausingController>("PausingController")
-          .handler("PauseButton", &PausingController::PauseButton);
+          .field("pausePanel", &PausingController::pausePanel)
+          .handler("PauseButton", &PausingController::PauseButton)
+          .handler("ResumeButton", &PausingController::ResumeButton);
     });
     g_pressed.clear();
     eng.screen() = {1000, 500};
@@ -56,7 +65,9 @@ class Fingers : public ::testing::Test {
     eng.registerScene("Thumbs", [](engine::Scene& s, std::string&) {
       engine::SceneObject& probe = s.createObject("Probe");
       probe.addComponent<TapProbe>();
-      s.createObject("Controller").addComponent<PausingController>();
+      auto& controller = s.createObject("Controller").addComponent<PausingController>();
+      controller.pausePanel = &s.createObject("PausePanel");
+      controller.pausePanel->setActive(false);
       engine::SceneObject& pause = s.createObject("Pause");
       auto& r = pause.addComponent<engine::RectTransform>();
       r.x = 0, r.y = 0.8f, r.width = 0.1f, r.height = 0.2f;
@@ -179,6 +190,29 @@ TEST_F(Fingers, GoingToTheBackgroundLetsGoOfEveryFinger) {
   router.handle(lost);
   EXPECT_EQ(g_pressed, std::vector<std::string>{"paused"});
   EXPECT_EQ(eng.time().timeScale, 0.f);
+}
+
+TEST_F(Fingers, TheBackKeyOpensThePausePanelAndClosesItButLeavesAFrozenGame) {
+  auto back = [this](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    router.handle(e);
+  };
+  back(SDL_KEYDOWN);
+  EXPECT_TRUE(eng.input().getKey(Key::Escape));  // the game still sees its escape key
+  back(SDL_KEYDOWN);                             // held, not pressed again
+  back(SDL_KEYUP);
+  router.beginFrame();
+  back(SDL_KEYDOWN);
+  back(SDL_KEYUP);
+  router.beginFrame();
+  EXPECT_EQ(g_pressed, (std::vector<std::string>{"paused", "resumed"}));
+  EXPECT_EQ(eng.time().timeScale, 1.f);
+  // A result screen: frozen, no pause panel open.
+  eng.time().timeScale = 0;
+  back(SDL_KEYDOWN);
+  EXPECT_EQ(g_pressed.size(), 2u);
 }
 
 TEST_F(Fingers, OnTheDesktopLosingTheFocusIsGoingToTheBackground) {
