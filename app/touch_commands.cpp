@@ -116,9 +116,27 @@ std::string appEvent(Driver& d, const std::string& command, const std::string& r
   });
 }
 
+// The screen's edges that a notch or rounded corners cover, as a phone reports them.
+std::string safeAreaCommand(Driver& d, const std::string& rest) {
+  float v[4] = {};
+  std::string_view r = trim(rest);
+  for (float& f : v) {
+    Split s = splitWord(r);
+    std::optional<double> n = parseNumber(s.word);
+    if (!n || *n < 0 || *n > 100000)
+      return Driver::error("safearea needs LEFT TOP RIGHT BOTTOM in pixels, 0 or more");
+    f = static_cast<float>(*n);
+    r = trim(s.rest);
+  }
+  if (!r.empty()) return Driver::error("safearea needs LEFT TOP RIGHT BOTTOM in pixels, 0 or more");
+  d.engine().input().safeArea = {v[0], v[2], v[1], v[3]};
+  return kOk;
+}
+
 }  // namespace
 
 void registerInputCommands(Driver& driver) {
+  driver.addCommand("safearea", safeAreaCommand);
   driver.addCommand("key", keyCommand);
   driver.addCommand("touch", touchCommand);
   driver.addCommand("background", [](Driver& d, const std::string& rest) {

@@ -184,6 +184,20 @@ TEST_F(Thumbs, HoldingFireFiresAtTheWeaponsRateWithASoundForEveryShot) {
   EXPECT_EQ(w.ammoInMagazine, after);
 }
 
+TEST_F(Thumbs, TheControlsStayOutOfTheSafeArea) {
+  start();
+  float x = game.engine().input().touchControl("fire")->rect.x;
+  ok("safearea 90 0 70 0");
+  ok("frames 1");
+  EXPECT_NEAR(game.engine().input().touchControl("fire")->rect.x, x - 70, 0.5f);
+  // The name still finds the button where it now is.
+  int ammo = held().ammoInMagazine;
+  ok("touch down 3 fire");
+  ok("frames 1");
+  ok("touch up 3 fire");
+  EXPECT_LT(held().ammoInMagazine, ammo);
+}
+
 TEST_F(Thumbs, ThreeFingersMoveTurnAndFireAtOnce) {
   start();
   fps::Weapon& w = held();
@@ -234,6 +248,8 @@ TEST_F(Thumbs, ATapOnHealHeals) {
 
 TEST_F(Thumbs, AControlNameOffTheScreenIsAnError) {
   start();
+  EXPECT_THAT(run("safearea 1 2 3"), HasSubstr("LEFT TOP RIGHT BOTTOM"));
+  EXPECT_THAT(run("safearea 1 2 3 -4"), HasSubstr("LEFT TOP RIGHT BOTTOM"));
   EXPECT_THAT(run("touch down 1 nowhere"), HasSubstr("no touch control nowhere"));
   EXPECT_THAT(run("touch down 1 1.5 0.5"), HasSubstr("fractions"));
   EXPECT_THAT(run("touch sideways 1 0.5 0.5"), HasSubstr("down|move|up"));
