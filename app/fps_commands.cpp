@@ -315,8 +315,10 @@ std::string posCommand(Driver& d, const std::string& rest) {
   PlayerController* p = findPlayer(d, why);
   if (!p) return Driver::error(why);
   glm::vec3 pos = p->transform().position();
+  float yaw = p->yaw();
+  if (yaw >= 359.95f) yaw = 0.f;  // prints as 0.0, not 360.0
   return oneDecimal(pos.x) + " " + oneDecimal(pos.y) + " " + oneDecimal(pos.z) + " yaw " +
-         oneDecimal(p->yaw()) + " pitch " + oneDecimal(p->pitch());
+         oneDecimal(yaw) + " pitch " + oneDecimal(p->pitch());
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ void PlayerController::look(const glm::vec2& degrees) {
 float PlayerController::yaw() const {
   glm::vec3 f = transform().forward();
   float deg = glm::degrees(std::atan2(f.x, f.z));
-  return deg < 0 ? deg + 360.f : deg;
+  if (deg < 0) deg += 360.f;
+  return deg >= 360.f ? 0.f : deg;
 }
 
 void PlayerController::applyPitch() {

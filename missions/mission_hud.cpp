@@ -251,8 +251,9 @@ void MissionHud::showHealth() {
   auto* image = fill->object->getComponent<engine::Image>();
   image->color = k > 0.5f ? glm::vec4(0.3f + (1.f - k) * 1.2f, 0.85f, 0.35f, 0.95f)
                           : glm::vec4(0.95f, 0.2f + k * 1.2f, 0.2f, 0.95f);
-  float hp = std::isfinite(p->hitPoints) ? std::max(0.f, p->hitPoints) : 0.f;
-  healthText_->text = std::to_string(static_cast<int>(std::ceil(hp)));
+  // Within what an int holds, whatever a scene file put there.
+  float hp = std::isfinite(p->hitPoints) ? std::clamp(p->hitPoints, 0.f, 1e9f) : 0.f;
+  healthText_->text = std::to_string(static_cast<int32_t>(std::ceil(hp)));
 }
 
 void MissionHud::showWeapon() {
