@@ -180,7 +180,11 @@ void MissionHud::build() {
     add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name);
     addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
              c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
+    controls_.push_back(find(c.widget)->object);
+    controls_.push_back(find(std::string(c.widget) + "Text")->object);
   }
+  controls_.push_back(find("StickBase")->object);
+  controls_.push_back(find("StickKnob")->object);
   // Hidden until there is something to show.
   for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "Hit0", "Hit1", "Hit2", "Hit3",
                              "Kill0", "Kill1", "Kill2", "Kill3"})
@@ -232,6 +236,11 @@ void MissionHud::Update() {
   bool shown = root_->activeInHierarchy();
   bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
   publishControls(playing);
+  // Paused or ended, the thumbs' controls go: only the game's buttons answer then.
+  if (playing != controlsShown_) {
+    controlsShown_ = playing;
+    for (engine::SceneObject* o : controls_) o->setActive(playing);
+  }
   if (!shown) return;
   showHealth();
   showWeapon();

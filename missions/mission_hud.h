@@ -68,6 +68,8 @@ class MissionHud : public engine::SceneScript {
 
   engine::SceneObject* root_ = nullptr;
   std::vector<Widget> widgets_;
+  std::vector<engine::SceneObject*> controls_;  // the thumb controls' widgets
+  bool controlsShown_ = true;
   engine::Label* healthText_ = nullptr;
   engine::Label* ammoText_ = nullptr;
   engine::Label* killText_ = nullptr;

@@ -145,9 +145,12 @@ TEST_F(Hud, ControlsAreOfferedOnlyWhileThePlayerPlays) {
   ASSERT_EQ(run("frames 1"), "ok");
   EXPECT_EQ(in.touchControl("fire"), nullptr);
   EXPECT_EQ(in.touchControl("stick"), nullptr);
+  EXPECT_FALSE(shown("Fire"));
+  EXPECT_FALSE(shown("StickBase"));
   ASSERT_EQ(run("click ResumeButton"), "ok");
   ASSERT_EQ(run("frames 1"), "ok");
   EXPECT_NE(in.touchControl("fire"), nullptr);
+  EXPECT_TRUE(shown("Fire"));
   // The player's death takes the controls away with the HUD, and the back key then does nothing.
   ASSERT_EQ(run("fps hurt 1000"), "ok");
   ASSERT_EQ(run("seconds 1.5"), "ok");
