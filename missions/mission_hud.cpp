@@ -81,7 +81,7 @@ MissionHud::Widget* MissionHud::find(const std::string& name) {
 }
 
 MissionHud::Widget& MissionHud::add(const std::string& name, Side side, glm::vec4 rect,
-                                    glm::vec4 colour, const std::string& sprite) {
+                                    glm::vec4 colour, const std::string& sprite, bool withImage) {
   engine::SceneObject& o = scene().createObject(name, root_);
   Widget w;
   w.object = &o;
@@ -90,9 +90,12 @@ MissionHud::Widget& MissionHud::add(const std::string& name, Side side, glm::vec
   w.rect = &o.addComponent<engine::RectTransform>();
   w.rect->aspectFit = side != Side::Screen;
   w.rect->anchorX = side == Side::Left ? 0.f : side == Side::Right ? 1.f : 0.5f;
-  auto& image = o.addComponent<engine::Image>();
-  image.color = colour;
-  if (!sprite.empty()) image.sprite = engine().sprites().get(sprite);
+  // A label's widget draws only its text.
+  if (withImage) {
+    auto& image = o.addComponent<engine::Image>();
+    image.color = colour;
+    if (!sprite.empty()) image.sprite = engine().sprites().get(sprite);
+  }
   widgets_.push_back(w);
   place(widgets_.back(), rect);
   return widgets_.back();
@@ -100,7 +103,7 @@ MissionHud::Widget& MissionHud::add(const std::string& name, Side side, glm::vec
 
 engine::Label& MissionHud::addLabel(const std::string& name, Side side, glm::vec4 rect,
                                     const std::string& text, float fontSize, glm::vec4 colour) {
-  Widget& w = add(name, side, rect, glm::vec4(0.f));
+  Widget& w = add(name, side, rect, glm::vec4(0.f), "", false);
   auto& label = w.object->addComponent<engine::Label>();
   label.text = text;
   label.fontSize = fontSize;
@@ -190,7 +193,7 @@ void MissionHud::build() {
                              "Kill0", "Kill1", "Kill2", "Kill3"})
     if (Widget* w = find(hidden)) w->object->setActive(false);
 
-  // The player's own settings: effects off means no gunfire either (the package reads the key).
+  // Hits taken before the HUD existed point nowhere.
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
   if (player) seenDamage_ = player->hitsTaken();
 }

@@ -52,7 +52,7 @@ class MissionHud : public engine::SceneScript {
   };
 
   Widget& add(const std::string& name, Side side, glm::vec4 rect, glm::vec4 colour,
-              const std::string& sprite = "");
+              const std::string& sprite = "", bool withImage = true);
   engine::Label& addLabel(const std::string& name, Side side, glm::vec4 rect,
                           const std::string& text, float fontSize, glm::vec4 colour);
   void build();
