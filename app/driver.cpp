@@ -7,14 +7,34 @@
 #include "app/driver_text.h"
 #include "engine/engine.h"
 #include "engine/reflection.h"
+#include "platform/input.h"
 
 namespace app {
 
-Driver::Driver(engine::Engine& engine, double frameSeconds)
+Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRouter* input)
     : engine_(engine), frameSeconds_(frameSeconds > 0 ? frameSeconds : 1.0 / 60.0) {
+  if (!input) {
+    ownInput_ = std::make_unique<platform::InputRouter>(engine);
+    input = ownInput_.get();
+  }
+  input_ = input;
+  step_ = [this] {
+    engine_.step();
+    // The look input and one-frame taps belong to the frame just run.
+    input_->beginFrame();
+    return frameSeconds_;
+  };
   addBuiltinCommands();
   registerFpsCommands(*this);
   registerLinkCommands(*this);
+  registerInputCommands(*this);
+}
+
+Driver::~Driver() = default;
+
+void Driver::setFrameStep(std::function<double()> step, bool fixed) {
+  step_ = std::move(step);
+  fixed_ = fixed;
 }
 
 void Driver::addCommand(const std::string& word, Command fn) {

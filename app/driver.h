@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class Component;
 class Engine;
 class SceneObject;
 }  // namespace engine
+namespace platform {
+class InputRouter;
+}
 
 namespace app {
 
@@ -27,7 +31,18 @@ class Driver {
   using Command = std::function<std::string(Driver&, const std::string& rest)>;
 
   // `frameSeconds` is the length of one engine frame (the fixed-step clock's), used by `seconds`.
-  explicit Driver(engine::Engine& engine, double frameSeconds = 1.0 / 60.0);
+  // Touches, keys and the life cycle go through `input`, the path SDL's events take; without
+  // one the driver keeps its own.
+  explicit Driver(engine::Engine& engine, double frameSeconds = 1.0 / 60.0,
+                  platform::InputRouter* input = nullptr);
+  ~Driver();
+
+  // How one frame runs: returns its length in seconds. By default one step of the engine's fixed
+  // clock; the window plugs in its own frame (events, drawing), on the wall clock unless `fixed`.
+  void setFrameStep(std::function<double()> step, bool fixed);
+  double stepFrame() { return step_(); }
+  bool fixedStep() const { return fixed_; }
+  platform::InputRouter& input() const { return *input_; }
 
   // Adds a command, or replaces the one of the same word. `word` may be several words
   // ("fps kill"): the longest registered word that starts a line wins, and `rest` is the text
@@ -63,6 +78,10 @@ class Driver {
 
   engine::Engine& engine_;
   double frameSeconds_;
+  std::unique_ptr<platform::InputRouter> ownInput_;
+  platform::InputRouter* input_;
+  std::function<double()> step_;
+  bool fixed_ = true;
   bool quit_ = false;
   std::map<std::string, Command> commands_;
 };
@@ -76,5 +95,8 @@ std::string runGameCode(engine::Engine& engine, const std::function<std::string(
 void registerFpsCommands(Driver& driver);
 // `links`, the store links opened so far. Lives in app/link_commands.cpp.
 void registerLinkCommands(Driver& driver);
+// Touches, keys, the life cycle and the headless answer to `screenshot`, added by every Driver.
+// Lives in app/touch_commands.cpp.
+void registerInputCommands(Driver& driver);
 
 }  // namespace app

@@ -27,26 +27,31 @@ std::string noArgument(const std::string& command, const std::string& rest,
 }
 
 
-std::string runFrames(Engine& engine, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) engine.step();
+std::string runFrames(Driver& d, int64_t n) {
+  for (int64_t i = 0; i < n && !d.finished(); ++i) d.stepFrame();
   return kOk;
 }
 
 std::string framesCommand(Driver& d, const std::string& rest) {
   std::optional<int32_t> n = parseInt32(rest);
   if (!n || *n < 0) return Driver::error("frames needs a whole number of frames, 0 or more");
-  return runFrames(d.engine(), *n);
+  return runFrames(d, *n);
 }
 
 std::string secondsCommand(Driver& d, const std::string& rest) {
   std::optional<double> s = parseNumber(rest);
   if (!s || *s < 0) return Driver::error("seconds needs a number of seconds, 0 or more");
+  if (!d.fixedStep()) {
+    // On the wall clock: frames until that much real time has passed.
+    for (double spent = 0; spent < *s && !d.finished();) spent += d.stepFrame();
+    return kOk;
+  }
   // A hair under a whole frame is that frame: 0.5 s at 1/60 s is 30 frames, not 31.
   double frames = std::ceil(*s / d.frameSeconds() - 1e-9);
   if (frames < 0) frames = 0;
   if (frames > std::numeric_limits<int32_t>::max())
     return Driver::error("seconds " + std::string(trim(rest)) + " is too long");
-  return runFrames(d.engine(), static_cast<int64_t>(frames));
+  return runFrames(d, static_cast<int64_t>(frames));
 }
 
 std::string loadCommand(Driver& d, const std::string& name) {
@@ -220,25 +225,6 @@ std::string setsCommand(Driver& d, const std::string& rest) {
   return kOk;
 }
 
-std::string keyCommand(Driver& d, const std::string& rest) {
-  static const std::pair<const char*, engine::Key> kKeys[] = {
-      {"escape", engine::Key::Escape},     {"forward", engine::Key::Forward},
-      {"backward", engine::Key::Backward}, {"left", engine::Key::Left},
-      {"right", engine::Key::Right},       {"jump", engine::Key::Jump},
-      {"fire", engine::Key::Fire},         {"use", engine::Key::Use},
-      {"reload", engine::Key::Reload}};
-  Split s = splitWord(trim(rest));
-  std::string state(trim(s.rest));
-  if (state != "down" && state != "up") return Driver::error("key needs NAME down|up");
-  for (const auto& [name, key] : kKeys) {
-    if (s.word == name) {
-      d.engine().input().setKey(key, state == "down");
-      return kOk;
-    }
-  }
-  return Driver::error("unknown key " + std::string(s.word));
-}
-
 std::string listOrNone(const std::vector<std::string>& items, const std::string& separator) {
   return items.empty() ? "none" : join(items, separator);
 }
@@ -302,7 +288,6 @@ void Driver::addBuiltinCommands() {
   addCommand("timescale", [](Driver& d, const std::string& rest) {
     return noArgument("timescale", rest, [&] { return formatFloat(d.engine().time().timeScale); });
   });
-  addCommand("key", keyCommand);
   addCommand("sounds", [](Driver& d, const std::string& rest) {
     return noArgument("sounds", rest,
                       [&] { return listOrNone(d.engine().audio().takePlayed(), " "); });

@@ -34,7 +34,6 @@ constexpr int kMaxShots = 1000;       // a kill that takes more is reported as i
 constexpr float kShotStandOff = 4.f;  // metres from the target when the player must move
 constexpr float kUseStandOff = 1.5f;  // metres, well inside the use range
 
-
 PlayerController* findPlayer(Driver& d, std::string& why) {
   engine::Scene* scene = d.engine().scene();
   PlayerController* p = PlayerController::instance;
@@ -335,6 +334,63 @@ std::string weaponCommand(Driver& d, const std::string& rest) {
   return std::to_string(set->heldPosition());
 }
 
+// --- the view and the held weapon: look, aim, ammo, pos -------------------------------------
+
+std::string lookCommand(Driver& d, const std::string& rest) {
+  Split s = splitWord(trim(rest));
+  std::optional<double> yaw = parseNumber(s.word), pitch = parseNumber(trim(s.rest));
+  if (!yaw || !pitch || !std::isfinite(*yaw) || !std::isfinite(*pitch))
+    return Driver::error("fps look needs DYAW DPITCH in degrees");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  return runGameCode(d.engine(), [&] {
+    p->turn(static_cast<float>(std::fmod(*yaw, 360.0)), static_cast<float>(*pitch));
+    return kOk;
+  });
+}
+
+std::string aimCommand(Driver& d, const std::string& rest) {
+  std::string path(trim(rest));
+  if (path.empty()) return Driver::error("fps aim needs an object path");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  engine::SceneObject* target = d.engine().scene()->find(path);
+  if (!target || target->destroyed()) return Driver::error("no object " + path);
+  // An object without a collider of its own (an enemy's root) is aimed at by its first body.
+  const engine::SceneObject* at = target;
+  if (!target->getComponent<engine::Collider>())
+    if (auto* c = target->getComponentInChildren<engine::Collider>()) at = &c->object();
+  return runGameCode(d.engine(), [&] {
+    p->aimAt(aimPoint(*at));
+    return kOk;
+  });
+}
+
+std::string ammoCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps ammo takes no argument");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  fps::Weapon* w = p->weaponSet() ? p->weaponSet()->held() : nullptr;
+  if (!w) return Driver::error("the player holds no weapon");
+  std::string out = std::to_string(w->ammoInMagazine) + " " + std::to_string(w->spareAmmo);
+  return w->reloading() ? out + " reloading" : out;
+}
+
+std::string posCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("fps pos takes no argument");
+  std::string why;
+  PlayerController* p = findPlayer(d, why);
+  if (!p) return Driver::error(why);
+  glm::vec3 pos = p->transform().position();
+  float yaw = p->yaw();
+  if (yaw >= 359.95f) yaw = 0.f;  // prints as 0.0, not 360.0
+  return oneDecimal(pos.x) + " " + oneDecimal(pos.y) + " " + oneDecimal(pos.z) + " yaw " +
+         oneDecimal(yaw) + " pitch " + oneDecimal(p->pitch());
+}
+
 }  // namespace
 
 void registerFpsCommands(Driver& driver) {
@@ -346,6 +402,10 @@ void registerFpsCommands(Driver& driver) {
   driver.addCommand("fps goto", gotoCommand);
   driver.addCommand("fps enemies", enemiesCommand);
   driver.addCommand("fps weapon", weaponCommand);
+  driver.addCommand("fps look", lookCommand);
+  driver.addCommand("fps aim", aimCommand);
+  driver.addCommand("fps ammo", ammoCommand);
+  driver.addCommand("fps pos", posCommand);
 }
 
 }  // namespace app

@@ -77,6 +77,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       o.scene = *value;
     } else if (arg == "--script") {
       o.script = *value;
+      o.scriptGiven = true;
     } else if (arg == "--store") {
       o.game.store = *value;
     } else if (arg == "--scenes") {
@@ -88,6 +89,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       o.game.frameSeconds = *dt;
+      o.fixedStep = true;
     } else if (arg == "--seed") {
       std::optional<uint32_t> seed = parseSeed(*value);
       if (!seed) {

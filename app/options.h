@@ -13,6 +13,8 @@ struct RunOptions {
   bool headless = false;  // --headless was given (without it the window starts)
   std::string scene = "Splash";
   std::string script = "-";  // a file, or "-" for standard input
+  bool scriptGiven = false;  // --script was given: the window takes its commands too
+  bool fixedStep = false;    // --dt was given: the window runs on a fixed step, not the wall clock
   bool strict = false;
   bool help = false;
   // The window's (the headless runner ignores them).

@@ -1,14 +1,15 @@
 #include "app/window.h"
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <thread>
 
+#include "app/driver.h"
 #include "app/driver_text.h"
 #include "app/game.h"
-#include "app/window_script.h"
 #include "engine/engine.h"
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
@@ -21,7 +22,6 @@
 namespace app {
 
 namespace {
-
 
 // A living player of the running mission, the one the mouse looks through.
 bool playerInControl(engine::Engine& e) {
@@ -61,9 +61,6 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
-  if (options.script != "-" &&
-      !runWindowScript(e, options.script, options.game.frameSeconds, options.strict, std::cout, err))
-    return 1;
 
   platform::InputRouter input(e);
   engine::RealClock clock;
@@ -71,45 +68,97 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   uint64_t scene = e.sceneGeneration();
   // Without vsync a frame still takes at least this long, so that an idle menu does not spin.
   const auto shortestFrame = std::chrono::microseconds(1000000 / 240);
+  bool closed = false;
 
-  for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+  // One frame: events, the game, the picture. Returns its length in seconds.
+  auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
-    input.beginFrame();
     window->pumpEvents(input);
-    if (input.quitRequested() || e.app().quitRequested) break;
+    if (input.quitRequested()) {
+      closed = true;
+      return 0;
+    }
+    if (input.takeBackground()) audio.setPaused(true);
+    if (input.takeForeground()) audio.setPaused(false);
 
     if (e.sceneGeneration() != scene) {
       scene = e.sceneGeneration();
       released = false;
     }
     bool player = playerInControl(e) && e.time().timeScale > 0;
-    // Tab frees the mouse (for the desktop) or takes it back.
+    // Tab frees the mouse (for the desktop) or takes it back; a player on a touch screen never
+    // has it captured.
     if (input.takeCaptureToggle() && player) released = input.captured();
     if (input.takeClickOnNothing() && player) released = false;
-    bool capture = player && !released;
+    bool capture = player && !released && !input.touchSeen();
     window->setRelativeMouse(capture);
     input.setCaptured(capture);
 
     pixels = window->pixelSize();
     if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y};
-    e.advance(clock.nextFrameSeconds());
+    double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
+    e.advance(dt);
     services.applySleepTimeout();
     renderer.render(e, pixels);
     window->swap();
-    if (e.app().quitRequested) break;
+    // The look input and one-frame taps belong to the frame just run.
+    input.beginFrame();
 
-    auto spent = std::chrono::steady_clock::now() - started;
-    if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
-  }
+    if (!options.fixedStep) {
+      auto spent = std::chrono::steady_clock::now() - started;
+      if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
+    }
+    return dt;
+  };
 
-  int code = 0;
-  if (!options.screenshot.empty()) {
-    // Drawn once more from the final state: after a swap the back buffer holds nothing defined.
+  auto writeShot = [&](const std::string& file, std::string& why) {
+    // Drawn once more from the present state: after a swap the back buffer holds nothing defined.
     pixels = window->pixelSize();
     renderer.render(e, pixels);
     std::vector<uint8_t> rgb = renderer.readPixels(pixels);
+    return platform::writePng(file, rgb.data(), pixels.x, pixels.y, 3, why);
+  };
+
+  int code = 0;
+  if (options.scriptGiven) {
+    // The driver's commands between frames; `frames` and `seconds` run frames of this window.
+    std::ifstream file;
+    std::istream* script = &std::cin;
+    if (options.script != "-") {
+      file.open(options.script);
+      if (!file) {
+        report("cannot read the script " + options.script);
+        return 2;
+      }
+      script = &file;
+    }
+    Driver driver(e, options.game.frameSeconds, &input);
+    driver.setFrameStep(
+        [&] {
+          double dt = frame();
+          if (closed) e.app().quitRequested = true;
+          return dt;
+        },
+        options.fixedStep);
+    driver.addCommand("screenshot", [&](Driver&, const std::string& rest) {
+      std::string path(trim(rest)), why;
+      if (path.empty()) return Driver::error("screenshot needs a file name");
+      return writeShot(path, why) ? std::string("ok") : Driver::error("no screenshot: " + why);
+    });
+    code = driver.run(*script, std::cout, options.strict);
+    // `--frames N` still runs its frames after the script, e.g. to let a screen settle.
+    for (int n = 0; code == 0 && n < options.frames && !closed && !e.app().quitRequested; ++n)
+      frame();
+  } else {
+    for (int n = 0; options.frames == 0 || n < options.frames; ++n) {
+      frame();
+      if (closed || e.app().quitRequested) break;
+    }
+  }
+
+  if (!options.screenshot.empty()) {
     std::string why;
-    if (!platform::writePng(options.screenshot, rgb.data(), pixels.x, pixels.y, 3, why)) {
+    if (!writeShot(options.screenshot, why)) {
       report("no screenshot: " + why);
       code = 1;
     }

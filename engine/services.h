@@ -5,13 +5,51 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-enum class Key { Escape, Forward, Backward, Left, Right, Jump, Fire, Use, Reload, Count };
+enum class Key {
+  Escape,
+  Forward,
+  Backward,
+  Left,
+  Right,
+  Jump,
+  Fire,
+  Use,
+  Reload,
+  Switch,
+  Run,
+  Count
+};
+
+// An on-screen control where a thumb works the player: its name ("stick", "look", "fire",
+// "reload", "jump", "use", "switch", "heal", "pause") and its rectangle in pixels from the bottom
+// left {x, y, width, height}.
+struct TouchControl {
+  std::string name;
+  glm::vec4 rect{0.f};
+  glm::vec2 centre() const { return {rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f}; }
+  bool contains(glm::vec2 p) const {
+    return p.x >= rect.x && p.x < rect.x + rect.z && p.y >= rect.y && p.y < rect.y + rect.w;
+  }
+};
+
+// The floating move stick as the thumb holds it, in pixels, for drawing.
+struct TouchStick {
+  bool held = false;
+  glm::vec2 origin{0.f};  // where the thumb landed
+  glm::vec2 knob{0.f};    // where it is now, within `radius` of the origin
+  float radius = 0.f;
+};
+
+// Pixels of the screen's edges that notches and rounded corners cover.
+struct SafeArea {
+  float left = 0, right = 0, top = 0, bottom = 0;
+};
 
 class Input {
  public:
@@ -20,6 +58,18 @@ class Input {
   // Look input of this frame (degrees), set by the platform or a test.
   glm::vec2 look{0.f};
   glm::vec2 move{0.f};  // on-screen stick, -1..1
+  bool run = false;     // the stick is pushed past its ring
+
+  // The scene's on-screen controls, published every frame by the script that draws them; empty
+  // where a scene has none. Touches go to the game's buttons first, then to these.
+  std::vector<TouchControl> touchControls;
+  const TouchControl* touchControl(const std::string& name) const {
+    for (const TouchControl& c : touchControls)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+  TouchStick stick;
+  SafeArea safeArea;
 
  private:
   bool held_[static_cast<int>(Key::Count)] = {};

@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/scene_object.h"
+#include "fps/effect_sound.h"
 #include "fps/enemy_agent.h"
 
 namespace fps {
@@ -18,7 +19,7 @@ bool BodyPart::countHeadShot() {
 }
 
 void BodyPart::playHeadShotSound() {
-  if (!headShotSound) return;
+  if (!headShotSound || !effectSoundsOn(object())) return;
   auto* source = object().getComponentInParent<engine::AudioSource>();
   if (!source) {
     engine().log().write("BodyPart " + object().path() +

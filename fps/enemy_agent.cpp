@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "fps/body_part.h"
+#include "fps/effect_sound.h"
 #include "fps/patrol_route.h"
 #include "fps/player_controller.h"
 
@@ -115,9 +116,7 @@ void EnemyAgent::fireAt(PlayerController& player) {
     float wobble = std::tan(glm::radians(std::min(spread, 45.f)));
     dir = glm::normalize(dir + engine().random().insideUnitSphere() * wobble);
   }
-  if (fireSound)
-    if (auto* source = object().getComponentInParent<engine::AudioSource>())
-      source->PlayOneShot(fireSound);
+  playEffect(object(), fireSound);
   engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
   if (!world.raycast(eye, dir, sightRange + 1.f, hit, &object(), false)) return;

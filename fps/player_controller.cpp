@@ -53,6 +53,10 @@ void PlayerController::Start() {
   if (!rt_.collider) rt_.collider = object().getComponent<engine::Collider>();
   if (!rt_.weaponSet) rt_.weaponSet = object().getComponentInChildren<WeaponSet>();
   rt_.tutorial = engine().store().getInt("Tutorial");
+  int32_t percent = engine().store().getInt(kSensitivityKey);
+  if (percent != 0) percent = std::clamp(percent, kMinSensitivity, kMaxSensitivity);
+  rt_.sensitivity = percent == 0 ? 1.f : static_cast<float>(percent) / 100.f;
+  rt_.invertLook = engine().store().getInt(kInvertKey) == 1;
   if (events().playerStarted) events().playerStarted(*this);
 }
 
@@ -62,7 +66,9 @@ void PlayerController::Update() {
   if (rt_.dead || dt <= 0) return;
   engine::Input& in = engine().input();
 
-  look(in.look * lookSensitivity);
+  glm::vec2 turnBy = in.look * lookSensitivity * rt_.sensitivity;
+  if (rt_.invertLook) turnBy.y = -turnBy.y;
+  look(turnBy);
   move(dt);
 
   bool useDown = in.getKey(engine::Key::Use);
@@ -74,6 +80,10 @@ void PlayerController::Update() {
   if (reloadDown && !rt_.reloadKeyWasDown && rt_.weaponSet)
     if (Weapon* w = rt_.weaponSet->held()) w->startReload();
   rt_.reloadKeyWasDown = reloadDown;
+
+  bool switchDown = in.getKey(engine::Key::Switch);
+  if (switchDown && !rt_.switchKeyWasDown && rt_.weaponSet) rt_.weaponSet->selectNextOwned();
+  rt_.switchKeyWasDown = switchDown;
 
   if (in.getKey(engine::Key::Fire) && rt_.weaponSet)
     if (Weapon* w = rt_.weaponSet->held()) w->tryFire(*this);
@@ -95,13 +105,15 @@ void PlayerController::heal(float amount) {
   if (events().playerHealed) events().playerHealed(*this, full);
 }
 
-void PlayerController::damage(float amount, const HitInfo& /*hit*/) {
+void PlayerController::damage(float amount, const HitInfo& hit) {
   if (!finite(amount) || amount < 0) {
     engine().log().write("PlayerController.damage refused the amount " + std::to_string(amount));
     return;
   }
   if (hitPoints < 1) return;
   hitPoints -= amount;
+  ++rt_.hitsTaken;
+  rt_.lastAttacker = hit.attackerPosition;
   if (events().playerDamaged) events().playerDamaged(*this);
   // A hook may have healed the player meanwhile; only a player still below 1 dies. The death
   // runs once: a hook that damages again finds the player dead already.
@@ -147,6 +159,13 @@ void PlayerController::look(const glm::vec2& degrees) {
   }
 }
 
+float PlayerController::yaw() const {
+  glm::vec3 f = transform().forward();
+  float deg = glm::degrees(std::atan2(f.x, f.z));
+  if (deg < 0) deg += 360.f;
+  return deg >= 360.f ? 0.f : deg;
+}
+
 void PlayerController::applyPitch() {
   // Positive pitch looks up; a rotation about +X turns forward (+Z) downwards.
   if (rt_.camera && cameraObject() != &object())
@@ -167,7 +186,8 @@ void PlayerController::move(double dt) {
   forward.y = 0;
   forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
   glm::vec3 right = glm::cross(kUp, forward);  // +X when facing +Z
-  glm::vec3 horizontal = (forward * stick.y + right * stick.x) * walkSpeed;
+  bool running = in.run || in.getKey(engine::Key::Run);
+  glm::vec3 horizontal = (forward * stick.y + right * stick.x) * (running ? runSpeed : walkSpeed);
 
   bool grounded = rt_.character && rt_.character->isGrounded();
   if (grounded) {

@@ -30,13 +30,19 @@ class PlayerController : public engine::SceneScript {
   float hitPoints = 100.f;
   float maxHitPoints = 100.f;
   float walkSpeed = 4.f;                   // metres per second
+  float runSpeed = 6.5f;                   // metres per second, stick pushed past its ring
   float jumpSpeed = 5.f;                   // metres per second upwards at take-off
   float gravity = 15.f;                    // metres per second², the character's own
   float lookSensitivity = 1.f;             // scales the look input (degrees)
   float useRange = 3.f;                    // metres from the camera
   engine::SceneObject* reticle = nullptr;  // the aiming mark; an Image on it is coloured
 
-  static constexpr float kMaxPitch = 85.f;       // degrees up or down
+  static constexpr float kMaxPitch = 85.f;  // degrees up or down
+  // The player's own look settings in the store, read at the start: the sensitivity in percent
+  // (unset reads 0 and means 100) and inverted look (1).
+  static constexpr const char* kSensitivityKey = "LookSensitivity";
+  static constexpr const char* kInvertKey = "InvertLook";
+  static constexpr int32_t kMinSensitivity = 10, kMaxSensitivity = 1000;
   static constexpr double kUseTapSeconds = 0.4;  // a use is a tap shorter than this
 
   PlayerController() = default;
@@ -72,6 +78,13 @@ class PlayerController : public engine::SceneScript {
   // (as far as the pitch limit allows).
   void aimAt(const glm::vec3& worldPoint);
   float pitch() const { return rt_.pitch; }
+  // Heading in degrees, 0 along +Z, 90 along +X.
+  float yaw() const;
+  // Turns by exactly these degrees (right, up), sensitivity aside; pitch within its limit.
+  void turn(float yawDegrees, float pitchDegrees) { look({yawDegrees, pitchDegrees}); }
+  // The look sensitivity and inversion as read from the store at the start.
+  float storedSensitivity() const { return rt_.sensitivity; }
+  bool invertedLook() const { return rt_.invertLook; }
   // Where enemies aim: the centre of the player's collider.
   glm::vec3 centre() const;
   engine::SceneObject* cameraObject() const;
@@ -85,6 +98,10 @@ class PlayerController : public engine::SceneScript {
   // many updates ran.
   engine::SceneObject* reticleTarget() const { return rt_.reticleTarget; }
   bool reticleOnEnemy() const { return rt_.reticleOnEnemy; }
+
+  // Hits taken since the scene began, and where the last one came from (world position).
+  uint64_t hitsTaken() const { return rt_.hitsTaken; }
+  glm::vec3 lastAttackerPosition() const { return rt_.lastAttacker; }
   uint64_t reticleUpdates() const { return rt_.reticleUpdates; }
 
  private:
@@ -107,6 +124,11 @@ class PlayerController : public engine::SceneScript {
     float verticalSpeed = 0.f;
     bool useKeyWasDown = false;
     bool reloadKeyWasDown = false;
+    bool switchKeyWasDown = false;
+    float sensitivity = 1.f;
+    bool invertLook = false;
+    uint64_t hitsTaken = 0;
+    glm::vec3 lastAttacker{0.f};
     bool usePressed = false;
     double usePressTime = 0;
     engine::SceneObject* useTarget = nullptr;

@@ -52,6 +52,7 @@ void registerFpsTypes() {
         .field("hitPoints", &PlayerController::hitPoints)
         .field("maxHitPoints", &PlayerController::maxHitPoints)
         .field("walkSpeed", &PlayerController::walkSpeed)
+        .field("runSpeed", &PlayerController::runSpeed)
         .field("jumpSpeed", &PlayerController::jumpSpeed)
         .field("gravity", &PlayerController::gravity)
         .field("lookSensitivity", &PlayerController::lookSensitivity)

@@ -6,8 +6,11 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "fps/body_part.h"
+#include "fps/effect_sound.h"
 #include "fps/enemy_agent.h"
 #include "fps/player_controller.h"
+#include "fps/weapon_effects.h"
+#include "fps/weapon_set.h"
 
 namespace fps {
 
@@ -58,14 +61,24 @@ bool Weapon::tryFire(PlayerController& shooter) {
   }
   rt_.nextShotTime = now() + interval;
   --ammoInMagazine;
-  if (fireSound)
-    if (auto* source = object().getComponentInParent<engine::AudioSource>())
-      source->PlayOneShot(fireSound);
   shoot(shooter);
   return true;
 }
 
+float Weapon::reloadSecondsLeft() const {
+  return reloading() ? static_cast<float>(rt_.reloadDoneTime - now()) : 0.f;
+}
+
 ShotResult Weapon::shoot(PlayerController& shooter) {
+  ++rt_.shots;
+  playEffect(object(), fireSound);
+  ShotResult out = ray(shooter);
+  if (WeaponSet* set = object().getComponentInParent<WeaponSet>())
+    set->effects().shotFired(*this, out, now());
+  return out;
+}
+
+ShotResult Weapon::ray(PlayerController& shooter) {
   ShotResult out;
   engine::RaycastHit hit;
   if (!shooter.aimRaycast(range, hit) || !hit.object) return out;
@@ -81,7 +94,10 @@ ShotResult Weapon::shoot(PlayerController& shooter) {
   info.explosion = false;
   info.attackerPosition = shooter.transform().position();
   glm::vec3 direction = shooter.aimDirection();
+  bool wasAlive = !out.enemy->isDead();
   out.enemy->applyDamage(damage * multiplier, info, out.part);
+  ++rt_.hits;
+  if (wasAlive && out.enemy->isDead()) ++rt_.kills;
   // A ragdoll (perhaps made by this very shot) is knocked back along the shot.
   if (auto* body = hit.object->getComponent<engine::RigidBody>(); body && !body->isKinematic)
     body->addImpulse(direction * impulse, out.point);

@@ -47,24 +47,35 @@ class Weapon : public engine::Component {
   // Fires one round when the rate, the magazine and any reload allow; an empty magazine starts
   // a reload instead. Returns whether a round was fired.
   bool tryFire(PlayerController& shooter);
-  // The shot itself, ammunition and rate aside: the ray from the shooter's aim, and on an enemy
-  // damage × the part's multiplier with the shooter as attacker.
+  // The shot itself, ammunition and rate aside: its sound, the ray from the shooter's aim, and on
+  // an enemy damage × the part's multiplier with the shooter as attacker; then the weapon set's
+  // effects (flash, recoil, the mark where it landed).
   ShotResult shoot(PlayerController& shooter);
   // Starts a reload when the magazine is not full and there is spare ammunition.
   void startReload();
   bool reloading() const;
+
+  // Shots fired, those that hit an enemy and those that killed one, since the scene began: what
+  // the HUD's hit and kill markers follow.
+  uint64_t shotsFired() const { return rt_.shots; }
+  uint64_t enemyHits() const { return rt_.hits; }
+  uint64_t kills() const { return rt_.kills; }
+  // Seconds of game time left of the reload running, 0 for none.
+  float reloadSecondsLeft() const;
   // Completes a reload whose time is up; the weapon set calls it every frame, so the magazine
   // is full as soon as the reload ends, not only at the next shot.
   void finishReloadIfDue();
 
  private:
   double now() const;
+  ShotResult ray(PlayerController& shooter);
 
   struct Runtime {
     double nextShotTime = -1e300;
     double reloadDoneTime = 0;
     bool reloading = false;
     bool loggedBadRate = false;
+    uint64_t shots = 0, hits = 0, kills = 0;
   };
   FreshOnCopy<Runtime> rt_;
 };

@@ -1,5 +1,7 @@
 #include "fps/weapon_set.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "fps/events.h"
 #include "fps/weapon.h"
@@ -20,11 +22,12 @@ int32_t WeaponSet::startPosition() {
 
 void WeaponSet::Start() {
   // The player is given the whole set first, so the position asked for is always one it owns.
-  for (Weapon* w : weapons)
-    if (w) {
-      w->owned = true;
-      w->fillAmmo();
-    }
+  for (size_t i = 0; i < weapons.size(); ++i) {
+    if (!weapons[i]) continue;
+    weapons[i]->owned = true;
+    weapons[i]->fillAmmo();
+    WeaponEffects::buildViewModel(*weapons[i], static_cast<int32_t>(i));
+  }
   if (weapons.empty()) {
     engine().log().write("WeaponSet on " + object().path() + " has no weapons");
     return;
@@ -57,9 +60,20 @@ Weapon* WeaponSet::held() const {
   return weapons[static_cast<size_t>(rt_.held)];
 }
 
+bool WeaponSet::selectNextOwned() {
+  int32_t n = static_cast<int32_t>(weapons.size());
+  for (int32_t step = 1; step < n; ++step) {
+    int32_t p = (std::max(rt_.held, 0) + step) % n;
+    Weapon* w = weapons[static_cast<size_t>(p)];
+    if (w && (w->owned || p == 0)) return select(p);
+  }
+  return false;
+}
+
 void WeaponSet::Update() {
   for (Weapon* w : weapons)
     if (w) w->finishReloadIfDue();
+  rt_.effects.update(engine().time().time, engine().time().deltaTime);
 }
 
 }  // namespace fps

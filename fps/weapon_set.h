@@ -9,6 +9,7 @@
 
 #include "engine/scene_script.h"
 #include "fps/fresh_on_copy.h"
+#include "fps/weapon_effects.h"
 
 namespace fps {
 
@@ -28,10 +29,15 @@ class WeaponSet : public engine::SceneScript {
   bool select(int32_t position);
   int32_t heldPosition() const { return rt_.held; }  // -1 before the start or without weapons
   Weapon* held() const;
+  // Holds the next weapon after the held one that is owned (the fallback counts as owned);
+  // false when there is none other.
+  bool selectNextOwned();
+  WeaponEffects& effects() { return rt_.effects; }
 
  private:
   struct Runtime {
     int32_t held = -1;
+    WeaponEffects effects;
   };
   FreshOnCopy<Runtime> rt_;
 };

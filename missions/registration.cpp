@@ -13,6 +13,7 @@
 #include "missions/helthtriger.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
+#include "missions/mission_hud.h"
 #include "missions/set_player_weapon.h"
 #include "missions/tutorial_game_script.h"
 
@@ -72,6 +73,7 @@ void registerMissionTypes() {
         .handler("RestartBtn", &LevelManagerScript::RestartBtn)
         .handler("Menu", &LevelManagerScript::Menu)
         .handler("Next", &LevelManagerScript::Next);
+    r.add<MissionHud>("MissionHud");
     r.add<EnemySpawnScript>("EnemySpawnScript")
         .field("enemyCount", &EnemySpawnScript::enemyCount)
         .field("enemyCountText", &EnemySpawnScript::enemyCountText)

@@ -24,6 +24,8 @@ bool showsNothing(const char* driver) {
 std::unique_ptr<GlWindow> GlWindow::open(const Config& config, std::string& error) {
   // The Android back button arrives as a key instead of closing the app.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // The game holds landscape, either way up.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // also set by SDL_VIDEODRIVER
   bool named = asked && *asked;
 #if defined(__linux__) && !defined(__ANDROID__)

@@ -1,9 +1,12 @@
 #include "platform/input.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "platform/lifecycle.h"
 #include "platform/ui_hit.h"
 
 namespace platform {
@@ -38,6 +41,11 @@ std::optional<engine::Key> keyForScancode(SDL_Scancode code) {
       return Key::Reload;
     case SDL_SCANCODE_F:
       return Key::Fire;
+    case SDL_SCANCODE_Q:
+      return Key::Switch;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+      return Key::Run;
     case SDL_SCANCODE_ESCAPE:
     case SDL_SCANCODE_AC_BACK:
       return Key::Escape;  // the Android back button
@@ -62,6 +70,12 @@ void HeldKeys::release(int source) {
     down_.erase(source);
 }
 
+void HeldKeys::forget(int source) {
+  down_.erase(source);
+  pressedThisFrame_.erase(source);
+  releaseAtFrame_.erase(source);
+}
+
 void HeldKeys::releaseAll() {
   down_.clear();
   pressedThisFrame_.clear();
@@ -72,6 +86,12 @@ void HeldKeys::beginFrame() {
   for (int s : releaseAtFrame_) down_.erase(s);
   releaseAtFrame_.clear();
   pressedThisFrame_.clear();
+}
+
+std::optional<engine::Key> HeldKeys::heldBy(int source) const {
+  auto it = down_.find(source);
+  if (it == down_.end()) return std::nullopt;
+  return it->second;
 }
 
 bool HeldKeys::held(engine::Key key) const {
@@ -87,6 +107,9 @@ void HeldKeys::applyTo(engine::Input& input) const {
 
 // --- the router --------------------------------------------------------------------------------
 
+InputRouter::InputRouter(engine::Engine& engine)
+    : engine_(engine), controls_(engine.input(), keys_) {}
+
 void InputRouter::beginFrame() {
   keys_.beginFrame();
   keys_.applyTo(engine_.input());
@@ -96,6 +119,7 @@ void InputRouter::beginFrame() {
 void InputRouter::setGeometry(glm::ivec2 points, glm::ivec2 pixels) {
   if (points.x > 0 && points.y > 0 && pixels.x > 0 && pixels.y > 0) {
     scale_ = glm::vec2(pixels) / glm::vec2(points);
+    pixelWidth_ = static_cast<float>(pixels.x);
     pixelHeight_ = static_cast<float>(pixels.y);
   }
 }
@@ -105,6 +129,13 @@ glm::vec2 InputRouter::toPixels(float x, float y) const {
   return {(x + 0.5f) * scale_.x, pixelHeight_ - (y + 0.5f) * scale_.y};
 }
 
+glm::vec2 InputRouter::fingerPixels(float x, float y) const {
+  // SDL gives fingers as fractions of the window from its top left.
+  float w = static_cast<float>(engine_.screen().width);
+  float h = static_cast<float>(engine_.screen().height);
+  return {std::clamp(x, 0.f, 1.f) * w, (1.f - std::clamp(y, 0.f, 1.f)) * h};
+}
+
 void InputRouter::setCaptured(bool captured) {
   if (captured == captured_) return;
   captured_ = captured;
@@ -112,7 +143,24 @@ void InputRouter::setCaptured(bool captured) {
   // mode and end in the other.
   keys_.release(kMouseSource);
   keys_.applyTo(engine_.input());
-  cancelPointer();
+  cancelFinger(kMouseFinger);
+  mouseDown_ = false;
+}
+
+void InputRouter::setKey(int source, engine::Key key, bool down) {
+  if (down)
+    press(source, key);
+  else
+    keys_.forget(source);
+  keys_.applyTo(engine_.input());
+}
+
+void InputRouter::press(int source, engine::Key key) {
+  bool wasHeld = keys_.held(key);
+  keys_.press(source, key);
+  keys_.applyTo(engine_.input());
+  // The phone's back key works the scene's pause panel; the game still sees it held.
+  if (key == engine::Key::Escape && !wasHeld) backKey(engine_);
 }
 
 void InputRouter::handle(const SDL_Event& e) {
@@ -123,29 +171,52 @@ void InputRouter::handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseEverything();
+      // On the desktop, leaving the window is the phone's going to the background.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) goToBackground();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) foreground_ = true;
       break;
     case SDL_APP_WILLENTERBACKGROUND:
-      releaseEverything();
+      goToBackground();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      foreground_ = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       key(e.key);
       break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse's own, handled as the mouse
+      touchSeen_ = true;
+      glm::vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y);
+      int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
+      if (id < 0) id = -id - 2;  // keeps clear of the mouse's finger
+      if (e.type == SDL_FINGERDOWN)
+        fingerDown(id, p, false);
+      else if (e.type == SDL_FINGERMOTION)
+        fingerMove(id, p);
+      else
+        fingerUp(id, p);
+      break;
+    }
     case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, seen as a finger already
       if (captured_) {
         engine_.input().look +=
             glm::vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)) *
             lookDegreesPerPixel;
       } else {
         glm::vec2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-        pointerMove(p, p - last_);
+        mouseLast_ = p;
+        if (mouseDown_) fingerMove(kMouseFinger, p);
       }
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      if (e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (captured_) {
         if (down)
@@ -156,10 +227,12 @@ void InputRouter::handle(const SDL_Event& e) {
         break;
       }
       glm::vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      mouseLast_ = p;
+      mouseDown_ = down;
       if (down)
-        pointerDown(p);
+        fingerDown(kMouseFinger, p, true);
       else
-        pointerUp(p);
+        fingerUp(kMouseFinger, p);
       break;
     }
     default:
@@ -176,62 +249,95 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   }
   std::optional<engine::Key> k = keyForScancode(e.keysym.scancode);
   if (!k) return;
-  if (e.type == SDL_KEYDOWN)
-    keys_.press(source, *k);
-  else
-    keys_.release(source);
+  if (e.type == SDL_KEYDOWN) {
+    press(source, *k);
+    return;
+  }
+  keys_.release(source);
   keys_.applyTo(engine_.input());
 }
 
-bool InputRouter::samePointerScene() const {
-  return engine_.scene() && engine_.sceneGeneration() == pointerScene_;
+bool InputRouter::sameScene(uint64_t generation) const {
+  return engine_.scene() && engine_.sceneGeneration() == generation;
 }
 
-void InputRouter::pointerDown(glm::vec2 p) {
-  last_ = p;
+void InputRouter::fingerDown(int64_t finger, glm::vec2 p, bool mouse) {
+  // A finger that went down twice lost its lift somewhere: end the first touch quietly.
+  cancelFinger(finger);
   engine::Scene* scene = engine_.scene();
   if (!scene) return;
   glm::vec2 screen(engine_.screen().width, engine_.screen().height);
-  pointerDown_ = true;
-  pointerScene_ = engine_.sceneGeneration();
-  pressed_ = buttonAt(*scene, p, screen);
-  target_ = pointerTargetAt(*scene, p, screen);
-  if (!pressed_ && !target_) clickOnNothing_ = true;
-  if (target_) sendPointer(*target_, engine::PointerPhase::Down, {p, glm::vec2(0.f)});
+  // The game's own buttons (pause, heal, the panels) take a touch before the controls do.
+  UiFinger f;
+  f.scene = engine_.sceneGeneration();
+  f.pressed = buttonAt(*scene, p, screen);
+  f.target = pointerTargetAt(*scene, p, screen);
+  f.last = p;
+  if (f.pressed || f.target) {
+    ui_[finger] = f;
+    if (f.target) sendPointer(*f.target, engine::PointerPhase::Down, {p, glm::vec2(0.f)});
+    return;
+  }
+  if (controls_.down(finger, p, screen, !mouse)) return;
+  if (mouse) clickOnNothing_ = true;
 }
 
-void InputRouter::pointerMove(glm::vec2 p, glm::vec2 delta) {
-  last_ = p;
-  if (!pointerDown_ || !target_ || !samePointerScene()) return;
-  sendPointer(*target_, engine::PointerPhase::Drag, {p, delta});
+void InputRouter::fingerMove(int64_t finger, glm::vec2 p) {
+  if (controls_.holds(finger)) {
+    controls_.move(finger, p);
+    return;
+  }
+  auto it = ui_.find(finger);
+  if (it == ui_.end()) return;
+  UiFinger& f = it->second;
+  glm::vec2 delta = p - f.last;
+  f.last = p;
+  if (f.target && sameScene(f.scene))
+    sendPointer(*f.target, engine::PointerPhase::Drag, {p, delta});
 }
 
-void InputRouter::pointerUp(glm::vec2 p) {
-  glm::vec2 delta = p - last_;
-  last_ = p;
-  if (!pointerDown_) return;
-  pointerDown_ = false;
+void InputRouter::fingerUp(int64_t finger, glm::vec2 p) {
+  if (controls_.holds(finger)) {
+    controls_.up(finger);
+    return;
+  }
+  auto it = ui_.find(finger);
+  if (it == ui_.end()) return;
+  UiFinger f = it->second;
+  ui_.erase(it);
   // Whatever ran since the press may have switched the scene and freed these widgets.
-  engine::SceneObject* target = std::exchange(target_, nullptr);
-  engine::Button* pressed = std::exchange(pressed_, nullptr);
-  if (target && samePointerScene()) sendPointer(*target, engine::PointerPhase::Up, {p, delta});
-  // A press is a release over the button the pointer went down on.
-  if (!pressed || !samePointerScene()) return;
+  if (!sameScene(f.scene)) return;
+  if (f.target) sendPointer(*f.target, engine::PointerPhase::Up, {p, p - f.last});
+  // A press is a release over the button the finger went down on.
+  if (!f.pressed || !sameScene(f.scene)) return;
   glm::vec2 screen(engine_.screen().width, engine_.screen().height);
+  engine::Button* pressed = f.pressed;
   if (buttonAt(*engine_.scene(), p, screen) == pressed) engine_.dispatch([&] { pressed->click(); });
 }
 
-void InputRouter::cancelPointer() {
-  if (!pointerDown_) return;
-  // Ends a drag without pressing the button it started on.
-  pressed_ = nullptr;
-  pointerUp(last_);
+void InputRouter::cancelFinger(int64_t finger) {
+  // Ends a touch without pressing the button it started on.
+  if (auto it = ui_.find(finger); it != ui_.end()) {
+    it->second.pressed = nullptr;
+    fingerUp(finger, it->second.last);
+  }
+  controls_.up(finger);
 }
 
 void InputRouter::releaseEverything() {
+  controls_.releaseAll();
   keys_.releaseAll();
   keys_.applyTo(engine_.input());
-  cancelPointer();
+  std::vector<int64_t> fingers;
+  for (const auto& [id, f] : ui_) fingers.push_back(id);
+  for (int64_t id : fingers) cancelFinger(id);
+  mouseDown_ = false;
+}
+
+void InputRouter::goToBackground() {
+  releaseEverything();
+  enterBackground(engine_);
+  background_ = true;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// SDL events into the engine: keys into engine::Input, mouse motion into look degrees, and the
-// pointer into the widgets (button presses, pointer events).
+// SDL events into the engine: keys into engine::Input, mouse motion into look degrees, fingers
+// (and the mouse while it is not captured, as one more finger) into the widgets first and then
+// into the on-screen touch controls, and the app's trips to the background into a pause.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "engine/services.h"
+#include "platform/touch_controls.h"
 
 namespace engine {
 class Button;
@@ -32,9 +34,11 @@ class HeldKeys {
  public:
   void press(int source, engine::Key key);
   void release(int source);
+  void forget(int source);  // lets go at once, even of a tap within this frame
   void releaseAll();
   void beginFrame();  // lets go of the taps kept down for the frame that saw them
   bool held(engine::Key key) const;
+  std::optional<engine::Key> heldBy(int source) const;
   void applyTo(engine::Input& input) const;
 
  private:
@@ -45,7 +49,7 @@ class HeldKeys {
 
 class InputRouter {
  public:
-  explicit InputRouter(engine::Engine& engine) : engine_(engine) {}
+  explicit InputRouter(engine::Engine& engine);
 
   float lookDegreesPerPixel = 0.15f;
 
@@ -59,7 +63,16 @@ class InputRouter {
 
   void handle(const SDL_Event& event);
 
+  // A key held through a source of the caller's (the driver's keys), as a physical key would be,
+  // except that a release lets go at once: a script says when the next frame comes.
+  void setKey(int source, engine::Key key, bool down);
+
   bool quitRequested() const { return quit_; }
+  // A finger has touched the screen: the player plays by touch, so the mouse is not captured.
+  bool touchSeen() const { return touchSeen_; }
+  // The app went to the background (the game is paused already) or came back, since the last call.
+  bool takeBackground() { return std::exchange(background_, false); }
+  bool takeForeground() { return std::exchange(foreground_, false); }
   // Tab was pressed since the last call: the player wants the mouse released or taken back.
   bool takeCaptureToggle() { return std::exchange(captureToggle_, false); }
   // The player clicked where no widget is.
@@ -70,27 +83,43 @@ class InputRouter {
 
  private:
   void key(const SDL_KeyboardEvent& e);
-  void pointerDown(glm::vec2 p);
-  void pointerMove(glm::vec2 p, glm::vec2 delta);
-  void pointerUp(glm::vec2 p);
-  void cancelPointer();
+  void press(int source, engine::Key key);
+  glm::vec2 fingerPixels(float x, float y) const;
+  void fingerDown(int64_t finger, glm::vec2 p, bool mouse);
+  void fingerMove(int64_t finger, glm::vec2 p);
+  void fingerUp(int64_t finger, glm::vec2 p);
+  void cancelFinger(int64_t finger);
   void releaseEverything();
-  bool samePointerScene() const;
+  void goToBackground();
+  bool sameScene(uint64_t generation) const;
 
   engine::Engine& engine_;
   HeldKeys keys_;
+  TouchControls controls_;
   glm::vec2 scale_{1.f};
-  float pixelHeight_ = 720;
+  float pixelWidth_ = 1280, pixelHeight_ = 720;
   bool captured_ = false;
   bool quit_ = false;
   bool captureToggle_ = false;
   bool clickOnNothing_ = false;
-  // The widgets the pointer went down on, in the scene it went down in.
-  bool pointerDown_ = false;
-  uint64_t pointerScene_ = 0;
-  engine::Button* pressed_ = nullptr;
-  engine::SceneObject* target_ = nullptr;
-  glm::vec2 last_{0.f};
+  bool touchSeen_ = false;
+  bool background_ = false;
+  bool foreground_ = false;
+  // A finger on the widgets: what it went down on, in the scene it went down in. Fingers on the
+  // touch controls are the controls' own.
+  struct UiFinger {
+    uint64_t scene = 0;
+    engine::Button* pressed = nullptr;
+    engine::SceneObject* target = nullptr;
+    glm::vec2 last{0.f};
+  };
+  std::map<int64_t, UiFinger> ui_;
+  glm::vec2 mouseLast_{0.f};
+  bool mouseDown_ = false;
 };
+
+// The finger that the mouse stands in for while it is not captured (SDL's finger ids are never
+// negative).
+constexpr int64_t kMouseFinger = -1;
 
 }  // namespace platform

@@ -66,4 +66,8 @@ void SdlAudio::stopLoop(const void* source) {
   if (device_) mixer_.stopLoop(source);
 }
 
+void SdlAudio::setPaused(bool paused) {
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 }  // namespace platform

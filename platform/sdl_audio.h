@@ -28,6 +28,8 @@ class SdlAudio final : public engine::AudioBackend {
   void playOneShot(const engine::AudioClip& clip, float volume) override;
   void startLoop(const void* source, const engine::AudioClip& clip, float volume) override;
   void stopLoop(const void* source) override;
+  // Holds the whole output still (the app in the background) or lets it go on.
+  void setPaused(bool paused);
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);

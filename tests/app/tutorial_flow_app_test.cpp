@@ -69,7 +69,8 @@ TEST(TutorialOverTheBinary, TheFirstKillFinishesItNextMarksItDoneAndTheNextStart
   EXPECT_EQ(r.lines[18], "0");
   EXPECT_EQ(r.lines[19], " $ 150");
   EXPECT_EQ(r.lines[20], "40") << "nothing is paid at the finish";
-  EXPECT_EQ(r.lines[21], "level_complete");
+  // The kill's shots sound too; the jingle comes last.
+  EXPECT_EQ(r.lines[21], "revolver_fire revolver_fire revolver_fire level_complete");
   EXPECT_EQ(r.lines[22], "ok");
   EXPECT_EQ(r.lines[23], "1");
   EXPECT_EQ(r.lines[24], "1");

@@ -2,6 +2,8 @@
 // answer exactly as in play.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/driver.h"
 #include "tests/fps/fps_world.h"
 
@@ -85,9 +87,37 @@ TEST_F(FpsCommands, WeaponShowsTheHeldPosition) {
   EXPECT_EQ(run("fps weapon"), "1");
 }
 
+TEST_F(FpsCommands, LookAimPosAndAmmoReportAndTurnTheView) {
+  EXPECT_EQ(run("fps pos"), "0.0 0.9 0.0 yaw 0.0 pitch 0.0");
+  EXPECT_EQ(run("fps look 90 10"), "ok");
+  EXPECT_EQ(run("fps pos"), "0.0 0.9 0.0 yaw 90.0 pitch 10.0");
+  // The pitch stops at its limit; a turn goes round.
+  EXPECT_EQ(run("fps look 300 200"), "ok");
+  EXPECT_EQ(run("fps pos"), "0.0 0.9 0.0 yaw 30.0 pitch 85.0");
+  // Onto the enemy at (5, 0, 12): straight ahead along the floor, a little down to its body.
+  EXPECT_EQ(run("fps aim Plain"), "ok");
+  float yaw = glm::degrees(std::atan2(5.f, 12.f));
+  EXPECT_NEAR(player->yaw(), yaw, 0.1f);
+  EXPECT_LT(player->pitch(), 0.f);
+  engine::RaycastHit hit;
+  ASSERT_TRUE(player->aimRaycast(100, hit));
+  EXPECT_EQ(hit.object->getComponentInParent<fps::EnemyAgent>(), plain.agent);
+
+  EXPECT_EQ(run("fps ammo"), std::to_string(gun->ammoInMagazine) + " " +
+                                 std::to_string(gun->spareAmmo));
+  gun->ammoInMagazine = 0;
+  gun->startReload();
+  EXPECT_EQ(run("fps ammo"), "0 " + std::to_string(gun->spareAmmo) + " reloading");
+
+  for (const char* bad : {"fps look", "fps look 1", "fps look a b", "fps look 1 nan", "fps aim",
+                          "fps aim Nobody", "fps ammo 1", "fps pos x"})
+    EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;
+}
+
 TEST_F(FpsCommands, EveryCommandNeedsAPlayer) {
   load([this](engine::Scene& s) { addMission(s); });
-  for (const char* line : {"fps hp", "fps hurt 5", "fps kill plain", "fps use", "fps weapon"})
+  for (const char* line : {"fps hp", "fps hurt 5", "fps kill plain", "fps use", "fps weapon",
+                           "fps look 1 1", "fps aim Player", "fps ammo", "fps pos"})
     EXPECT_EQ(run(line), "error: no player in the scene") << line;
   EXPECT_EQ(run("fps enemies"), "none");
 }

@@ -235,7 +235,8 @@ TEST(Keys, EachPhysicalKeyStandsForItsGameKey) {
       {SDL_SCANCODE_SPACE, Key::Jump},    {SDL_SCANCODE_E, Key::Use},
       {SDL_SCANCODE_R, Key::Reload},      {SDL_SCANCODE_F, Key::Fire},
       {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_AC_BACK, Key::Escape},
-      {SDL_SCANCODE_Q, std::nullopt},     {SDL_SCANCODE_TAB, std::nullopt},
+      {SDL_SCANCODE_Q, Key::Switch},      {SDL_SCANCODE_LSHIFT, Key::Run},
+      {SDL_SCANCODE_Z, std::nullopt},     {SDL_SCANCODE_TAB, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::keyForScancode(c.code), c.key) << SDL_GetScancodeName(c.code);

@@ -1,0 +1,395 @@
+#include "missions/mission_hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "fps/player_controller.h"
+#include "fps/weapon.h"
+#include "fps/weapon_set.h"
+#include "missions/level_manager_script.h"
+#include "missions/tutorial_game_script.h"
+
+namespace missions {
+
+namespace {
+
+constexpr float kAspect = engine::RectTransform::kReferenceAspect;
+// A square of `h` of the frame's height, as a width in a 16:9 frame.
+constexpr float sq(float h) {
+  return h / kAspect;
+}
+
+const glm::vec4 kControl{1.f, 1.f, 1.f, 0.22f};
+const glm::vec4 kControlText{1.f, 1.f, 1.f, 0.85f};
+const glm::vec4 kShade{0.f, 0.f, 0.f, 0.45f};
+const glm::vec4 kWhite{1.f};
+const glm::vec4 kEnemyRed{1.f, 0.25f, 0.2f, 1.f};
+const glm::vec4 kKillRed{1.f, 0.1f, 0.05f, 1.f};
+
+// The thumb controls held down, by name, sprite and place in the right-hand 16:9 frame.
+struct ControlPlace {
+  const char* name;
+  const char* widget;
+  const char* caption;
+  glm::vec4 rect;
+};
+const ControlPlace kHeldControls[] = {
+    {"fire", "Fire", "FIRE", {0.82f, 0.14f, sq(0.27f), 0.27f}},
+    {"reload", "Reload", "R", {0.745f, 0.05f, sq(0.13f), 0.13f}},
+    {"switch", "Switch", "SWAP", {0.745f, 0.22f, sq(0.13f), 0.13f}},
+    {"use", "Use", "USE", {0.8f, 0.47f, sq(0.13f), 0.13f}},
+    {"jump", "Jump", "JUMP", {0.89f, 0.47f, sq(0.13f), 0.13f}},
+};
+
+constexpr float kTopLeftX = 0.14f;  // where the health row starts, beside the pause button
+constexpr float kStickRestX = 0.16f, kStickRestY = 0.27f;  // left frame, the stick's centre
+
+template <class T>
+T* ofScene(const engine::Scene& scene) {
+  T* s = T::instance;
+  return s && &s->scene() == &scene && !s->object().destroyed() ? s : nullptr;
+}
+
+glm::vec4 pixelRectOf(const engine::SceneObject* o, glm::vec2 screen) {
+  auto* r = o ? o->getComponent<engine::RectTransform>() : nullptr;
+  return r ? r->pixelRect(screen) : glm::vec4(0.f);
+}
+
+}  // namespace
+
+MissionHud::~MissionHud() {
+  // A scene without controls must not keep this one's spots.
+  if (built_) engine().input().touchControls.clear();
+}
+
+void MissionHud::OnDisable() {
+  engine().input().touchControls.clear();
+  engine().input().stick = {};
+}
+
+engine::SceneObject* MissionHud::widget(const std::string& name) const {
+  for (const Widget& w : widgets_)
+    if (w.object->name() == name) return w.object;
+  return nullptr;
+}
+
+MissionHud::Widget* MissionHud::find(const std::string& name) {
+  for (Widget& w : widgets_)
+    if (w.object->name() == name) return &w;
+  return nullptr;
+}
+
+MissionHud::Widget& MissionHud::add(const std::string& name, Side side, glm::vec4 rect,
+                                    glm::vec4 colour, const std::string& sprite, bool withImage) {
+  engine::SceneObject& o = scene().createObject(name, root_);
+  Widget w;
+  w.object = &o;
+  w.side = side;
+  w.base = rect;
+  w.rect = &o.addComponent<engine::RectTransform>();
+  w.rect->aspectFit = side != Side::Screen;
+  w.rect->anchorX = side == Side::Left ? 0.f : side == Side::Right ? 1.f : 0.5f;
+  // A label's widget draws only its text.
+  if (withImage) {
+    auto& image = o.addComponent<engine::Image>();
+    image.color = colour;
+    if (!sprite.empty()) image.sprite = engine().sprites().get(sprite);
+  }
+  widgets_.push_back(w);
+  place(widgets_.back(), rect);
+  return widgets_.back();
+}
+
+engine::Label& MissionHud::addLabel(const std::string& name, Side side, glm::vec4 rect,
+                                    const std::string& text, float fontSize, glm::vec4 colour) {
+  Widget& w = add(name, side, rect, glm::vec4(0.f), "", false);
+  auto& label = w.object->addComponent<engine::Label>();
+  label.text = text;
+  label.fontSize = fontSize;
+  label.color = colour;
+  return label;
+}
+
+void MissionHud::Start() {
+  build();
+}
+
+void MissionHud::build() {
+  if (built_) return;
+  built_ = true;
+  // Under the player controls (a mission's or the tutorial's), so the HUD goes with them when
+  // the mission ends, and under the scene's buttons and panels, which draw (and take touches)
+  // above it.
+  engine::SceneObject* parent = nullptr;
+  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+    parent = lm->playerControlCanvas;
+  else if (TutorialGameScript* tutorial = ofScene<TutorialGameScript>(scene()))
+    parent = tutorial->playerControlCanvas;
+  root_ = &scene().createObject("Hud", parent ? parent : &object());
+  root_->addComponent<engine::RectTransform>();
+
+  // What these widgets replace: the box reticle and the picture of a stick; the title would sit
+  // over the health bar. The enemies left stay on the counter's own label.
+  for (const char* old : {"Canvas/Reticle", "Canvas/PlayerControls/Joystick", "Canvas/Title"})
+    if (engine::SceneObject* o = scene().find(old)) o->setActive(false);
+
+  // Health, top left beside the pause button.
+  add("HealthBack", Side::Left, {kTopLeftX, 0.915f, 0.25f, 0.04f}, kShade);
+  add("HealthFill", Side::Left, {kTopLeftX + 0.005f, 0.922f, 0.24f, 0.026f},
+      {0.3f, 0.85f, 0.35f, 0.95f});
+  healthText_ = &addLabel("HealthText", Side::Left, {kTopLeftX + 0.255f, 0.9f, 0.08f, 0.07f}, "100",
+                          30, kWhite);
+
+  // The held weapon, top right under the enemies left: magazine / reserve, a bar while reloading.
+  ammoText_ = &addLabel("AmmoText", Side::Right, {0.78f, 0.81f, 0.2f, 0.07f}, "0 / 0", 34, kWhite);
+  add("ReloadBar", Side::Right, {0.79f, 0.8f, 0.18f, 0.012f}, {1.f, 0.8f, 0.2f, 0.9f});
+  addLabel("ReloadText", Side::Right, {0.78f, 0.75f, 0.2f, 0.045f}, "RELOADING", 22,
+           {1.f, 0.8f, 0.2f, 1.f});
+
+  // A thin crosshair of four strokes and a dot, in pixels of a 720-high frame.
+  const float px = 1.f / 720.f, pw = px / kAspect;
+  const float gap = 7.f, len = 12.f, thick = 2.f;
+  add("CrossLeft", Side::Centre,
+      {0.5f - (gap + len) * pw, 0.5f - thick / 2 * px, len * pw, thick * px}, kWhite);
+  add("CrossRight", Side::Centre, {0.5f + gap * pw, 0.5f - thick / 2 * px, len * pw, thick * px},
+      kWhite);
+  add("CrossDown", Side::Centre,
+      {0.5f - thick / 2 * pw, 0.5f - (gap + len) * px, thick * pw, len * px}, kWhite);
+  add("CrossUp", Side::Centre, {0.5f - thick / 2 * pw, 0.5f + gap * px, thick * pw, len * px},
+      kWhite);
+  add("CrossDot", Side::Centre,
+      {0.5f - thick / 2 * pw, 0.5f - thick / 2 * px, thick * pw, thick * px}, kWhite);
+
+  // Hit marker: four small corners; the kill marker: bigger, red, with a word.
+  for (int i = 0; i < 4; ++i) {
+    float sx = (i & 1) ? 1.f : -1.f, sy = (i & 2) ? 1.f : -1.f;
+    float h = 5.f, k = 8.f;
+    add("Hit" + std::to_string(i), Side::Centre,
+        {0.5f + sx * 11.f * pw - h / 2 * pw, 0.5f + sy * 11.f * px - h / 2 * px, h * pw, h * px},
+        kWhite);
+    add("Kill" + std::to_string(i), Side::Centre,
+        {0.5f + sx * 16.f * pw - k / 2 * pw, 0.5f + sy * 16.f * px - k / 2 * px, k * pw, k * px},
+        kKillRed);
+  }
+  killText_ =
+      &addLabel("KillText", Side::Centre, {0.4f, 0.4f, 0.2f, 0.05f}, "ELIMINATED", 24, kKillRed);
+  // Where the last hit came from: a mark on a ring around the crosshair.
+  add("DamageMark", Side::Centre, {0.5f, 0.5f, sq(0.035f), 0.035f}, {1.f, 0.15f, 0.1f, 0.f});
+  add("DamageMarkTip", Side::Centre, {0.5f, 0.5f, sq(0.02f), 0.02f}, {1.f, 0.15f, 0.1f, 0.f});
+
+  // The thumb controls: a stick where the left thumb lands, and the held buttons on the right.
+  add("StickBase", Side::Left, {kStickRestX - sq(0.22f) / 2, kStickRestY - 0.11f, sq(0.22f), 0.22f},
+      kControl, "icon.stick");
+  add("StickKnob", Side::Left, {kStickRestX - sq(0.1f) / 2, kStickRestY - 0.05f, sq(0.1f), 0.1f},
+      {1.f, 1.f, 1.f, 0.45f}, "icon.knob");
+  for (const ControlPlace& c : kHeldControls) {
+    add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name);
+    addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
+             c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
+    controls_.push_back(find(c.widget)->object);
+    controls_.push_back(find(std::string(c.widget) + "Text")->object);
+  }
+  controls_.push_back(find("StickBase")->object);
+  controls_.push_back(find("StickKnob")->object);
+  // Hidden until there is something to show.
+  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "Hit0", "Hit1", "Hit2", "Hit3",
+                             "Kill0", "Kill1", "Kill2", "Kill3"})
+    if (Widget* w = find(hidden)) w->object->setActive(false);
+
+  // Hits taken before the HUD existed point nowhere.
+  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  if (player) seenDamage_ = player->hitsTaken();
+}
+
+void MissionHud::place(Widget& w, glm::vec4 rect) {
+  // The safe area, as fractions of the frame the widget sits in.
+  const engine::Screen& s = engine().screen();
+  const engine::SafeArea& safe = engine().input().safeArea;
+  float W = static_cast<float>(std::max(s.width, 1)), H = static_cast<float>(std::max(s.height, 1));
+  float frameW = w.side == Side::Screen ? W : std::min(W, H * kAspect);
+  if (w.side == Side::Left) rect.x += safe.left / frameW;
+  if (w.side == Side::Left && rect.y > 0.85f) rect.x += topLeftShift_;
+  if (w.side == Side::Right) rect.x -= safe.right / frameW;
+  if (rect.y + rect.w > 0.75f) rect.y -= safe.top / H;
+  if (rect.y < 0.25f) rect.y += safe.bottom / H;
+  w.rect->x = rect.x;
+  w.rect->y = rect.y;
+  w.rect->width = rect.z;
+  w.rect->height = rect.w;
+}
+
+void MissionHud::layOut() {
+  // The top left row starts after the scene's pause button, wherever that sits on this screen.
+  topLeftShift_ = 0.f;
+  const engine::Screen& s = engine().screen();
+  float H = static_cast<float>(std::max(s.height, 1));
+  float frameW = std::min(static_cast<float>(std::max(s.width, 1)), H * kAspect);
+  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+    if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
+      glm::vec4 r = pixelRectOf(lm->pauseBtn, {static_cast<float>(s.width), H});
+      topLeftShift_ = std::max(0.f, (r.x + r.z) / frameW + 0.015f - kTopLeftX);
+    }
+  for (Widget& w : widgets_)
+    if (w.object->name() != "StickBase" && w.object->name() != "StickKnob" &&
+        w.object->name().rfind("DamageMark", 0) != 0 && w.object->name() != "HealthFill")
+      place(w, w.base);
+}
+
+void MissionHud::Update() {
+  if (!built_) return;
+  layOut();
+  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  bool shown = root_->activeInHierarchy();
+  bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
+  publishControls(playing);
+  // Paused or ended, the thumbs' controls go: only the game's buttons answer then.
+  if (playing != controlsShown_) {
+    controlsShown_ = playing;
+    for (engine::SceneObject* o : controls_) o->setActive(playing);
+  }
+  if (!shown) return;
+  showHealth();
+  showWeapon();
+  showCrosshair();
+  showMarkers();
+  showStick();
+}
+
+void MissionHud::showHealth() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  if (!p) return;
+  float max = p->maxHitPoints > 0 ? p->maxHitPoints : 100.f;
+  float k = std::isfinite(p->hitPoints / max) ? std::clamp(p->hitPoints / max, 0.f, 1.f) : 0.f;
+  Widget* fill = find("HealthFill");
+  place(*fill, {fill->base.x, fill->base.y, fill->base.z * k, fill->base.w});
+  // Green, through yellow, to red as the player weakens.
+  auto* image = fill->object->getComponent<engine::Image>();
+  image->color = k > 0.5f ? glm::vec4(0.3f + (1.f - k) * 1.2f, 0.85f, 0.35f, 0.95f)
+                          : glm::vec4(0.95f, 0.2f + k * 1.2f, 0.2f, 0.95f);
+  // Within what an int holds, whatever a scene file put there.
+  float hp = std::isfinite(p->hitPoints) ? std::clamp(p->hitPoints, 0.f, 1e9f) : 0.f;
+  healthText_->text = std::to_string(static_cast<int32_t>(std::ceil(hp)));
+}
+
+void MissionHud::showWeapon() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::Weapon* w = p && p->weaponSet() ? p->weaponSet()->held() : nullptr;
+  if (!w) {
+    ammoText_->text = "";
+    return;
+  }
+  ammoText_->text = std::to_string(w->ammoInMagazine) + " / " + std::to_string(w->spareAmmo);
+  ammoText_->color = w->ammoInMagazine == 0 ? kEnemyRed : kWhite;
+  bool reloading = w->reloading();
+  Widget* bar = find("ReloadBar");
+  bar->object->setActive(reloading);
+  find("ReloadText")->object->setActive(reloading);
+  if (reloading) {
+    float total = std::max(w->reloadTime, 1e-3f);
+    float done = std::clamp(1.f - w->reloadSecondsLeft() / total, 0.f, 1.f);
+    place(*bar, {bar->base.x, bar->base.y, bar->base.z * done, bar->base.w});
+  }
+}
+
+void MissionHud::showCrosshair() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  glm::vec4 c = p && p->reticleOnEnemy() ? kEnemyRed : kWhite;
+  for (const char* n : {"CrossLeft", "CrossRight", "CrossUp", "CrossDown", "CrossDot"})
+    find(n)->object->getComponent<engine::Image>()->color = c;
+}
+
+void MissionHud::showMarkers() {
+  double now = engine().time().realTime;
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::Weapon* w = p && p->weaponSet() ? p->weaponSet()->held() : nullptr;
+  if (w) {
+    // Counters of the held weapon: after a switch they start from where it left them.
+    if (w->enemyHits() != seenHits_) {
+      if (w->enemyHits() > seenHits_) hitUntil_ = now + kHitMarkerSeconds;
+      seenHits_ = w->enemyHits();
+    }
+    if (w->kills() != seenKills_) {
+      if (w->kills() > seenKills_) killUntil_ = now + kKillMarkerSeconds;
+      seenKills_ = w->kills();
+    }
+  }
+  if (p && p->hitsTaken() != seenDamage_) {
+    seenDamage_ = p->hitsTaken();
+    damageUntil_ = now + kDamageSeconds;
+    damageFrom_ = p->lastAttackerPosition();
+  }
+  bool kill = now < killUntil_, hit = now < hitUntil_ && !kill;
+  for (int i = 0; i < 4; ++i) {
+    find("Hit" + std::to_string(i))->object->setActive(hit);
+    find("Kill" + std::to_string(i))->object->setActive(kill);
+  }
+  find("KillText")->object->setActive(kill);
+
+  // The damage mark: on a ring around the crosshair, towards the attacker (up is ahead).
+  float alpha = 0.f, angle = 0.f;
+  if (p && now < damageUntil_) {
+    alpha = static_cast<float>((damageUntil_ - now) / kDamageSeconds);
+    glm::vec3 to = damageFrom_ - p->transform().position();
+    glm::vec3 f = p->transform().forward(), r = p->transform().right();
+    angle = std::atan2(glm::dot(to, r), glm::dot(to, f));
+    if (!std::isfinite(angle)) angle = 0.f;
+  }
+  for (const char* n : {"DamageMark", "DamageMarkTip"}) {
+    Widget* m = find(n);
+    float radius = kDamageRadius * (n[10] == 'T' ? 1.3f : 1.f);
+    float cx = 0.5f + std::sin(angle) * radius / kAspect, cy = 0.5f + std::cos(angle) * radius;
+    place(*m, {cx - m->base.z / 2, cy - m->base.w / 2, m->base.z, m->base.w});
+    m->object->getComponent<engine::Image>()->color = {1.f, 0.15f, 0.1f, 0.85f * alpha};
+  }
+}
+
+void MissionHud::showStick() {
+  const engine::TouchStick& s = engine().input().stick;
+  Widget* base = find("StickBase");
+  Widget* knob = find("StickKnob");
+  glm::vec2 centre(kStickRestX, kStickRestY), at = centre;
+  if (s.held) {
+    // From pixels back to the left frame's fractions.
+    const engine::Screen& sc = engine().screen();
+    float H = static_cast<float>(std::max(sc.height, 1));
+    float frameW = std::min(static_cast<float>(sc.width), H * kAspect);
+    centre = {s.origin.x / frameW, s.origin.y / H};
+    at = {s.knob.x / frameW, s.knob.y / H};
+  }
+  place(*base,
+        {centre.x - base->base.z / 2, centre.y - base->base.w / 2, base->base.z, base->base.w});
+  place(*knob, {at.x - knob->base.z / 2, at.y - knob->base.w / 2, knob->base.z, knob->base.w});
+  if (s.held) {
+    // The stick sits exactly under the thumb, whatever the safe area did to its rest place.
+    base->rect->x = centre.x - base->base.z / 2;
+    knob->rect->x = at.x - knob->base.z / 2;
+    base->rect->y = centre.y - base->base.w / 2;
+    knob->rect->y = at.y - knob->base.w / 2;
+  }
+  float alpha = s.held ? 0.35f : 0.18f;
+  base->object->getComponent<engine::Image>()->color = {1.f, 1.f, 1.f, alpha};
+}
+
+void MissionHud::publishControls(bool playing) {
+  std::vector<engine::TouchControl>& spots = engine().input().touchControls;
+  spots.clear();
+  const engine::Screen& sc = engine().screen();
+  glm::vec2 screen(static_cast<float>(sc.width), static_cast<float>(sc.height));
+  // The scene's own buttons, so a script can name them; they take a touch before the controls.
+  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene())) {
+    if (lm->healButton && lm->healButton->activeInHierarchy())
+      spots.push_back({"heal", pixelRectOf(lm->healButton, screen)});
+    if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy())
+      spots.push_back({"pause", pixelRectOf(lm->pauseBtn, screen)});
+  }
+  if (!playing) return;
+  for (const ControlPlace& c : kHeldControls)
+    if (Widget* w = find(c.widget)) spots.push_back({c.name, w->rect->pixelRect(screen)});
+  // The stick floats anywhere on the lower left; the look area is the whole right half.
+  spots.push_back({"stick", {0.f, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
+  spots.push_back({"look", {screen.x * 0.5f, 0.f, screen.x * 0.5f, screen.y}});
+}
+
+}  // namespace missions

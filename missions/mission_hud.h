@@ -1,0 +1,83 @@
+// The mission's HUD and on-screen thumb controls, built in code when the mission starts so the
+// scene files only name this script. At a glance: health as a bar and a number, the held
+// weapon's magazine and reserve with a reload bar, a thin crosshair, a hit marker and a distinct
+// kill marker, where damage came from, and the enemies left. The controls (move stick, look area,
+// fire, reload, jump, use, switch) are widgets here, published to the input each frame with the
+// scene's heal and pause buttons.
+//
+// Everything is anchored: the left and right groups keep their 16:9 shapes against their own
+// screen edge on wider phones (RectTransform aspectFit), and stay out of the safe area's insets.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/scene_script.h"
+
+namespace engine {
+class Image;
+class Label;
+class RectTransform;
+}  // namespace engine
+
+namespace missions {
+
+class MissionHud : public engine::SceneScript {
+ public:
+  static constexpr double kHitMarkerSeconds = 0.18;  // real time
+  static constexpr double kKillMarkerSeconds = 0.7;
+  static constexpr double kDamageSeconds = 1.2;
+  static constexpr float kDamageRadius = 0.16f;  // of the screen's height, around the crosshair
+
+  MissionHud() = default;
+  MissionHud(const MissionHud&) = default;
+  ~MissionHud() override;
+
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+
+  // The widget named `name` of the HUD ("HealthFill", "AmmoText", "Fire", ...), for tests.
+  engine::SceneObject* widget(const std::string& name) const;
+
+ private:
+  enum class Side { Left, Centre, Right, Screen };
+  struct Widget {
+    engine::SceneObject* object = nullptr;
+    engine::RectTransform* rect = nullptr;
+    Side side = Side::Screen;
+    glm::vec4 base{0.f};  // x, y, width, height in its frame, before the safe area
+  };
+
+  Widget& add(const std::string& name, Side side, glm::vec4 rect, glm::vec4 colour,
+              const std::string& sprite = "", bool withImage = true);
+  engine::Label& addLabel(const std::string& name, Side side, glm::vec4 rect,
+                          const std::string& text, float fontSize, glm::vec4 colour);
+  void build();
+  void place(Widget& w, glm::vec4 rect);
+  void layOut();
+  void showHealth();
+  void showWeapon();
+  void showCrosshair();
+  void showMarkers();
+  void showStick();
+  void publishControls(bool playing);
+  Widget* find(const std::string& name);
+
+  engine::SceneObject* root_ = nullptr;
+  std::vector<Widget> widgets_;
+  std::vector<engine::SceneObject*> controls_;  // the thumb controls' widgets
+  bool controlsShown_ = true;
+  engine::Label* healthText_ = nullptr;
+  engine::Label* ammoText_ = nullptr;
+  engine::Label* killText_ = nullptr;
+  uint64_t seenHits_ = 0, seenKills_ = 0, seenDamage_ = 0;
+  double hitUntil_ = 0, killUntil_ = 0, damageUntil_ = 0;
+  glm::vec3 damageFrom_{0.f};
+  float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button
+  bool built_ = false;
+};
+
+}  // namespace missions

@@ -1,0 +1,166 @@
+// The mission's HUD on the real mission scene: what each element shows, where the safe area
+// puts it, which thumb controls are offered when, and the back key on each screen.
+#include "missions/mission_hud.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/driver.h"
+#include "app/game.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "fps/player_controller.h"
+#include "fps/weapon.h"
+#include "fps/weapon_set.h"
+#include "missions/level_manager_script.h"
+
+namespace {
+
+class Hud : public ::testing::Test {
+ protected:
+  static app::GameOptions options() {
+    app::GameOptions o;
+    o.store = ":memory:";
+    return o;
+  }
+  void SetUp() override {
+    ASSERT_EQ(run("set Level 2"), "ok");
+    ASSERT_EQ(run("load GamePlay"), "ok");
+    ASSERT_EQ(run("frames 2"), "ok");
+    hud = game.engine().scene()->findAll<missions::MissionHud>().at(0);
+    player = fps::PlayerController::instance;
+  }
+  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
+  engine::RectTransform& rect(const std::string& name) {
+    engine::SceneObject* o = hud->widget(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o->getComponent<engine::RectTransform>();
+  }
+  std::string text(const std::string& name) {
+    return hud->widget(name)->getComponent<engine::Label>()->text;
+  }
+  bool shown(const std::string& name) { return hud->widget(name)->activeInHierarchy(); }
+  glm::vec4 pixels(const std::string& name) {
+    const engine::Screen& s = game.engine().screen();
+    return rect(name).pixelRect({static_cast<float>(s.width), static_cast<float>(s.height)});
+  }
+
+  app::Game game{options()};
+  app::Driver driver{game.engine()};
+  missions::MissionHud* hud = nullptr;
+  fps::PlayerController* player = nullptr;
+};
+
+TEST_F(Hud, HealthShowsAsABarAndANumber) {
+  float full = rect("HealthFill").width;
+  EXPECT_EQ(text("HealthText"), "100");
+  ASSERT_EQ(run("fps hurt 35.5"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_EQ(text("HealthText"), "65");
+  EXPECT_NEAR(rect("HealthFill").width, full * 0.645f, 1e-4f);
+}
+
+TEST_F(Hud, TheMagazineReserveAndReloadAreShown) {
+  fps::Weapon& w = *player->weaponSet()->held();
+  EXPECT_EQ(text("AmmoText"),
+            std::to_string(w.ammoInMagazine) + " / " + std::to_string(w.spareAmmo));
+  EXPECT_FALSE(shown("ReloadText"));
+  w.ammoInMagazine = 1;
+  w.startReload();
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_TRUE(shown("ReloadText"));
+  EXPECT_TRUE(shown("ReloadBar"));
+  ASSERT_EQ(run("seconds " + std::to_string(w.reloadTime + 0.1f)), "ok");
+  EXPECT_FALSE(shown("ReloadText"));
+  EXPECT_EQ(text("AmmoText").substr(0, text("AmmoText").find(' ')), std::to_string(w.magazine));
+}
+
+TEST_F(Hud, HitAndKillMarkersAreDistinctAndPass) {
+  EXPECT_FALSE(shown("Hit0"));
+  ASSERT_EQ(run("fps kill ragdoll"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_TRUE(shown("Kill0"));
+  EXPECT_TRUE(shown("KillText"));
+  EXPECT_FALSE(shown("Hit0")) << "a kill shows its own marker, not the hit marker";
+  ASSERT_EQ(run("seconds 1"), "ok");
+  EXPECT_FALSE(shown("Kill0"));
+  EXPECT_FALSE(shown("KillText"));
+}
+
+TEST_F(Hud, TheDamageMarkPointsTowardsTheAttacker) {
+  struct Case {
+    const char* from;
+    glm::vec3 (*where)(const fps::PlayerController&);
+    float dx, dy;  // the expected side of the crosshair, -1, 0 or 1
+  };
+  const Case cases[] = {
+      {"right", [](const fps::PlayerController& p) { return p.transform().right() * 5.f; }, 1, 0},
+      {"ahead", [](const fps::PlayerController& p) { return p.transform().forward() * 5.f; }, 0, 1},
+      {"behind", [](const fps::PlayerController& p) { return p.transform().forward() * -5.f; }, 0,
+       -1},
+  };
+  const engine::Screen& s = game.engine().screen();
+  glm::vec2 centre(s.width / 2.f, s.height / 2.f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    fps::HitInfo hit;
+    hit.attackerPosition = player->transform().position() + c.where(*player);
+    player->damage(1, hit);
+    ASSERT_EQ(run("frames 1"), "ok");
+    glm::vec4 r = pixels("DamageMark");
+    glm::vec2 at(r.x + r.z / 2, r.y + r.w / 2);
+    EXPECT_GT(hud->widget("DamageMark")->getComponent<engine::Image>()->color.a, 0.5f);
+    auto side = [](float offset) { return offset > 50.f ? 1.f : offset < -50.f ? -1.f : 0.f; };
+    EXPECT_EQ(side(at.x - centre.x), c.dx);
+    EXPECT_EQ(side(at.y - centre.y), c.dy);
+  }
+  ASSERT_EQ(run("seconds 1.5"), "ok");
+  EXPECT_FLOAT_EQ(hud->widget("DamageMark")->getComponent<engine::Image>()->color.a, 0.f);
+}
+
+TEST_F(Hud, GroupsKeepToTheirEdgesOnWideScreensAndOutOfTheSafeArea) {
+  engine::Engine& e = game.engine();
+  e.screen() = {2400, 1080};
+  ASSERT_EQ(run("frames 1"), "ok");
+  glm::vec4 fire = pixels("Fire"), health = pixels("HealthBack");
+  // The fire button as far from the right edge as on a 1920-wide 16:9 screen.
+  EXPECT_NEAR(2400 - (fire.x + fire.z), 1920 * (1 - 0.82f) - fire.z, 1.f);
+  EXPECT_LT(health.x, 1920 * 0.2f);
+  e.input().safeArea = {80, 60, 0, 0};  // a notch on the left, corners on the right
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_NEAR(pixels("Fire").x, fire.x - 60, 1.f);
+  EXPECT_NEAR(pixels("HealthBack").x, health.x + 80, 1.f);
+  // A spot a script can name follows its widget.
+  EXPECT_NEAR(e.input().touchControl("fire")->rect.x, fire.x - 60, 1.f);
+}
+
+TEST_F(Hud, ControlsAreOfferedOnlyWhileThePlayerPlays) {
+  engine::Input& in = game.engine().input();
+  for (const char* name :
+       {"stick", "look", "fire", "reload", "jump", "use", "switch", "heal", "pause"})
+    EXPECT_NE(in.touchControl(name), nullptr) << name;
+  ASSERT_EQ(run("click PauseButton"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_EQ(in.touchControl("fire"), nullptr);
+  EXPECT_EQ(in.touchControl("stick"), nullptr);
+  EXPECT_FALSE(shown("Fire"));
+  EXPECT_FALSE(shown("StickBase"));
+  ASSERT_EQ(run("click ResumeButton"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_NE(in.touchControl("fire"), nullptr);
+  EXPECT_TRUE(shown("Fire"));
+  // The player's death takes the controls away with the HUD, and the back key then does nothing.
+  ASSERT_EQ(run("fps hurt 1000"), "ok");
+  ASSERT_EQ(run("seconds 1.5"), "ok");
+  EXPECT_EQ(in.touchControl("fire"), nullptr);
+  ASSERT_EQ(run("key escape down"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_EQ(run("active LevelManagerScript.pausePanel"), "false");
+  // Leaving the mission leaves no spots behind.
+  ASSERT_EQ(run("load MainMenu"), "ok");
+  EXPECT_TRUE(in.touchControls.empty());
+}
+
+}  // namespace
