@@ -14,6 +14,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds)
     : engine_(engine), frameSeconds_(frameSeconds > 0 ? frameSeconds : 1.0 / 60.0) {
   addBuiltinCommands();
   registerFpsCommands(*this);
+  registerCarCommands(*this);
 }
 
 void Driver::addCommand(const std::string& word, Command fn) {

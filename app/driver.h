@@ -74,5 +74,7 @@ std::string runGameCode(engine::Engine& engine, const std::function<std::string(
 // The first-person package's commands ("fps ..."), added by every Driver. Lives in
 // app/fps_commands.cpp.
 void registerFpsCommands(Driver& driver);
+// The vehicle run's commands ("car state", "car drive"). Lives in app/car_commands.cpp.
+void registerCarCommands(Driver& driver);
 
 }  // namespace app
