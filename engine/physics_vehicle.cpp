@@ -117,7 +117,10 @@ void RaycastVehicle::Runtime::Car::placeWheels() {
   for (int i = 0; i < getNumWheels() && static_cast<size_t>(i) < owner_.wheels.size(); ++i) {
     SceneObject* w = owner_.wheels[static_cast<size_t>(i)];
     if (!w || w->parent() != &self) continue;
+    // Bullet clears the contact flag when it places a wheel; keep what this step found.
+    bool contact = getWheelInfo(i).m_raycastInfo.m_isInContact;
     updateWheelTransform(i, false);
+    getWheelInfo(i).m_raycastInfo.m_isInContact = contact;
     btTransform local = toChassis * getWheelInfo(i).m_worldTransform;
     glm::vec3 p = toGlm(local.getOrigin()) + center;
     glm::quat q = toGlm(local.getRotation());
