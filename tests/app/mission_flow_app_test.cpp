@@ -12,41 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Played {
-  int code = -1;
-  std::vector<std::string> lines;  // one answer per command
-};
-
-// fps-game --headless --store :memory: --seed 1 with `script` as its commands.
-Played play(const std::string& script) {
-  Played r;
-  std::string tmpl = (fs::temp_directory_path() / "fps-flow-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return r;
-  }
-  const fs::path dir = tmpl;
-  std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  const std::string command = "'" + std::string(FPS_GAME_BINARY) +
-                              "' --headless --store :memory: --seed 1 --script '" +
-                              (dir / "script.txt").string() + "' </dev/null 2>/dev/null";
-  if (FILE* out = popen(command.c_str(), "r")) {
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-    const int status = pclose(out);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return r;
-}
+using app_test::play;
+using app_test::Played;
 
 struct Mode {
   const char* scene;
