@@ -90,6 +90,7 @@ void GamePlayScript::placeVehicle() {
                          " has no start point; the vehicle stays where the scene put it");
     return;
   }
+  levelPlayed = level;
   if (!Loader) return;
   Loader->transform.setPosition(start->transform.position());
   Loader->transform.setRotation(start->transform.rotation());

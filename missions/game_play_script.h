@@ -39,6 +39,7 @@ class GamePlayScript : public engine::SceneScript {
   engine::SceneObject* ObjectiveDialog = nullptr;
   engine::SceneObject* controllerButtonsPanel = nullptr;
   const engine::AudioClip* click = nullptr;
+  int32_t levelPlayed = 0;  // the course the set-up placed the vehicle on (1-based); 0 before
 
   static constexpr int32_t kEarningFinished = 150;
   static constexpr double kLeaveAfterSeconds = 2.0;  // scaled

@@ -19,8 +19,10 @@
 #include "missions/levels_data.h"
 #include "missions/run_countdown.h"
 #include "missions/run_dialog.h"
+#include "missions/run_hud.h"
 #include "missions/run_menu_script.h"
 #include "missions/run_result_script.h"
+#include "missions/run_showroom.h"
 #include "missions/set_player_weapon.h"
 
 namespace missions {
@@ -117,6 +119,7 @@ void registerMissionTypes() {
         .field("ObjectiveDialog", &GamePlayScript::ObjectiveDialog)
         .field("controllerButtonsPanel", &GamePlayScript::controllerButtonsPanel)
         .field("click", &GamePlayScript::click)
+        .field("levelPlayed", &GamePlayScript::levelPlayed)
         .handler("LevelComplete", &GamePlayScript::LevelComplete)
         .handler("TimeOver", &GamePlayScript::TimeOver)
         .handler("PauseButton", &GamePlayScript::PauseButton)
@@ -135,6 +138,13 @@ void registerMissionTypes() {
         .field("gamePlay", &RunCountdown::gamePlay)
         .field("timeLeftText", &RunCountdown::timeLeftText)
         .field("warnBelow", &RunCountdown::warnBelow);
+    r.add<RunHud>("RunHud")
+        .field("gamePlay", &RunHud::gamePlay)
+        .field("courseText", &RunHud::courseText)
+        .field("speedText", &RunHud::speedText);
+    r.add<RunShowroom>("RunShowroom")
+        .field("vehicles", &RunShowroom::vehicles)
+        .field("turnSpeed", &RunShowroom::turnSpeed);
     r.add<RunDialog>("RunDialog")
         .field("freezeGame", &RunDialog::freezeGame)
         .handler("Show", &RunDialog::Show)
