@@ -6,7 +6,7 @@
 namespace missions {
 
 void FinishLine::OnTriggerEnter(engine::Collider& other) {
-  if (reached_ || !gamePlay || !gamePlay->Loader) return;
+  if (reached_ || !gamePlay || !gamePlay->Loader || gamePlay->leaving()) return;
   for (const engine::SceneObject* o = &other.object(); o; o = o->parent())
     if (o == gamePlay->Loader) {
       reached_ = true;

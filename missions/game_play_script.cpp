@@ -96,6 +96,10 @@ void GamePlayScript::placeVehicle() {
   Loader->transform.setRotation(start->transform.rotation());
 }
 
+bool GamePlayScript::leaving() const {
+  return Loading && Loading->activeSelf();
+}
+
 void GamePlayScript::Update() {
   if (target) transform().setPosition(target->transform.position());
 }

@@ -74,6 +74,9 @@ class GamePlayScript : public engine::SceneScript {
   engine::FrameRoutine Wait();      // before "Game Play" again
   engine::FrameRoutine menuWait();  // before "Main Menu"
 
+  // restart or Menu is under way: the run is over, whatever the clock or the finish say now.
+  bool leaving() const;
+
   // Index into BicycleList of the stored "Vehicle"; a value outside the list falls back to the
   // first vehicle (logged). -1 when the list is empty.
   int32_t vehicleIndex();

@@ -16,6 +16,7 @@ void RunCountdown::Update() {
     warned_ = true;
     return;
   }
+  if (gamePlay->leaving()) return;
   float& left = gamePlay->mytime;
   if (!std::isfinite(left)) left = 0.f;
   left -= static_cast<float>(time().deltaTime);

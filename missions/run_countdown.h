@@ -1,5 +1,6 @@
 // The vehicle run's clock: counts the controller's allowance (`mytime`) down in game time, so a
-// pause stops it, shows the whole seconds left, and calls TimeOver once when it runs out.
+// pause stops it, shows the whole seconds left, and calls TimeOver once when it runs out. It stops
+// once the run is being left (restart, Menu), so that a last second does not override the choice.
 #pragma once
 
 #include "engine/scene_script.h"

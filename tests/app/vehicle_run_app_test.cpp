@@ -176,9 +176,9 @@ TEST_P(VehicleRunLeavingOverTheBinary, ThePauseHoldsTheSceneChangeBack) {
   EXPECT_EQ(r.lines[12], GetParam().scene);
 }
 
-TEST(VehicleRunOverTheBinary, RestartStartsTheSameRunAfresh) {
+TEST(VehicleRunOverTheBinary, RestartStartsTheSameRunAfreshEvenInTheLastSeconds) {
   Played r = play(
-      "seconds 2\n"
+      "seconds 58.5\n"  // the clock has less left than restart's wait
       "click PauseButton\n"
       "click restart\n"
       "seconds 2.1\n"
