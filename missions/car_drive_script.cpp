@@ -67,9 +67,10 @@ void CarDriveScript::Update() {
   vehicle->brake = brake;
   // The wheel turns over a moment, not at once, so a tap of a key is a small correction.
   const float step = std::max(0.f, steerSpeed) * static_cast<float>(time().deltaTime);
-  const float current = unit(vehicle->steer);
-  const float wanted = steerWanted();
-  vehicle->steer = current + std::clamp(wanted - current, -step, step);
+  steerNow_ += std::clamp(steerWanted() - steerNow_, -step, step);
+  const float falloff = std::isfinite(steerFalloff) ? std::max(steerFalloff, 0.f) : 0.f;
+  const float scale = falloff > 0.f ? falloff / (falloff + std::abs(speed)) : 1.f;
+  vehicle->steer = steerNow_ * scale;
 }
 
 }  // namespace missions

@@ -22,6 +22,9 @@ class CarDriveScript : public engine::SceneScript {
   float reverseFactor = 0.5f;  // share of the engine force when reversing
   float steerSpeed = 3.f;      // steer travel per second (full lock in 1/3 s)
   float idleBrake = 2.f;       // rolling resistance with no pedal pressed
+  // Steering is scaled by steerFalloff / (steerFalloff + speed): full lock to park, a few degrees
+  // at speed, where more would only make the front tyres slide.
+  float steerFalloff = 8.f;  // m/s
 
   // Held until changed: the pedals (while pressed) and the driver's `car drive`.
   float pedalThrottle = 0.f, pedalSteer = 0.f;
@@ -35,6 +38,9 @@ class CarDriveScript : public engine::SceneScript {
   // What the controls ask for now, each -1..1.
   float throttleWanted() const;
   float steerWanted() const;
+
+ private:
+  float steerNow_ = 0.f;  // the wheel as turned so far, -1..1
 };
 
 }  // namespace missions

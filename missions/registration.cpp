@@ -156,6 +156,7 @@ void registerMissionTypes() {
         .field("reverseFactor", &CarDriveScript::reverseFactor)
         .field("steerSpeed", &CarDriveScript::steerSpeed)
         .field("idleBrake", &CarDriveScript::idleBrake)
+        .field("steerFalloff", &CarDriveScript::steerFalloff)
         .field("heldThrottle", &CarDriveScript::heldThrottle)
         .field("heldSteer", &CarDriveScript::heldSteer);
     r.add<DrivePedal>("DrivePedal")

@@ -131,7 +131,17 @@ TEST_F(CarControls, TheWheelTurnsOverAMomentAndStandsStillWhilePaused) {
   EXPECT_EQ(vehicle->steer, first);
   eng.time().timeScale = 1.f;
   eng.runFrames(30);
-  EXPECT_EQ(vehicle->steer, 1.f);
+  EXPECT_NEAR(vehicle->steer, 1.f, 0.02f);  // full lock at a standstill
+}
+
+TEST_F(CarControls, AtSpeedTheWheelTurnsLess) {
+  drive->heldSteer = 1.f;
+  drive->heldThrottle = 1.f;
+  eng.runFrames(180);
+  const float speed = vehicle->forwardSpeed();
+  ASSERT_GT(speed, 6.f);
+  EXPECT_NEAR(vehicle->steer, drive->steerFalloff / (drive->steerFalloff + speed), 0.05f);
+  EXPECT_LT(vehicle->steer, 0.5f);
 }
 
 TEST(RunShowroom, ShowsTheChosenVehicleOrTheFirst) {
