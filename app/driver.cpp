@@ -28,6 +28,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRoute
   registerFpsCommands(*this);
   registerLinkCommands(*this);
   registerInputCommands(*this);
+  registerCarCommands(*this);
 }
 
 Driver::~Driver() = default;

@@ -98,5 +98,7 @@ void registerLinkCommands(Driver& driver);
 // Touches, keys, the life cycle and the headless answer to `screenshot`, added by every Driver.
 // Lives in app/touch_commands.cpp.
 void registerInputCommands(Driver& driver);
+// The vehicle run's commands ("car state", "car drive"). Lives in app/car_commands.cpp.
+void registerCarCommands(Driver& driver);
 
 }  // namespace app

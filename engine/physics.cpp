@@ -209,6 +209,7 @@ void registerPhysicsTypes() {
     r.add<CharacterController>("CharacterController")
         .field("stepOffset", &CharacterController::stepOffset)
         .field("slopeLimit", &CharacterController::slopeLimit);
+    registerVehicleType(r);
   });
 }
 

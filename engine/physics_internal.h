@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/physics.h"
+#include "engine/physics_vehicle.h"
 #include "engine/scene_object.h"
 
 namespace engine::physics_detail {
@@ -95,6 +96,10 @@ enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag
 
 namespace engine {
 
+class Registry;
+// Registers RaycastVehicle; part of registerPhysicsTypes.
+void registerVehicleType(Registry& r);
+
 struct Collider::Runtime {
   PhysicsWorld::Impl* world = nullptr;
   uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry
@@ -133,6 +138,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<Collider*> colliders;  // joined, in join order (trigger events follow it)
   std::vector<Joint*> joints;        // active joints, built or waiting for their bodies
+  std::vector<RaycastVehicle*> vehicles;  // active vehicles, built once their chassis is in
   std::set<std::pair<uint64_t, uint64_t>> overlaps;  // (trigger id, other id) after last step
   uint64_t nextId = 1;
   bool jointsDirty = false;
@@ -149,6 +155,8 @@ struct PhysicsWorld::Impl {
   void leave(Collider& c);
   void addJoint(Joint& j);
   void removeJoint(Joint& j);
+  void addVehicle(RaycastVehicle& v);
+  void removeVehicle(RaycastVehicle& v);
   // Re-reads the components of an object (a RigidBody joined or a flag changed).
   void refresh(SceneObject& o);
 
@@ -163,6 +171,7 @@ struct PhysicsWorld::Impl {
   void reconcile(Collider& c);
   void syncPose(Collider& c);
   void buildJoints();
+  void buildVehicles();  // engine/physics_vehicle.cpp
   void writeBack();
   std::vector<TriggerEnter> collectTriggerEnters();
 
@@ -172,6 +181,7 @@ struct PhysicsWorld::Impl {
   void applyBody(Collider::Runtime& r, const physics_detail::BodyKey& k);
   void setPose(Collider& c, const btTransform& pose, bool teleport);
   void detachJoints(const btRigidBody* body);
+  void detachVehicles(const btRigidBody* body);
   bool tryBuild(Joint& j);
   // The collider whose body moves `o` (dynamic or kinematic), or nullptr.
   Collider* bodyCollider(const SceneObject& o) const;

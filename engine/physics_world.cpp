@@ -181,6 +181,7 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s), engine(s.engine()) {
 PhysicsWorld::Impl::~Impl() {
   // Normally every component has left already (objects end before the scene's extensions).
   for (Joint* j : std::vector<Joint*>(joints)) removeJoint(*j);
+  for (RaycastVehicle* v : std::vector<RaycastVehicle*>(vehicles)) removeVehicle(*v);
   for (Collider* c : std::vector<Collider*>(colliders)) leave(*c);
   world.reset();
 }
@@ -222,6 +223,7 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   if (!c.runtime) return;
   Collider::Runtime& r = *c.runtime;
   detachJoints(r.body.get());
+  detachVehicles(r.body.get());
   removeFromBullet(r);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   for (auto it = overlaps.begin(); it != overlaps.end();)
@@ -576,6 +578,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
   }
   syncAll(gravity);
   buildJoints();
+  buildVehicles();
   if (dt == 0) return {};  // time scale 0: nothing moves, nothing enters
   const double maxDt = kMaxSubSteps * kFixedStep;
   if (dt > maxDt) {

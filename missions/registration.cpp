@@ -2,18 +2,32 @@
 
 #include <mutex>
 
+#include "engine/physics_vehicle.h"
 #include "engine/reflection.h"
 #include "engine/ui.h"
 #include "fps/patrol_route.h"
+#include "missions/car_drive_script.h"
+#include "missions/chase_camera.h"
+#include "missions/drive_pedal.h"
 #include "missions/enemy.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/final_game_over.h"
+#include "missions/finish_line.h"
 #include "missions/fps_rules.h"
 #include "missions/health_slider.h"
 #include "missions/helthtriger.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
 #include "missions/mission_hud.h"
+#include "missions/game_play_script.h"
+#include "missions/level_manager_script.h"
+#include "missions/levels_data.h"
+#include "missions/run_countdown.h"
+#include "missions/run_dialog.h"
+#include "missions/run_hud.h"
+#include "missions/run_menu_script.h"
+#include "missions/run_result_script.h"
+#include "missions/run_showroom.h"
 #include "missions/set_player_weapon.h"
 #include "missions/tutorial_game_script.h"
 
@@ -130,6 +144,91 @@ void registerMissionTypes() {
         .field("handPointer", &Helthtriger::handPointer)
         .handler("HealthKitTxt", &Helthtriger::HealthKitTxt);
     r.add<HealthSlider>("HealthSlider");
+    // The timed vehicle run.
+    r.add<GamePlayScript>("GamePlayScript")
+        .field("BicycleList", &GamePlayScript::BicycleList)
+        .field("Loader", &GamePlayScript::Loader)
+        .field("target", &GamePlayScript::target)
+        .field("loaderspawnobj", &GamePlayScript::loaderspawnobj)
+        .field("Spawnpoints", &GamePlayScript::Spawnpoints)
+        .field("mytime", &GamePlayScript::mytime)
+        .field("timeRemaning", &GamePlayScript::timeRemaning)
+        .field("scoress", &GamePlayScript::scoress)
+        .field("totalpoints", &GamePlayScript::totalpoints)
+        .field("pauseMenu", &GamePlayScript::pauseMenu)
+        .field("Loading", &GamePlayScript::Loading)
+        .field("ObjectiveDialog", &GamePlayScript::ObjectiveDialog)
+        .field("controllerButtonsPanel", &GamePlayScript::controllerButtonsPanel)
+        .field("click", &GamePlayScript::click)
+        .field("levelPlayed", &GamePlayScript::levelPlayed)
+        .handler("LevelComplete", &GamePlayScript::LevelComplete)
+        .handler("TimeOver", &GamePlayScript::TimeOver)
+        .handler("PauseButton", &GamePlayScript::PauseButton)
+        .handler("resumeFunction", &GamePlayScript::resumeFunction)
+        .handler("skipLevelButtonClick", &GamePlayScript::skipLevelButtonClick)
+        .handler("skipLevelyesButton", &GamePlayScript::skipLevelyesButton)
+        .handler("skipLevelNoButton", &GamePlayScript::skipLevelNoButton)
+        .handler("objectiveokbutton", &GamePlayScript::objectiveokbutton)
+        .handler("OkObjectiveDialog", &GamePlayScript::OkObjectiveDialog)
+        .handler("ResetCar1", &GamePlayScript::ResetCar1)
+        .handler("restart", &GamePlayScript::restart)
+        .handler("Menu", &GamePlayScript::Menu)
+        .handler("SettingTootgle", &GamePlayScript::SettingTootgle)
+        .handler("playClickSound", &GamePlayScript::playClickSound);
+    r.add<RunCountdown>("RunCountdown")
+        .field("gamePlay", &RunCountdown::gamePlay)
+        .field("timeLeftText", &RunCountdown::timeLeftText)
+        .field("warnBelow", &RunCountdown::warnBelow);
+    r.add<RunHud>("RunHud")
+        .field("gamePlay", &RunHud::gamePlay)
+        .field("courseText", &RunHud::courseText)
+        .field("speedText", &RunHud::speedText);
+    r.add<RunShowroom>("RunShowroom")
+        .field("vehicles", &RunShowroom::vehicles)
+        .field("turnSpeed", &RunShowroom::turnSpeed);
+    r.add<RunDialog>("RunDialog")
+        .field("freezeGame", &RunDialog::freezeGame)
+        .handler("Show", &RunDialog::Show)
+        .handler("Hide", &RunDialog::Hide);
+    r.add<FinishLine>("FinishLine").field("gamePlay", &FinishLine::gamePlay);
+    r.add<CarDriveScript>("CarDriveScript")
+        .field("vehicle", &CarDriveScript::vehicle)
+        .field("maxSpeed", &CarDriveScript::maxSpeed)
+        .field("reverseFactor", &CarDriveScript::reverseFactor)
+        .field("steerSpeed", &CarDriveScript::steerSpeed)
+        .field("idleBrake", &CarDriveScript::idleBrake)
+        .field("steerFalloff", &CarDriveScript::steerFalloff)
+        .field("heldThrottle", &CarDriveScript::heldThrottle)
+        .field("heldSteer", &CarDriveScript::heldSteer);
+    r.add<DrivePedal>("DrivePedal")
+        .field("throttle", &DrivePedal::throttle)
+        .field("steer", &DrivePedal::steer);
+    r.add<ChaseCamera>("ChaseCamera")
+        .field("gamePlay", &ChaseCamera::gamePlay)
+        .field("distance", &ChaseCamera::distance)
+        .field("height", &ChaseCamera::height)
+        .field("lookHeight", &ChaseCamera::lookHeight)
+        .field("stiffness", &ChaseCamera::stiffness);
+    r.add<RunResultScript>("RunResultScript")
+        .field("titleText", &RunResultScript::titleText)
+        .field("detailText", &RunResultScript::detailText)
+        .field("earningText", &RunResultScript::earningText)
+        .field("cashText", &RunResultScript::cashText)
+        .field("completeBanner", &RunResultScript::completeBanner)
+        .field("failedBanner", &RunResultScript::failedBanner)
+        .field("nextButton", &RunResultScript::nextButton)
+        .field("courseCount", &RunResultScript::courseCount)
+        .field("click", &RunResultScript::click)
+        .handler("RetryButton", &RunResultScript::RetryButton)
+        .handler("NextButton", &RunResultScript::NextButton)
+        .handler("MenuButton", &RunResultScript::MenuButton);
+    r.add<RunMenuScript>("RunMenuScript")
+        .field("vehicleText", &RunMenuScript::vehicleText)
+        .field("cashText", &RunMenuScript::cashText)
+        .field("courseCount", &RunMenuScript::courseCount)
+        .field("click", &RunMenuScript::click)
+        .handler("PlayCourse", &RunMenuScript::PlayCourse)
+        .handler("GameMenuButton", &RunMenuScript::GameMenuButton);
     installFpsRules();
   });
 }

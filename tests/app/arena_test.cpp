@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/game_binary.h"
 #include "app/game.h"
 #include "app/game_registry.h"
 #include "engine/engine.h"
@@ -30,7 +31,6 @@
 #include "fps/enemy_agent.h"
 #include "fps/patrol_route.h"
 
-extern char** environ;
 
 namespace {
 
@@ -39,72 +39,10 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// --- running the binary ---------------------------------------------------------------------
-
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> splitOn(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::string item;
-  std::istringstream in(text);
-  while (std::getline(in, item, sep))
-    if (!item.empty()) out.push_back(item);
-  return out;
-}
-
-struct Played {
-  int code = -1;
-  std::string out, err;
-  std::vector<std::string> lines;  // one answer per command
-};
-
-// fps-game --headless --store :memory: --seed 1 over the real scenes, `setup` and then `script`
-// as its commands. The answers to `setup` must all be "ok" and are left out of `lines`.
-Played play(const std::string& script, const std::string& setup = "") {
-  std::string tmpl = (fs::temp_directory_path() / "fps-arena-XXXXXX").string();
-  Played r;
-  if (!mkdtemp(tmpl.data())) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return r;
-  }
-  fs::path dir = tmpl;
-  std::string scriptPath = (dir / "script.txt").string(), outPath = (dir / "stdout").string(),
-              errPath = (dir / "stderr").string();
-  std::ofstream(scriptPath, std::ios::binary) << setup << script;
-  std::vector<std::string> args = {
-      FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid)
-      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = readFile(outPath);
-  r.err = readFile(errPath);
-  r.lines = splitOn(r.out, '\n');
-  const size_t setupLines = splitOn(setup, '\n').size();
-  for (size_t i = 0; i < setupLines && i < r.lines.size(); ++i)
-    EXPECT_EQ(r.lines[i], "ok") << "setup line " << i;
-  const auto answered = static_cast<std::ptrdiff_t>(std::min(setupLines, r.lines.size()));
-  r.lines.erase(r.lines.begin(), r.lines.begin() + answered);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return r;
-}
+using app_test::play;
+using app_test::Played;
+using app_test::readFile;
+using app_test::splitOn;
 
 // --- reading answers ------------------------------------------------------------------------
 
@@ -716,6 +654,8 @@ TEST(SceneFileCatalogueTest, EverySceneOfTheGameIsAFileThatLoads) {
   EXPECT_THAT(engine.sceneNames(), ::testing::UnorderedElementsAreArray(catalogue));
   // A mission scene needs a level to set up; the level selection always writes one first.
   engine.store().setInt("Level", 1);
+  // The vehicle run needs a vehicle; the garage's Next always writes one first.
+  engine.store().setInt("Vehicle", 1);
   for (const std::string& name : catalogue) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(engine.hasScene(name));

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/play_binary.h"
+#include "app/game_binary.h"
 
 namespace {
 
-using app_test::Played;
+namespace fs = std::filesystem;
+
 using app_test::play;
+using app_test::Played;
 
 struct Mode {
   const char* scene;

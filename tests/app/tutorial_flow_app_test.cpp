@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/play_binary.h"
+#include "app/game_binary.h"
 
 namespace {
 

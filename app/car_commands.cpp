@@ -1,0 +1,66 @@
+// The vehicle run's driver commands ("car state", "car drive"). Driving goes through the car's own
+// drive script and Bullet's vehicle, as the keys and pedals do, so a script drives a course
+// through the real physics.
+#include <cmath>
+#include <string>
+
+#include "app/driver.h"
+#include "app/driver_text.h"
+#include "engine/engine.h"
+#include "engine/physics_vehicle.h"
+#include "missions/car_drive_script.h"
+#include "missions/game_play_script.h"
+
+namespace app {
+
+namespace {
+
+using missions::CarDriveScript;
+using missions::GamePlayScript;
+
+// One decimal, the same on every run: 12.3, -0.5, 0.
+std::string tenths(float v) {
+  float r = std::round(v * 10.f) / 10.f;
+  return formatFloat(r == 0.f ? 0.f : r);
+}
+
+template <class T>
+T* ofScene(Driver& d) {
+  engine::Scene* scene = d.engine().scene();
+  T* s = T::instance;
+  return scene && s && &s->scene() == scene && !s->object().destroyed() ? s : nullptr;
+}
+
+std::string stateCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("car state takes no argument");
+  GamePlayScript* run = ofScene<GamePlayScript>(d);
+  if (!run) return Driver::error("no vehicle run in the scene");
+  if (!run->target) return Driver::error("the run has no vehicle");
+  CarDriveScript* drive = ofScene<CarDriveScript>(d);
+  float speed = drive && drive->vehicle ? drive->vehicle->forwardSpeed() : 0.f;
+  glm::vec3 p = run->target->transform.position();
+  return "speed " + tenths(speed) + " position " + tenths(p.x) + " " + tenths(p.y) + " " +
+         tenths(p.z) + " time " + tenths(run->mytime);
+}
+
+std::string driveCommand(Driver& d, const std::string& rest) {
+  Split s = splitWord(trim(rest));
+  std::optional<double> throttle = parseNumber(s.word);
+  std::optional<double> steer = parseNumber(s.rest);
+  if (!throttle || !steer || std::abs(*throttle) > 1 || std::abs(*steer) > 1)
+    return Driver::error("car drive needs THROTTLE STEER, each from -1 to 1");
+  CarDriveScript* drive = ofScene<CarDriveScript>(d);
+  if (!drive) return Driver::error("no vehicle to drive in the scene");
+  drive->heldThrottle = static_cast<float>(*throttle);
+  drive->heldSteer = static_cast<float>(*steer);
+  return "ok";
+}
+
+}  // namespace
+
+void registerCarCommands(Driver& driver) {
+  driver.addCommand("car state", stateCommand);
+  driver.addCommand("car drive", driveCommand);
+}
+
+}  // namespace app

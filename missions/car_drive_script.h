@@ -1,0 +1,46 @@
+// Drives the vehicle it sits on from the player's controls: the keys (Forward / Backward throttle
+// and brake, Left / Right steer), the on-screen pedals and wheel, and a held input that the
+// automation driver sets. Forward on a car rolling backwards brakes first, and so does Backward
+// on one rolling forwards; then it reverses. The active one is reached through `instance`.
+#pragma once
+
+#include "engine/scene_script.h"
+
+namespace engine {
+class RaycastVehicle;
+}
+
+namespace missions {
+
+class CarDriveScript : public engine::SceneScript {
+ public:
+  // The drive script of the vehicle switched on last; none while no vehicle is on.
+  static CarDriveScript* instance;
+
+  engine::RaycastVehicle* vehicle = nullptr;
+  float maxSpeed = 25.f;       // m/s; no engine force beyond it
+  float reverseFactor = 0.5f;  // share of the engine force when reversing
+  float steerSpeed = 3.f;      // steer travel per second (full lock in 1/3 s)
+  float idleBrake = 2.f;       // rolling resistance with no pedal pressed
+  // Steering is scaled by steerFalloff / (steerFalloff + speed): full lock to park, a few degrees
+  // at speed, where more would only make the front tyres slide.
+  float steerFalloff = 8.f;  // m/s
+
+  // Held until changed: the pedals (while pressed) and the driver's `car drive`.
+  float pedalThrottle = 0.f, pedalSteer = 0.f;
+  float heldThrottle = 0.f, heldSteer = 0.f;
+
+  ~CarDriveScript() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+  // What the controls ask for now, each -1..1.
+  float throttleWanted() const;
+  float steerWanted() const;
+
+ private:
+  float steerNow_ = 0.f;  // the wheel as turned so far, -1..1
+};
+
+}  // namespace missions

@@ -1,0 +1,21 @@
+// The finish volume of a course: a trigger that ends the run with LevelComplete the first time
+// the run's vehicle drives into it. Anything else passing through is ignored.
+#pragma once
+
+#include "engine/scene_script.h"
+
+namespace missions {
+
+class GamePlayScript;
+
+class FinishLine : public engine::SceneScript {
+ public:
+  GamePlayScript* gamePlay = nullptr;
+
+  void OnTriggerEnter(engine::Collider& other) override;
+
+ private:
+  bool reached_ = false;
+};
+
+}  // namespace missions

@@ -1,0 +1,41 @@
+#include "missions/run_menu_script.h"
+
+#include <charconv>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace missions {
+
+void RunMenuScript::Start() {
+  time().timeScale = 1.f;  // the run may have been left paused
+  const int32_t vehicle = store().getInt("Vehicle");
+  if (vehicleText)
+    vehicleText->text = vehicle >= 1 ? "Vehicle " + std::to_string(vehicle) : "Vehicle 1";
+  if (cashText) cashText->text = "Cash " + std::to_string(store().getInt("TotalEarning")) + "$";
+}
+
+void RunMenuScript::playClick() {
+  if (auto* s = object().getComponent<engine::AudioSource>()) s->PlayOneShot(click);
+}
+
+void RunMenuScript::PlayCourse(const std::string& level) {
+  int32_t n = 0;
+  const char* end = level.data() + level.size();
+  auto [p, ec] = std::from_chars(level.data(), end, n);
+  if (ec != std::errc() || p != end || n < 1 || n > courseCount) {
+    engine().log().write("RunMenuScript: no course \"" + level + "\"");
+    return;
+  }
+  playClick();
+  store().setInt("Level", n);
+  engine().loadScene("Game Play");
+}
+
+void RunMenuScript::GameMenuButton() {
+  playClick();
+  engine().loadScene("MainMenu");
+}
+
+}  // namespace missions
