@@ -15,6 +15,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds)
   addBuiltinCommands();
   registerFpsCommands(*this);
   registerLinkCommands(*this);
+  registerPointerCommands(*this);
 }
 
 void Driver::addCommand(const std::string& word, Command fn) {

@@ -76,5 +76,8 @@ std::string runGameCode(engine::Engine& engine, const std::function<std::string(
 void registerFpsCommands(Driver& driver);
 // `links`, the store links opened so far. Lives in app/link_commands.cpp.
 void registerLinkCommands(Driver& driver);
+// `drag`, a finger across the screen through the window's pointer path. Lives in
+// app/pointer_commands.cpp.
+void registerPointerCommands(Driver& driver);
 
 }  // namespace app
