@@ -32,6 +32,11 @@ const Shot kShots[] = {
     {"MainMenu", "", {"Canvas/MainMenuPanel/PlayButton", "Canvas/MainMenuPanel/SettingsButton"}},
     {"Armoury", "click PlayButton\nseconds 0.6\n",
      {"Canvas/WeaponSelectionPanel/NextButton", "Canvas/WeaponSelectionPanel/BackButton"}},
+    // A finger across the shown item turns the camera; the buttons stay where they were.
+    {"ArmouryAfterDrag", "click PlayButton\nseconds 0.6\ndrag 0.2 0.45 0.45 0.5 10\nseconds 1\n",
+     {"Canvas/WeaponSelectionPanel/NextButton", "Canvas/WeaponSelectionPanel/RightButton"}},
+    {"GarageAfterDrag", "click GarageButton\nseconds 0.6\ndrag 0.45 0.4 0.2 0.5 10\nseconds 1\n",
+     {"Canvas/VehicleSelectionPanel/NextButton", "Canvas/VehicleSelectionPanel/RightButton"}},
 };
 
 nlohmann::json menuScene() {
@@ -94,6 +99,7 @@ TEST_P(MenuWindow, IsNotBlankAndDrawsTheButtonsWhereTheLayoutPutsThem) {
   ASSERT_FALSE(r.timedOut) << r.err;
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.err.find("headless runner"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("error"), std::string::npos) << "the script's answers:\n" << r.out;
 
   platform_test::DecodedPng image = platform_test::decodePngFile(png);
   ASSERT_TRUE(image.ok) << image.why;
