@@ -308,6 +308,21 @@ INSTANTIATE_TEST_SUITE_P(
              "error: bad index in DriverProbe#x (CLASS#N counts from 1)"},
         Case{"call DriverProbe.Boom", "error: the game threw: kaboom"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    DragErrors, DriverQueryTest,
+    ::testing::Values(
+        Case{"drag", "error: drag needs X0 Y0 X1 Y1 [FRAMES] (fractions of the screen, 0..1)"},
+        Case{"drag 0.1 0.2 0.3", "error: drag needs X0 Y0 X1 Y1 [FRAMES] (fractions of the "
+                                 "screen, 0..1)"},
+        Case{"drag 0.1 0.2 1.5 0.3", "error: drag needs X0 Y0 X1 Y1 [FRAMES] (fractions of the "
+                                     "screen, 0..1)"},
+        Case{"drag 0.1 nan 0.2 0.3", "error: drag needs X0 Y0 X1 Y1 [FRAMES] (fractions of the "
+                                     "screen, 0..1)"},
+        Case{"drag 0.1 0.2 0.3 0.4 0", "error: drag takes 1 to 600 frames"},
+        Case{"drag 0.1 0.2 0.3 0.4 2x", "error: drag takes 1 to 600 frames"},
+        Case{"drag 0.1 0.2 0.3 0.4 601", "error: drag takes 1 to 600 frames"},
+        Case{"drag 0.1 0.2 0.3 0.4 3", "ok"}));
+
 TEST_F(DriverTest, ClickPressesTheFirstActiveInteractableButtonOfTheHandler) {
   EXPECT_EQ(run("click Bump"), "ok");
   EXPECT_EQ(probe().count, 1);
