@@ -11,6 +11,7 @@ in a 16:9 frame (`aspectFit`) so they keep their shapes on wide phones; the Back
 left edge, the cash the right one; backdrops stretch over the whole screen.
 """
 import json
+import math
 import sys
 from pathlib import Path
 
@@ -169,18 +170,20 @@ def vec(*v):
     return list(v)
 
 
+CAMERA_CLEAR = (0.2, 0.3, 0.4, 1)  # what a camera clears the screen to
+
+
 # --- the splash --------------------------------------------------------------------------------
 
 
 def splash_scene():
     sprites = {
-        "SplashBack": sprite(1920, 1080, (0.05, 0.06, 0.08, 1)),
+        "SplashBack": sprite(1920, 1080, CAMERA_CLEAR),
         "TitleCard": sprite(1200, 400, (0.1, 0.12, 0.16, 1)),
         "Stripe": MENU_SPRITES["Stripe"],
         "Emblem": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
     }
     canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
-        image("Background", "SplashBack", 0, 0, 1, 1, fit=False),
         image("TitleCard", "TitleCard", 0.15, 0.3, 0.7, 0.42),
         image("Emblem", "Emblem", 0.466, 0.575, 0.0675, 0.12),
         label("Title", "FPS MOBILE", 0.15, 0.42, 0.7, 0.14, 96),
@@ -193,8 +196,13 @@ def splash_scene():
         "scene": "Splash",
         "sprites": sprites,
         "objects": [
-            obj("Main Camera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}],
+            # The backdrop is a world sprite fitted to the screen; it has the camera's clearing
+            # colour, so the screen looks the same where sprites are not drawn.
+            obj("Main Camera", [{"type": "Camera", "orthographic": True, "orthographicSize": 5,
+                                 "depth": 0}],
                 tag="MainCamera", position=vec(0, 1, -10)),
+            obj("Background", [{"type": "SpriteRenderer", "sprite": "SplashBack"},
+                               {"type": "MultiResScript"}], position=vec(0, 1, 0)),
             obj("SplashController", [{"type": "SplashController"}]),
             canvas,
         ],
@@ -268,6 +276,38 @@ def vehicle_model(i, name, colour):
 
 GARAGE_AT = (200.0, 1.0, 0.0)
 
+# The showroom cameras orbit under drags. Each circles a pivot on its starting line of sight, as
+# far off as the shown item: the item stays left of the screen's middle, clear of the specs, and
+# the first frame looks as before. offset: how far the item sits left of that line, depth: how
+# far ahead, tilt: the camera's starting tilt (degrees, down), height: the camera above the item.
+WEAPON_ORBIT = {"offset": 0.3, "depth": 2.2, "tilt": 8, "height": 0.35, "yMin": -10, "yMax": 40}
+GARAGE_ORBIT = {"offset": 0.35, "depth": 3.4, "tilt": 12, "height": 1.0, "yMin": 2, "yMax": 45}
+# A swipe across a 16:9 screen's width turns the camera about 140 degrees, one up its height 30.
+ORBIT_SPEEDS = {"xSpeed": 400, "ySpeed": 150, "lerpSpeed": 6}
+TURNTABLE_SPEED = 12  # degrees a second: the shown item turns slowly under the camera
+# The menu's world settles with a short jolt as the menu opens.
+MENU_SHAKE = {"type": "CameraShake", "power": 0.04, "duration": 0.35, "slowDownAmount": 1,
+              "shouldShake": True}
+
+
+def orbit_line(o):
+    """The pivot on the camera's starting line of sight (item-local) and its distance."""
+    t = math.radians(o["tilt"])
+    return o["height"] - o["depth"] * math.tan(t), o["depth"] / math.cos(t)
+
+
+def orbit(target, o):
+    return dict({"type": "MouseOrbitScript", "target": target, "distance": orbit_line(o)[1],
+                 "yMinLimit": o["yMin"], "yMaxLimit": o["yMax"]}, **ORBIT_SPEEDS)
+
+
+def pivot(o):
+    return obj("Pivot", position=vec(o["offset"], orbit_line(o)[0], 0))
+
+
+def turntable():
+    return {"type": "RotateCamera", "speed": TURNTABLE_SPEED}
+
 
 def menu_world():
     x, y, z = SHOWROOM_AT
@@ -275,8 +315,10 @@ def menu_world():
     garage = obj("Garage", None, [
         obj("Floor", [{"type": "MeshShape", "shape": 0, "size": vec(3, 0.06, 2),
                        "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.03, 0)),
-        obj("Vehicles", None, [vehicle_model(i, v[0], v[5]) for i, v in enumerate(VEHICLES)]),
-    ], position=vec(gx - 0.35, gy - 1.0, gz + 3.4))
+        obj("Vehicles", [turntable()],
+            [vehicle_model(i, v[0], v[5]) for i, v in enumerate(VEHICLES)]),
+        pivot(GARAGE_ORBIT),
+    ], position=vec(gx - GARAGE_ORBIT["offset"], gy - 1.0, gz + 3.4))
     crates = [obj("Crate%d" % n, [{"type": "MeshShape", "shape": 0, "size": vec(s, s, s),
                                    "color": vec(0.4, 0.32, 0.2)}], position=vec(px, s / 2, pz))
               for n, (px, pz, s) in enumerate([(-3, 6, 1.2), (-1.8, 6.5, 0.9), (3.2, 7, 1.5),
@@ -286,15 +328,19 @@ def menu_world():
     showroom = obj("Showroom", None, [
         obj("Plinth", [{"type": "MeshShape", "shape": 0, "size": vec(1.8, 0.08, 0.7),
                         "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.42, 0)),
-        obj("Weapons", None, [weapon_model(i, w[0], w[5]) for i, w in enumerate(WEAPONS)]),
-    ], position=vec(x - 0.3, y, z + 2.2))
+        obj("Weapons", [turntable()],
+            [weapon_model(i, w[0], w[5]) for i, w in enumerate(WEAPONS)]),
+        pivot(WEAPON_ORBIT),
+    ], position=vec(x - WEAPON_ORBIT["offset"], y, z + 2.2))
     return [
-        obj("MenuCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}],
+        obj("MenuCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0}, MENU_SHAKE],
             tag="MainCamera", position=vec(0, 1.6, 0)),
-        obj("WeaponCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 1}],
-            active=False, position=vec(x, y + 0.35, z), rotation=vec(8, 0, 0)),
-        obj("GarageCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 2}],
-            active=False, position=vec(gx, gy, gz), rotation=vec(12, 0, 0)),
+        obj("WeaponCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 1},
+                             orbit("Showroom/Pivot", WEAPON_ORBIT)],
+            active=False, position=vec(x, y + 0.35, z), rotation=vec(WEAPON_ORBIT["tilt"], 0, 0)),
+        obj("GarageCamera", [{"type": "Camera", "fieldOfView": 40, "depth": 2},
+                             orbit("Garage/Pivot", GARAGE_ORBIT)],
+            active=False, position=vec(gx, gy, gz), rotation=vec(GARAGE_ORBIT["tilt"], 0, 0)),
         ground, obj("Crates", None, crates), showroom, garage,
     ]
 
@@ -356,7 +402,9 @@ def showroom_panel(panel, title, script_obj, script, items, specs, price_label):
                                                           "fontSize": 52}], active=(i == 0))
              for i, n in enumerate(items)]
     so, s = script_obj, script
-    return obj(panel, [rect(0, 0, 1, 1, False)], top_bar(
+    # Drags over the shown item turn the camera; first in the panel, so drawn under the buttons.
+    drag_area = obj("DragArea", [rect(0.1, 0.19, 0.48, 0.51), {"type": "EventTrigger"}])
+    return obj(panel, [rect(0, 0, 1, 1, False)], [drag_area] + top_bar(
         title, so, s, "BackButtonFun", cash=True) + [
         obj("Names", None, names),
         obj("Specs", None, [specs_display(n, specs[i], i == 0) for i, n in enumerate(items)]),

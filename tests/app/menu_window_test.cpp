@@ -32,6 +32,11 @@ const Shot kShots[] = {
     {"MainMenu", "", {"Canvas/MainMenuPanel/PlayButton", "Canvas/MainMenuPanel/SettingsButton"}},
     {"Armoury", "click PlayButton\nseconds 0.6\n",
      {"Canvas/WeaponSelectionPanel/NextButton", "Canvas/WeaponSelectionPanel/BackButton"}},
+    // A finger across the shown item turns the camera; the buttons stay where they were.
+    {"ArmouryAfterDrag", "click PlayButton\nseconds 0.6\ntouch down 7 0.2 0.55\ntouch move 7 0.225 0.545\nframes 1\ntouch move 7 0.25 0.54\nframes 1\ntouch move 7 0.275 0.535\nframes 1\ntouch move 7 0.3 0.53\nframes 1\ntouch move 7 0.325 0.525\nframes 1\ntouch move 7 0.35 0.52\nframes 1\ntouch move 7 0.375 0.515\nframes 1\ntouch move 7 0.4 0.51\nframes 1\ntouch move 7 0.425 0.505\nframes 1\ntouch move 7 0.45 0.5\nframes 1\ntouch up 7 0.45 0.5\nseconds 1\n",
+     {"Canvas/WeaponSelectionPanel/NextButton", "Canvas/WeaponSelectionPanel/RightButton"}},
+    {"GarageAfterDrag", "click GarageButton\nseconds 0.6\ntouch down 7 0.45 0.6\ntouch move 7 0.425 0.59\nframes 1\ntouch move 7 0.4 0.58\nframes 1\ntouch move 7 0.375 0.57\nframes 1\ntouch move 7 0.35 0.56\nframes 1\ntouch move 7 0.325 0.55\nframes 1\ntouch move 7 0.3 0.54\nframes 1\ntouch move 7 0.275 0.53\nframes 1\ntouch move 7 0.25 0.52\nframes 1\ntouch move 7 0.225 0.51\nframes 1\ntouch move 7 0.2 0.5\nframes 1\ntouch up 7 0.2 0.5\nseconds 1\n",
+     {"Canvas/VehicleSelectionPanel/NextButton", "Canvas/VehicleSelectionPanel/RightButton"}},
 };
 
 nlohmann::json menuScene() {
@@ -94,6 +99,7 @@ TEST_P(MenuWindow, IsNotBlankAndDrawsTheButtonsWhereTheLayoutPutsThem) {
   ASSERT_FALSE(r.timedOut) << r.err;
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.err.find("headless runner"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("error"), std::string::npos) << "the script's answers:\n" << r.out;
 
   platform_test::DecodedPng image = platform_test::decodePngFile(png);
   ASSERT_TRUE(image.ok) << image.why;
