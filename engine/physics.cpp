@@ -149,6 +149,12 @@ void Joint::onDeactivated() {
 
 // --- CharacterController -----------------------------------------------------------------------
 
+void CharacterController::onActivated() {
+  if (object().isTemplate()) return;
+  // Added at run time: the object's collider becomes a character now.
+  if (auto* w = scene().findExtension<PhysicsWorld>()) w->impl().refresh(object());
+}
+
 void CharacterController::move(const glm::vec3& displacement) {
   if (!finite(displacement)) {
     warn(*this, "CharacterController.move with a non-finite displacement ignored");

@@ -98,6 +98,7 @@ class CharacterController : public Component {
   CharacterController() = default;
   CharacterController(const CharacterController& o)
       : Component(o), stepOffset(o.stepOffset), slopeLimit(o.slopeLimit) {}
+  void onActivated() override;
 
  private:
   bool grounded_ = false;

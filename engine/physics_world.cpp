@@ -62,7 +62,8 @@ bool ShapeKey::same(const ShapeKey& o) const {
 
 namespace {
 
-// Broadphase pairs: Bullet's group test, then nothing between colliders of one body group.
+// Broadphase pairs: Bullet's group test, then nothing between colliders of one body group (the
+// groups are looked up when the tree changes, not here: this runs for every candidate pair).
 struct GroupFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     bool collides = (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
@@ -70,9 +71,9 @@ struct GroupFilter : btOverlapFilterCallback {
     if (!collides) return false;
     Collider* a = colliderOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     Collider* b = colliderOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    if (!a || !b) return true;
-    const SceneObject* ga = groupOf(*a);
-    return !(ga && ga == groupOf(*b));
+    if (!a || !b || !a->runtime || !b->runtime) return true;
+    const SceneObject* ga = a->runtime->group;
+    return !(ga && ga == b->runtime->group);
   }
 };
 
@@ -211,6 +212,9 @@ void PhysicsWorld::Impl::join(Collider& c) {
   rt.body->setUserPointer(&c);
   rt.bodyKey.kind = BodyKind::Static;
   colliders.push_back(&c);
+  recache(c);
+  // A new collider may change which of its object's colliders carries the body.
+  structureSeen = 0;
   // Fills the body from the components and puts it where its object is.
   rt.bodyKey.mass = -1.f;  // forces the first reconcile to configure the body
   reconcile(c);
@@ -224,6 +228,8 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   detachJoints(r.body.get());
   removeFromBullet(r);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+  triggers.erase(std::remove(triggers.begin(), triggers.end(), &c), triggers.end());
+  structureSeen = 0;
   for (auto it = overlaps.begin(); it != overlaps.end();)
     it = (it->first == r.id || it->second == r.id) ? overlaps.erase(it) : std::next(it);
   c.runtime.reset();
@@ -245,11 +251,69 @@ void PhysicsWorld::Impl::removeJoint(Joint& j) {
 }
 
 void PhysicsWorld::Impl::refresh(SceneObject& o) {
+  // The body groups of the colliders below may have changed too.
+  structureSeen = 0;
   for (const auto& comp : o.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->runtime) {
+      recache(*c);
       reconcile(*c);
       syncPose(*c);
     }
+}
+
+void PhysicsWorld::Impl::recache(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  const SceneObject& o = c.object();
+  r.rigidBody = o.getComponent<RigidBody>();
+  r.character = o.getComponent<CharacterController>();
+  r.primary = primaryCollider(o) == &c;
+  r.group = groupOf(c);
+  r.synced = false;
+}
+
+void PhysicsWorld::Impl::recacheAll() {
+  structureSeen = scene.structureVersion();
+  for (Collider* c : colliders) recache(*c);
+}
+
+BodyKind PhysicsWorld::Impl::cachedKind(const Collider& c) const {
+  const Collider::Runtime& r = *c.runtime;
+  if (!r.primary) return BodyKind::Static;
+  if (r.character) return BodyKind::Character;
+  if (r.rigidBody) return r.rigidBody->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+  return BodyKind::Static;
+}
+
+namespace {
+Inputs inputsOf(const Collider& c) {
+  Inputs in;
+  in.shape = c.shape;
+  in.size = c.size;
+  in.radius = c.radius;
+  in.height = c.height;
+  in.center = c.center;
+  in.isTrigger = c.isTrigger;
+  if (const RigidBody* rb = c.runtime->rigidBody) {
+    in.hasBody = true;
+    in.mass = rb->mass;
+    in.drag = rb->drag;
+    in.isKinematic = rb->isKinematic;
+    in.freezeRotation = rb->freezeRotation;
+    in.useGravity = rb->useGravity;
+  }
+  in.pose = c.object().transform.poseVersion();
+  return in;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::sync(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  Inputs in = inputsOf(c);
+  if (r.synced && r.inBullet && in == r.seen) return;
+  reconcile(c);
+  syncPose(c);
+  r.seen = in;
+  r.synced = true;
 }
 
 void PhysicsWorld::Impl::addToBullet(Collider::Runtime& r) {
@@ -309,10 +373,10 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
   if (bad) warnOnce(c, kWarnShape, "Collider has a bad shape or size; using a default");
 
   BodyKey bk;
-  bk.kind = kindFor(c);
+  bk.kind = cachedKind(c);
   bk.trigger = c.isTrigger;
   if (bk.kind == BodyKind::Dynamic) {
-    const RigidBody& rb = *c.object().getComponent<RigidBody>();
+    const RigidBody& rb = *r.rigidBody;
     bk.mass = rb.mass;
     if (!std::isfinite(bk.mass) || bk.mass <= 0.f) {
       warnOnce(c, kWarnMass, "RigidBody mass " + num(rb.mass) + " is not positive; using 1");
@@ -333,6 +397,11 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
   bool bodyChanged = !(bk == r.bodyKey);
   if (!shapeChanged && !bodyChanged) return;
   bool kindChanged = bk.kind != r.bodyKey.kind;
+  if (bk.trigger != r.bodyKey.trigger) {
+    triggers.clear();
+    for (Collider* o : colliders)
+      if (o == &c ? bk.trigger : o->runtime->bodyKey.trigger) triggers.push_back(o);
+  }
   // Bullet caches pair algorithms and filter groups on insertion: change things out of the world.
   bool wasIn = r.inBullet;
   removeFromBullet(r);
@@ -405,19 +474,19 @@ void PhysicsWorld::Impl::syncAll(const glm::vec3& gravity) {
       warn("gravity is not finite; keeping the previous one");
     }
   }
-  for (Collider* c : colliders) {
-    reconcile(*c);
-    syncPose(*c);
-  }
+  if (structureSeen != scene.structureVersion()) recacheAll();
+  for (Collider* c : colliders) sync(*c);
 }
 
 void PhysicsWorld::Impl::writeBack() {
   // Parents first: writing a parent moves its children's transforms, so a child body (a ragdoll
   // limb under the hips) must be written after it.
-  std::vector<std::pair<int, Collider*>> order;
+  std::vector<std::pair<int, Collider*>>& order = writeOrder;
+  order.clear();
   for (Collider* c : colliders) {
     Collider::Runtime& r = *c->runtime;
-    if (r.bodyKey.kind != BodyKind::Dynamic || !r.inBullet) continue;
+    // A sleeping body has not moved; code that moved its object is the sync's to handle.
+    if (r.bodyKey.kind != BodyKind::Dynamic || !r.inBullet || !r.body->isActive()) continue;
     int depth = 0;
     for (const SceneObject* p = c->object().parent(); p; p = p->parent()) ++depth;
     order.emplace_back(depth, c);
@@ -445,6 +514,7 @@ void PhysicsWorld::Impl::writeBack() {
     o.transform.setRotation(rot);
     r.lastPos = o.transform.position();
     r.lastRot = o.transform.rotation();
+    r.seen.pose = o.transform.poseVersion();  // the solver's move, not code's: no sync for it
     world->updateSingleAabb(r.body.get());
   }
 }
@@ -541,9 +611,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTriggerEnters() {
   std::vector<TriggerEnter> enters;
   std::set<std::pair<uint64_t, uint64_t>> now;
-  for (Collider* t : colliders) {
+  for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
-    if (!tr.bodyKey.trigger || !tr.inBullet) continue;
+    if (!tr.inBullet) continue;
     OverlapCallback cb(tr.body.get());
     world->contactTest(tr.body.get(), cb);
     std::vector<Collider*> others;
@@ -553,9 +623,9 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
     std::sort(others.begin(), others.end(),
               [](Collider* x, Collider* y) { return x->runtime->id < y->runtime->id; });
     others.erase(std::unique(others.begin(), others.end()), others.end());
-    const SceneObject* tg = groupOf(*t);
+    const SceneObject* tg = tr.group;
     for (Collider* o : others) {
-      if (&o->object() == &t->object() || (tg && tg == groupOf(*o))) continue;
+      if (&o->object() == &t->object() || (tg && tg == o->runtime->group)) continue;
       uint64_t a = tr.id, b = o->runtime->id;
       // Two triggers meeting are one entry, not two.
       if (o->runtime->bodyKey.trigger && b < a) std::swap(a, b);
@@ -599,10 +669,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::syncTransforms() {
-  for (Collider* c : impl_->colliders) {
-    impl_->reconcile(*c);
-    impl_->syncPose(*c);
-  }
+  if (impl_->structureSeen != scene_.structureVersion()) impl_->recacheAll();
+  for (Collider* c : impl_->colliders) impl_->sync(*c);
 }
 
 namespace {

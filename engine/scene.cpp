@@ -37,6 +37,7 @@ Scene::~Scene() {
 SceneObject& Scene::createObject(const std::string& name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name));
   SceneObject& o = *objects_.back();
+  structureChanged();
   if (parent) {
     o.template_ = parent->template_;
     o.setParentRaw(parent);
@@ -60,6 +61,7 @@ SceneObject& Scene::createTemplate(const std::string& name) {
 void Scene::reparent(SceneObject& child, SceneObject* parent) {
   for (SceneObject* p = parent; p; p = p->parent_)
     if (p == &child) return;  // a cycle would make the tree unreachable
+  structureChanged();
   if (!child.parent_) roots_.erase(std::remove(roots_.begin(), roots_.end(), &child), roots_.end());
   child.setParentRaw(parent);
   if (!parent) roots_.push_back(&child);
@@ -105,6 +107,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
   };
   SceneObject& root = copy(original, nullptr);
   roots_.push_back(&root);
+  structureChanged();
   root.transform.localPosition = position;
   root.transform.localRotation = rotation;
 
@@ -141,6 +144,7 @@ void Scene::objectWentLive(SceneObject& root) {
 
 void Scene::destroy(SceneObject& object) {
   if (object.destroyed_) return;
+  structureChanged();
   engine_->runHooks([&] {
     object.setActive(false);
     std::vector<SceneObject*> subtree;

@@ -69,6 +69,10 @@ class Scene {
   }
 
   bool live() const { return live_; }
+  // Changes whenever objects or components are added, moved in the tree or destroyed: lists
+  // made from the tree (the frame's scripts, physics groups) are rebuilt only then.
+  uint64_t structureVersion() const { return structure_; }
+  void structureChanged() { ++structure_; }
 
   template <class T>
   T& extension() {
@@ -125,6 +129,7 @@ class Scene {
   Engine* engine_;
   std::string name_;
   bool live_ = false;
+  uint64_t structure_ = 1;
   std::vector<std::unique_ptr<SceneExtension>> extensions_;  // declared first: ends last
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;

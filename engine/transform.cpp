@@ -6,6 +6,15 @@
 
 namespace engine {
 
+namespace {
+// One counter for every transform, so that a version never repeats (a reparented child cannot
+// meet its old parent's number again).
+uint64_t nextVersion() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
+
 Transform* Transform::parent() const {
   SceneObject* p = owner_->parent();
   return p ? &p->transform : nullptr;
@@ -14,16 +23,44 @@ Transform* Transform::parent() const {
 size_t Transform::childCount() const { return owner_->children().size(); }
 Transform& Transform::child(size_t i) const { return owner_->children().at(i)->transform; }
 
-glm::mat4 Transform::localToWorld() const {
+void Transform::refresh() const {
+  const Transform* p = parent();
+  uint64_t pv = 0;
+  if (p) {
+    p->refresh();
+    pv = p->version_;
+  }
+  // Bitwise comparison on purpose: any write, even of the same value, is at worst a rebuild.
+  if (version_ != 0 && p == cachedParent_ && pv == parentVersion_ &&
+      localPosition == cachedPosition_ && localRotation == cachedRotation_ &&
+      localScale == cachedScale_)
+    return;
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
-  if (Transform* p = parent()) return p->localToWorld() * m;
-  return m;
+  world_ = p ? p->world_ * m : m;
+  worldRotation_ = p ? p->worldRotation_ * localRotation : localRotation;
+  cachedPosition_ = localPosition;
+  cachedRotation_ = localRotation;
+  cachedScale_ = localScale;
+  cachedParent_ = p;
+  parentVersion_ = pv;
+  version_ = nextVersion();
+}
+
+uint64_t Transform::poseVersion() const {
+  refresh();
+  return version_;
+}
+
+glm::mat4 Transform::localToWorld() const {
+  refresh();
+  return world_;
 }
 
 glm::vec3 Transform::position() const {
-  if (Transform* p = parent()) return p->transformPoint(localPosition);
-  return localPosition;
+  if (!owner_->parent()) return localPosition;
+  refresh();
+  return glm::vec3(world_[3]);
 }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
@@ -38,8 +75,9 @@ void Transform::setPosition(const glm::vec3& world) {
 }
 
 glm::quat Transform::rotation() const {
-  if (Transform* p = parent()) return p->rotation() * localRotation;
-  return localRotation;
+  if (!owner_->parent()) return localRotation;
+  refresh();
+  return worldRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
