@@ -547,6 +547,12 @@ bool PhysicsWorld::Impl::tryBuild(Joint& j) {
   };
   if (!j.connectedBody) return fail("has no connectedBody");
   if (j.connectedBody == &j.object()) return fail("is connected to its own object");
+  // A body kept out of the world on purpose (a living enemy's parts) is waited for quietly.
+  auto held = [](const SceneObject& o) {
+    Collider* c = primaryCollider(o);
+    return c && !c->simulated() && o.getComponent<RigidBody>();
+  };
+  if (held(j.object()) || held(*j.connectedBody)) return false;
   Collider* a = bodyCollider(j.object());
   if (!a) return fail("has no active RigidBody with a Collider on its own object");
   Collider* b = bodyCollider(*j.connectedBody);
