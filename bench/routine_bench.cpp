@@ -43,8 +43,9 @@ enum class Wait { NextFrame, Seconds, RealSeconds, UntilSmall, UntilLarge };
 class Waiter : public engine::SceneScript {
  public:
   Wait wait = Wait::NextFrame;
-  void Start() override { StartRoutine(Loop()); }
-  engine::FrameRoutine Loop() {
+  void Start() override { StartRoutine(Loop(wait)); }
+  // The wait is a copy: the routine's frame is all a resume touches, as in the bare baseline.
+  static engine::FrameRoutine Loop(Wait wait) {
     // More than 16 bytes of capture: the case that used to allocate.
     double a = 1, b = 2, c = 3;
     long frames = 0;

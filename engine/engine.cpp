@@ -111,7 +111,7 @@ void Engine::dispatch(const std::function<void()>& fn) {
   ++depth_;
   guarded(fn);
   --depth_;
-  if (depth_ == 0) settle();
+  if (depth_ == 0 && settleDue()) settle();
 }
 
 void Engine::runHooks(const std::function<void()>& fn) {
@@ -207,17 +207,20 @@ void Engine::advance(double realDt) {
     dispatch([&] { s->step(time_.deltaTime); });
   }
   if (Scene* sc = scene_.get()) {
+    // The frame's scripts as they stand now: one started during the loop waits for the next.
+    // (The list's storage is borrowed from the engine, so a frame allocates nothing.)
     std::vector<SceneScript*> scripts;
-    sc->forEachObject([&](SceneObject& o) {
-      if (!o.activeInHierarchy()) return;
-      for (const auto& c : o.components())
-        if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && s->started()) scripts.push_back(s);
-    });
+    scripts.swap(frameScripts_);
+    scripts.clear();
+    for (SceneScript* s : sc->updateScripts())
+      if (s->started() && s->object().activeInHierarchy()) scripts.push_back(s);
     for (SceneScript* s : scripts) {
       if (scene_.get() != sc) break;
       if (!s->enabled || !s->object().activeInHierarchy()) continue;
       dispatch([&] { s->Update(); });
     }
+    scripts.clear();
+    frameScripts_.swap(scripts);
     if (scene_.get() == sc) sc->resumeRoutines();
     if (scene_.get() == sc) sc->runDueCalls();
   }

@@ -98,6 +98,13 @@ class Engine {
   void runHooks(const std::function<void()>& fn);
   // A scene switch was asked for and waits for the running code to return to the engine.
   bool sceneLoadPending() const { return hasPendingLoad_; }
+  // Engine side, for code run in a tight loop (a routine's step, a wait's condition): brackets it
+  // like dispatch does, without dispatch's wrapping; the code must not throw. Deferred starts and
+  // scene switches happen at the outermost leave.
+  void enterEngineCode() { ++depth_; }
+  void leaveEngineCode() {
+    if (--depth_ == 0 && settleDue()) settle();
+  }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }
@@ -117,6 +124,10 @@ class Engine {
 
  private:
   void switchTo(const std::string& name);
+  bool settleDue() const {
+    return hasPendingLoad_ || (scene_ && scene_->hasQueuedStarts()) ||
+           (!inFrame_ && !retired_.empty());
+  }
   void settle();
   void guarded(const std::function<void()>& fn);
   void pollAsyncLoad();
@@ -134,6 +145,7 @@ class Engine {
   Log log_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  std::vector<SceneScript*> frameScripts_;  // reused by every frame
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<Scene>> retired_;  // replaced scenes, freed once nothing runs

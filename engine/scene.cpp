@@ -21,10 +21,10 @@ Scene::~Scene() {
   // objects off, but their hooks stay silent and no new routine starts.
   live_ = false;
   // Routines first: their frames may hold references into objects.
-  std::vector<std::unique_ptr<Routine>> routines = std::move(routines_);
+  std::deque<Routine> routines = std::move(routines_);
   routines_.clear();
-  for (auto& r : routines)
-    if (r->handle) r->handle.destroy();
+  for (Routine& r : routines)
+    if (r.handle) r.handle.destroy();
   routines.clear();
   calls_.clear();
   startQueue_.clear();
@@ -221,12 +221,8 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
     return;
   }
   if (!live_) return;  // the scene is ending
-  auto r = std::make_unique<Routine>();
-  r->handle = routine.release();
-  r->owner = &owner;
-  r->object = &owner.object();
-  Routine& ref = *r;
-  routines_.push_back(std::move(r));
+  routines_.push_back(Routine{routine.release(), &owner, &owner.object()});
+  Routine& ref = routines_.back();
   engine_->runHooks([&] { runStep(ref); });
 }
 
@@ -260,15 +256,15 @@ void Scene::armWait(Routine& r) {
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
-  for (auto& r : routines_)
-    if (r->object == &object) r->dead = true;
+  for (Routine& r : routines_)
+    if (r.object == &object) r.dead = true;
 }
 
 void Scene::resumeRoutines() {
   const Time& t = engine_->time();
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
-    Routine& r = *routines_[i];
+    Routine& r = routines_[i];
     if (r.dead) continue;
     if (!r.object->notifiedActive_) {
       r.dead = true;
@@ -289,34 +285,69 @@ void Scene::resumeRoutines() {
         ready = t.realTime + kTimeEpsilon >= r.target;
         break;
       case WaitKind::Until:
-        engine_->dispatch([&] { ready = !w.condition || w.condition(); });
+        ready = conditionHolds(r);
+        if (engine_->scene() != this) return;
         break;
     }
-    if (engine_->scene() != this) return;
     if (!ready || r.dead) continue;
-    engine_->dispatch([&] { runStep(r); });
+    // Straight to the coroutine: an exception in its body is caught by its promise.
+    engine_->enterEngineCode();
+    runStep(r);
+    engine_->leaveEngineCode();
     if (engine_->scene() != this) return;
   }
   sweepRoutines();
 }
 
+bool Scene::conditionHolds(Routine& r) {
+  const WaitCondition& c = r.handle.promise().wait.condition;
+  if (!c) return true;
+  bool ready = false;
+  engine_->enterEngineCode();
+  try {
+    ready = c();
+  } catch (const std::exception& e) {
+    engine_->log().write(std::string("error: ") + e.what());
+  } catch (...) {
+    engine_->log().write("error: unknown exception");
+  }
+  engine_->leaveEngineCode();
+  return ready;
+}
+
 void Scene::sweepRoutines() {
+  if (std::none_of(routines_.begin(), routines_.end(), [](const Routine& r) { return r.dead; }))
+    return;
   // Out of the list first: ending a frame runs its locals' destructors, which may switch objects
   // off (stopping routines) or start new ones.
-  std::vector<std::unique_ptr<Routine>> dead;
+  std::vector<Routine> dead;
   auto it = std::stable_partition(routines_.begin(), routines_.end(),
-                                  [](const auto& r) { return !r->dead; });
+                                  [](const Routine& r) { return !r.dead; });
   std::move(it, routines_.end(), std::back_inserter(dead));
   routines_.erase(it, routines_.end());
-  for (auto& r : dead) {
-    r->handle.destroy();
-    r->handle = {};
+  for (Routine& r : dead) {
+    r.handle.destroy();
+    r.handle = {};
   }
+}
+
+const std::vector<SceneScript*>& Scene::updateScripts() {
+  if (updateScriptsBuilt_ == structure_) return updateScripts_;
+  updateScriptsBuilt_ = structure_;
+  updateScripts_.clear();
+  forEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components()) {
+      const ClassInfo* info = c->classInfo();
+      if (info && !info->hasUpdate) continue;
+      if (auto* s = dynamic_cast<SceneScript*>(c.get())) updateScripts_.push_back(s);
+    }
+  });
+  return updateScripts_;
 }
 
 size_t Scene::routineCount() const {
   size_t n = 0;
-  for (const auto& r : routines_) n += r->dead ? 0 : 1;
+  for (const Routine& r : routines_) n += r.dead ? 0 : 1;
   return n;
 }
 

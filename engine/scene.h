@@ -92,6 +92,10 @@ class Scene {
   void bringToLife();  // creation hooks of everything, then activation hooks, then queue starts
   void queueStart(SceneScript& s);
   SceneScript* popStart();  // the next script due for its Start, or nullptr
+  bool hasQueuedStarts() const { return !startQueue_.empty(); }
+  // The scripts whose class has its own Update, in scene order, active or not; rebuilt only
+  // when the tree changed (structureVersion), so a frame casts nothing.
+  const std::vector<SceneScript*>& updateScripts();
   void startRoutine(SceneScript& owner, FrameRoutine routine);
   void stopRoutinesOf(const SceneObject& object);
   void resumeRoutines();
@@ -123,6 +127,7 @@ class Scene {
     uint64_t scheduledFrame;
   };
   void runStep(Routine& r);
+  bool conditionHolds(Routine& r);  // a wait's condition; an exception is logged, not ready
   void armWait(Routine& r);
   void sweepRoutines();
 
@@ -135,7 +140,11 @@ class Scene {
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> templates_;
   std::deque<SceneScript*> startQueue_;
-  std::vector<std::unique_ptr<Routine>> routines_;
+  // By value and side by side, so that a frame's resumes walk memory in order; a deque, so that
+  // a routine started inside another's step leaves the running one where it is.
+  std::deque<Routine> routines_;
+  std::vector<SceneScript*> updateScripts_;
+  uint64_t updateScriptsBuilt_ = 0;  // the structure version they were gathered at
   std::vector<DelayedCall> calls_;
 };
 
