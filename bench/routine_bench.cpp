@@ -36,14 +36,21 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-constexpr int kRoutines = 1000;
 
 enum class Wait { NextFrame, Seconds, RealSeconds, UntilSmall, UntilLarge };
 
 class Waiter : public engine::SceneScript {
  public:
   Wait wait = Wait::NextFrame;
-  void Start() override { StartRoutine(Loop(wait)); }
+  void Start() override { StartRoutine(wait == Wait::NextFrame ? Frames() : Loop(wait)); }
+  // The body of the bare baseline, with the engine's wait.
+  static engine::FrameRoutine Frames() {
+    long frames = 0;
+    for (;;) {
+      ++frames;
+      co_await engine::NextFrame{};
+    }
+  }
   // The wait is a copy: the routine's frame is all a resume touches, as in the bare baseline.
   static engine::FrameRoutine Loop(Wait wait) {
     // More than 16 bytes of capture: the case that used to allocate.
@@ -72,13 +79,14 @@ class Waiter : public engine::SceneScript {
   }
 };
 
-// A frame with kRoutines routines (and nothing else): the figure is the time per routine.
+// A frame with range(1) routines (and nothing else): the figure is the time per routine.
 void BM_RoutineResume(benchmark::State& state) {
+  const int kRoutines = static_cast<int>(state.range(1));
   static std::once_flag once;
   std::call_once(once, [] { engine::Registry::get().add<Waiter>("BenchWaiter"); });
   engine::Engine eng;
   const Wait wait = static_cast<Wait>(state.range(0));
-  eng.registerScene("Bench", [wait](engine::Scene& s, std::string&) {
+  eng.registerScene("Bench", [wait, kRoutines](engine::Scene& s, std::string&) {
     for (int i = 0; i < kRoutines; ++i) s.createObject("o").addComponent<Waiter>().wait = wait;
     return true;
   });
@@ -99,8 +107,8 @@ void BM_RoutineResume(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)
-    ->ArgName("wait")
-    ->DenseRange(0, 4)
+    ->ArgNames({"wait", "routines"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 1000}})
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
@@ -124,6 +132,7 @@ Bare bareLoop(long& n) {
 }
 
 void BM_BareCoroutineResume(benchmark::State& state) {
+  const int kRoutines = static_cast<int>(state.range(0));
   long n = 0;
   std::vector<Bare> all;
   for (int i = 0; i < kRoutines; ++i) all.push_back(bareLoop(n));
@@ -135,6 +144,6 @@ void BM_BareCoroutineResume(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kRoutines,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BareCoroutineResume)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareCoroutineResume)->ArgName("routines")->Arg(100)->Arg(1000)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

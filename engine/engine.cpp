@@ -139,7 +139,10 @@ void Engine::settle() {
     }
     if (!scene_) break;
     SceneScript* s = scene_->popStart();
-    if (!s) break;
+    if (!s) {
+      startsQueued_ = false;
+      break;
+    }
     ++depth_;
     guarded([&] { s->Start(); });
     --depth_;

@@ -102,6 +102,7 @@ class Engine {
   // like dispatch does, without dispatch's wrapping; the code must not throw. Deferred starts and
   // scene switches happen at the outermost leave.
   void enterEngineCode() { ++depth_; }
+  void startQueued() { startsQueued_ = true; }  // a scene queued a Start (Scene::queueStart)
   void leaveEngineCode() {
     if (--depth_ == 0 && settleDue()) settle();
   }
@@ -125,8 +126,7 @@ class Engine {
  private:
   void switchTo(const std::string& name);
   bool settleDue() const {
-    return hasPendingLoad_ || (scene_ && scene_->hasQueuedStarts()) ||
-           (!inFrame_ && !retired_.empty());
+    return hasPendingLoad_ || startsQueued_ || (!inFrame_ && !retired_.empty());
   }
   void settle();
   void guarded(const std::function<void()>& fn);
@@ -153,6 +153,7 @@ class Engine {
   std::shared_ptr<SceneLoad> pendingAsync_;
   std::string pendingLoad_;
   bool hasPendingLoad_ = false;
+  bool startsQueued_ = false;  // a Start may wait in the scene's queue
   uint64_t generation_ = 0;
   int depth_ = 0;
 };

@@ -50,6 +50,10 @@ class WaitCondition {
   }
 
   explicit operator bool() const { return call_ != nullptr; }
+  void reset() {
+    call_ = nullptr;
+    target_ = nullptr;
+  }
   bool operator()() const { return call_(target_ ? target_ : storage_); }
 
  private:
@@ -113,14 +117,28 @@ struct WaitAwaiter {
 };
 }  // namespace detail
 
-struct NextFrame : detail::WaitAwaiter {
-  NextFrame() : WaitAwaiter{{WaitKind::NextFrame, 0, {}}} {}
+namespace detail {
+// Writes only what a timed wait needs into the promise: the cheapest suspend there is.
+template <WaitKind K>
+struct TimedWait {
+  double seconds = 0;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(FrameRoutine::Handle h) const noexcept {
+    WaitRequest& w = h.promise().wait;
+    w.kind = K;
+    w.seconds = seconds;
+    w.condition.reset();
+  }
+  void await_resume() const noexcept {}
 };
-struct WaitSeconds : detail::WaitAwaiter {
-  explicit WaitSeconds(double s) : WaitAwaiter{{WaitKind::Scaled, s, {}}} {}
+}  // namespace detail
+
+struct NextFrame : detail::TimedWait<WaitKind::NextFrame> {};
+struct WaitSeconds : detail::TimedWait<WaitKind::Scaled> {
+  explicit WaitSeconds(double s) : TimedWait{s} {}
 };
-struct WaitRealSeconds : detail::WaitAwaiter {
-  explicit WaitRealSeconds(double s) : WaitAwaiter{{WaitKind::Real, s, {}}} {}
+struct WaitRealSeconds : detail::TimedWait<WaitKind::Real> {
+  explicit WaitRealSeconds(double s) : TimedWait{s} {}
 };
 // Every frame until the condition holds. The condition stays in the routine's frame while it
 // waits, so a capture of any size costs no allocation.
@@ -135,7 +153,7 @@ struct WaitUntil {
     w.seconds = 0;
     if constexpr (std::is_constructible_v<bool, F&>) {
       if (!static_cast<bool>(condition)) {  // an empty std::function: nothing to wait for
-        w.condition = {};
+        w.condition.reset();
         return;
       }
     }

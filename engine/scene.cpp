@@ -21,7 +21,7 @@ Scene::~Scene() {
   // objects off, but their hooks stay silent and no new routine starts.
   live_ = false;
   // Routines first: their frames may hold references into objects.
-  std::deque<Routine> routines = std::move(routines_);
+  std::vector<Routine> routines = std::move(routines_);
   routines_.clear();
   for (Routine& r : routines)
     if (r.handle) r.handle.destroy();
@@ -198,6 +198,7 @@ void Scene::queueStart(SceneScript& s) {
   if (s.started_ || s.startQueued_) return;
   s.startQueued_ = true;
   startQueue_.push_back(&s);
+  engine_->startQueued();
 }
 
 SceneScript* Scene::popStart() {
@@ -222,29 +223,35 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
   }
   if (!live_) return;  // the scene is ending
   routines_.push_back(Routine{routine.release(), &owner, &owner.object()});
-  Routine& ref = routines_.back();
-  engine_->runHooks([&] { runStep(ref); });
+  size_t index = routines_.size() - 1;
+  engine_->runHooks([&] { runStep(index); });
 }
 
-void Scene::runStep(Routine& r) {
-  r.handle.resume();
-  auto& promise = r.handle.promise();
-  if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& e) {
-      engine_->log().write("error in a routine of " + r.object->path() + ": " + e.what());
-    } catch (...) {
-      engine_->log().write("error in a routine of " + r.object->path());
-    }
-    r.dead = true;
+void Scene::runStep(size_t index) {
+  // By index: the step may start routines, and the list may grow under it.
+  FrameRoutine::Handle h = routines_[index].handle;
+  h.resume();
+  Routine& r = routines_[index];
+  if (h.promise().error) [[unlikely]] {
+    routineFailed(r);
     return;
   }
-  if (r.handle.done()) {
+  if (h.done()) {
     r.dead = true;
     return;
   }
   armWait(r);
+}
+
+void Scene::routineFailed(Routine& r) {
+  try {
+    std::rethrow_exception(r.handle.promise().error);
+  } catch (const std::exception& e) {
+    engine_->log().write("error in a routine of " + r.object->path() + ": " + e.what());
+  } catch (...) {
+    engine_->log().write("error in a routine of " + r.object->path());
+  }
+  r.dead = true;
 }
 
 void Scene::armWait(Routine& r) {
@@ -265,11 +272,8 @@ void Scene::resumeRoutines() {
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     Routine& r = routines_[i];
+    // (An object switched off has stopped its routines already: stopRoutinesOf.)
     if (r.dead) continue;
-    if (!r.object->notifiedActive_) {
-      r.dead = true;
-      continue;
-    }
     if (r.suspendedFrame >= t.frameCount) continue;  // suspended during this very frame
     const WaitRequest& w = r.handle.promise().wait;
     bool ready = false;
@@ -285,22 +289,22 @@ void Scene::resumeRoutines() {
         ready = t.realTime + kTimeEpsilon >= r.target;
         break;
       case WaitKind::Until:
-        ready = conditionHolds(r);
+        ready = conditionHolds(r.handle);
         if (engine_->scene() != this) return;
         break;
     }
-    if (!ready || r.dead) continue;
+    if (!ready || routines_[i].dead) continue;
     // Straight to the coroutine: an exception in its body is caught by its promise.
     engine_->enterEngineCode();
-    runStep(r);
+    runStep(i);
     engine_->leaveEngineCode();
     if (engine_->scene() != this) return;
   }
   sweepRoutines();
 }
 
-bool Scene::conditionHolds(Routine& r) {
-  const WaitCondition& c = r.handle.promise().wait.condition;
+bool Scene::conditionHolds(FrameRoutine::Handle h) {
+  const WaitCondition& c = h.promise().wait.condition;
   if (!c) return true;
   bool ready = false;
   engine_->enterEngineCode();

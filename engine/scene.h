@@ -90,7 +90,7 @@ class Scene {
 
   // --- engine side -----------------------------------------------------------------------
   void bringToLife();  // creation hooks of everything, then activation hooks, then queue starts
-  void queueStart(SceneScript& s);
+  void queueStart(SceneScript& s);  // tells the engine too
   SceneScript* popStart();  // the next script due for its Start, or nullptr
   bool hasQueuedStarts() const { return !startQueue_.empty(); }
   // The scripts whose class has its own Update, in scene order, active or not; rebuilt only
@@ -126,8 +126,9 @@ class Scene {
     double due;
     uint64_t scheduledFrame;
   };
-  void runStep(Routine& r);
-  bool conditionHolds(Routine& r);  // a wait's condition; an exception is logged, not ready
+  void runStep(size_t index);
+  void routineFailed(Routine& r);  // logs the exception that ended it
+  bool conditionHolds(FrameRoutine::Handle h);  // an exception is logged, and is not ready
   void armWait(Routine& r);
   void sweepRoutines();
 
@@ -140,9 +141,9 @@ class Scene {
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> templates_;
   std::deque<SceneScript*> startQueue_;
-  // By value and side by side, so that a frame's resumes walk memory in order; a deque, so that
-  // a routine started inside another's step leaves the running one where it is.
-  std::deque<Routine> routines_;
+  // By value and side by side, so that a frame's resumes walk memory in order. Reached by index
+  // across a step: a routine started inside one may move the list.
+  std::vector<Routine> routines_;
   std::vector<SceneScript*> updateScripts_;
   uint64_t updateScriptsBuilt_ = 0;  // the structure version they were gathered at
   std::vector<DelayedCall> calls_;
