@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/physics_internal.h"
+#include "engine/ray_shapes.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
 
@@ -732,30 +733,108 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   float length = std::min(maxDistance, kMaxRayLength);
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
 
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    Callback(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-      Collider* c = colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-      if (!c || !c->runtime) return false;
-      if (c->runtime->bodyKey.trigger && !triggers) return false;
-      return !isUnder(c->object(), ignore);
-    }
+  // The broadphase walk of Bullet's own ray test, with the box, sphere and capsule met in
+  // closed form (a tenth of Bullet's general convex cast); other shapes go to Bullet.
+  struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
-  } cb(from, to);
+    btVector3 from, to;
+    glm::vec3 o{0.f}, d{0.f};
+    float length = 0.f;
+    float best = 0.f;  // metres to the nearest hit so far
+    const btCollisionObject* nearest = nullptr;
+    glm::vec3 normal{0.f};
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      // Bullet's default ray filter, then ours.
+      if (!(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter)) return true;
+      auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      Collider* c = colliderOf(obj);
+      if (!c || !c->runtime) return true;
+      if (c->runtime->bodyKey.trigger && !triggers) return true;
+      if (isUnder(c->object(), ignore)) return true;
+      const btCollisionShape* shape = obj->getCollisionShape();
+      const btTransform& tr = obj->getWorldTransform();
+      float t = 0.f;
+      glm::vec3 n(0.f);
+      bool met = false;
+      switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+          const auto* box = static_cast<const btBoxShape*>(shape);
+          glm::vec3 lo = toGlm(tr.invXform(from));
+          glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
+          float leave = 0.f;
+          met = ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) &&
+                t >= 0.f;
+          n = toGlm(tr.getBasis() * toBt(n));
+          break;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+          const auto* sphere = static_cast<const btSphereShape*>(shape);
+          glm::vec3 centre = toGlm(tr.getOrigin());
+          met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
+          n = o + d * t - centre;
+          break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+          const auto* cap = static_cast<const btCapsuleShape*>(shape);
+          btVector3 axis(0, 0, 0);
+          axis[cap->getUpAxis()] = cap->getHalfHeight();
+          glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
+          met = ray_shapes::capsule(o, d, a, b, cap->getRadius(), t);
+          if (met) {
+            glm::vec3 at = o + d * t, ab = b - a;
+            float len2 = glm::dot(ab, ab);
+            float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
+            n = at - (a + ab * k);
+          }
+          break;
+        }
+        default: {
+          btCollisionWorld::ClosestRayResultCallback one(from, to);
+          btTransform fromT, toT;
+          fromT.setIdentity();
+          toT.setIdentity();
+          fromT.setOrigin(from);
+          toT.setOrigin(to);
+          btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, tr, one);
+          met = one.hasHit();
+          t = one.m_closestHitFraction * length;
+          n = toGlm(one.m_hitNormalWorld);
+        }
+      }
+      if (met && t <= length && (!nearest || t < best)) {
+        best = t;
+        nearest = obj;
+        normal = n;
+      }
+      return true;
+    }
+  } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
-  impl_->world->rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  Collider* c = colliderOf(cb.m_collisionObject);
+  cb.from = from;
+  cb.to = to;
+  cb.o = origin;
+  cb.d = dir;
+  cb.length = length;
+  btVector3 rayDir = toBt(dir);
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT)
+                                                             : btScalar(1) / rayDir[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
+  }
+  cb.m_lambda_max = length;
+  impl_->world->getBroadphase()->rayTest(from, to, cb);
+  if (!cb.nearest) return false;
+  Collider* c = colliderOf(cb.nearest);
   if (!c) return false;
   hit.collider = c;
   hit.object = &c->object();
-  hit.point = toGlm(cb.m_hitPointWorld);
-  glm::vec3 n = toGlm(cb.m_hitNormalWorld);
-  hit.normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -dir;
-  hit.distance = cb.m_closestHitFraction * length;
+  hit.point = origin + dir * cb.best;
+  glm::vec3 n = cb.normal;
+  hit.normal = glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+  hit.distance = cb.best;
   return true;
 }
 

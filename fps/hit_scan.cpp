@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/ray_shapes.h"
 #include "engine/scene_object.h"
 #include "fps/enemy_agent.h"
 
@@ -38,92 +39,19 @@ float positive(float v, float fallback) {
   return std::isfinite(v) && v >= 0.f ? std::max(v, kMinDim) : fallback;
 }
 
-// The slab test in the box's own frame: entry and exit distances, false when it misses.
+// The box's test in its own frame: entry and exit distances, false when it misses.
 bool slabs(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
            float& enter, float& leave, glm::vec3& normal) {
   ShapePose p = poseOf(c);
   glm::quat inv = glm::conjugate(p.rotation);
-  glm::vec3 o = inv * (origin - p.centre);
-  glm::vec3 d = inv * direction;
   glm::vec3 half(positive(c.size.x * p.scale.x, 1.f), positive(c.size.y * p.scale.y, 1.f),
                  positive(c.size.z * p.scale.z, 1.f));
-  half *= 0.5f;
-  enter = -INFINITY;
-  leave = INFINITY;
-  int axis = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(d[i]) < 1e-12f) {
-      if (o[i] < -half[i] || o[i] > half[i]) return false;
-      continue;
-    }
-    float t1 = (-half[i] - o[i]) / d[i];
-    float t2 = (half[i] - o[i]) / d[i];
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > enter) {
-      enter = t1;
-      axis = i;
-    }
-    leave = std::min(leave, t2);
-  }
-  if (leave < std::max(enter, 0.f)) return false;
   glm::vec3 n(0.f);
-  n[axis] = d[axis] > 0 ? -1.f : 1.f;
+  if (!engine::ray_shapes::box(inv * (origin - p.centre), inv * direction, half * 0.5f, enter,
+                               leave, n))
+    return false;
   normal = p.rotation * n;
   return true;
-}
-
-bool sphere(const glm::vec3& centre, float r, const glm::vec3& o, const glm::vec3& d, float& t) {
-  glm::vec3 oc = o - centre;
-  float c = glm::dot(oc, oc) - r * r;
-  if (c <= 0.f) {
-    t = 0.f;  // starts inside
-    return true;
-  }
-  float b = glm::dot(oc, d);
-  float disc = b * b - c;
-  if (b > 0.f || disc < 0.f) return false;
-  t = -b - std::sqrt(disc);
-  return true;
-}
-
-bool capsule(const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& o,
-             const glm::vec3& d, float& t) {
-  glm::vec3 ba = b - a, oa = o - a;
-  float baba = glm::dot(ba, ba);
-  if (baba < 1e-12f) return sphere(a, r, o, d, t);
-  // Starting inside: the nearest point of the axis is within the radius.
-  float k = std::clamp(glm::dot(oa, ba) / baba, 0.f, 1.f);
-  glm::vec3 q = a + ba * k - o;
-  if (glm::dot(q, q) <= r * r) {
-    t = 0.f;
-    return true;
-  }
-  float bard = glm::dot(ba, d), baoa = glm::dot(ba, oa), rdoa = glm::dot(d, oa);
-  float oaoa = glm::dot(oa, oa);
-  float qa = baba - bard * bard;
-  float qb = baba * rdoa - baoa * bard;
-  float qc = baba * oaoa - baoa * baoa - r * r * baba;
-  float h = qb * qb - qa * qc;
-  bool hit = false;
-  if (qa > 1e-12f && h >= 0.f) {
-    float tc = (-qb - std::sqrt(h)) / qa;
-    float y = baoa + tc * bard;
-    if (tc >= 0.f && y > 0.f && y < baba) {
-      t = tc;
-      return true;
-    }
-  }
-  // The round ends.
-  float ts = 0.f;
-  if (sphere(a, r, o, d, ts)) {
-    t = ts;
-    hit = true;
-  }
-  if (sphere(b, r, o, d, ts) && (!hit || ts < t)) {
-    t = ts;
-    hit = true;
-  }
-  return hit;
 }
 
 }  // namespace
@@ -134,7 +62,7 @@ bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm:
     case engine::ShapeKind::Sphere: {
       ShapePose p = poseOf(c);
       float r = positive(c.radius * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
-      if (!sphere(p.centre, r, origin, direction, distance)) return false;
+      if (!engine::ray_shapes::sphere(origin, direction, p.centre, r, distance)) return false;
       glm::vec3 n = origin + direction * distance - p.centre;
       normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -direction;
       return true;
@@ -145,7 +73,7 @@ bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm:
       float h = positive(c.height * p.scale.y, 2.f);
       glm::vec3 axis = p.rotation * glm::vec3(0.f, std::max(0.f, h - 2.f * r) * 0.5f, 0.f);
       glm::vec3 a = p.centre - axis, b = p.centre + axis;
-      if (!capsule(a, b, r, origin, direction, distance)) return false;
+      if (!engine::ray_shapes::capsule(origin, direction, a, b, r, distance)) return false;
       glm::vec3 at = origin + direction * distance;
       glm::vec3 ab = b - a;
       float len2 = glm::dot(ab, ab);
@@ -155,11 +83,8 @@ bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm:
       return true;
     }
     default: {  // a box, as the physics world builds an unknown shape too
-      float enter = 0.f, leave = 0.f;
-      if (!slabs(c, origin, direction, enter, leave, normal)) return false;
-      distance = std::max(enter, 0.f);
-      if (enter < 0.f) normal = -direction;
-      return true;
+      float leave = 0.f;
+      return slabs(c, origin, direction, distance, leave, normal) && distance >= 0.f;
     }
   }
 }

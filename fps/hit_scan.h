@@ -15,7 +15,7 @@ bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::ve
              float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore);
 
 // Where a ray (origin + t * direction, direction of length 1) enters the collider's shape, as
-// the physics world builds it; false when it misses. `normal` is the surface's there.
+// the physics world builds it; false when it misses or starts inside. `normal` is the surface's.
 bool rayHitsShape(const engine::Collider& shape, const glm::vec3& origin,
                   const glm::vec3& direction, float& distance, glm::vec3& normal);
 
