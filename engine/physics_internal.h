@@ -103,7 +103,8 @@ struct Inputs {
   bool isKinematic = false;
   bool freezeRotation = false;
   bool useGravity = false;
-  uint64_t pose = 0;  // the transform's pose version
+  uint64_t scale = 0;  // the transform's scale version: the shape's size depends on it
+  uint64_t pose = 0;   // the transform's pose version
   bool operator==(const Inputs&) const = default;
 };
 
@@ -200,6 +201,10 @@ struct PhysicsWorld::Impl {
   void buildJoints();
   void writeBack();
   std::vector<std::pair<int, Collider*>> writeOrder;  // reused by every writeBack
+  // While the pre-step sync runs, moved bodies' boxes wait for the step's own update.
+  bool deferAabbs = false;
+  std::vector<btRigidBody*> pendingAabbs;
+  void flushAabbs();
   std::vector<TriggerEnter> collectTriggerEnters();
 
   // --- helpers ---------------------------------------------------------------------------

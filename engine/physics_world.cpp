@@ -303,6 +303,7 @@ Inputs inputsOf(const Collider& c) {
     in.useGravity = rb->useGravity;
   }
   in.pose = c.object().transform.poseVersion();
+  in.scale = c.object().transform.scaleVersion();
   return in;
 }
 }  // namespace
@@ -310,8 +311,12 @@ Inputs inputsOf(const Collider& c) {
 void PhysicsWorld::Impl::sync(Collider& c) {
   Collider::Runtime& r = *c.runtime;
   Inputs in = inputsOf(c);
-  if (r.synced && r.inBullet && in == r.seen) return;
-  reconcile(c);
+  bool current = r.synced && r.inBullet;
+  if (current && in == r.seen) return;
+  // Only moved (the common case, a walking enemy): the body and its shape stay as they are.
+  Inputs moved = in;
+  moved.pose = r.seen.pose;
+  if (!current || !(moved == r.seen)) reconcile(c);
   syncPose(c);
   r.seen = in;
   r.synced = true;
@@ -427,7 +432,18 @@ void PhysicsWorld::Impl::setPose(Collider& c, const btTransform& pose, bool tele
   r.lastPos = c.object().transform.position();
   r.lastRot = c.object().transform.rotation();
   r.hasPose = true;
-  if (r.inBullet) world->updateSingleAabb(r.body.get());
+  if (!r.inBullet) return;
+  // Right before a step, Bullet's own pass brings every bounding box up to date.
+  if (deferAabbs)
+    pendingAabbs.push_back(r.body.get());
+  else
+    world->updateSingleAabb(r.body.get());
+}
+
+void PhysicsWorld::Impl::flushAabbs() {
+  for (btRigidBody* b : pendingAabbs)
+    if (b->getBroadphaseHandle()) world->updateSingleAabb(b);
+  pendingAabbs.clear();
 }
 
 void PhysicsWorld::Impl::syncPose(Collider& c) {
@@ -651,15 +667,25 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
     warnedDt = true;
     return {};
   }
+  deferAabbs = true;
   syncAll(gravity);
+  deferAabbs = false;
   buildJoints();
-  if (dt == 0) return {};  // time scale 0: nothing moves, nothing enters
+  if (dt == 0) {  // time scale 0: nothing moves, nothing enters
+    flushAabbs();
+    return {};
+  }
   const double maxDt = kMaxSubSteps * kFixedStep;
   if (dt > maxDt) {
     if (dt > 1.0) warn("a step of " + num(dt) + " s was clamped to " + num(maxDt) + " s");
     dt = maxDt;
   }
-  world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps, static_cast<btScalar>(kFixedStep));
+  int steps = world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps,
+                                    static_cast<btScalar>(kFixedStep));
+  if (steps == 0)
+    flushAabbs();  // too short a frame for a sub-step: nothing else updates them
+  else
+    pendingAabbs.clear();
   writeBack();
   return collectTriggerEnters();
 }

@@ -25,10 +25,11 @@ Transform& Transform::child(size_t i) const { return owner_->children().at(i)->t
 
 void Transform::refresh() const {
   const Transform* p = parent();
-  uint64_t pv = 0;
+  uint64_t pv = 0, psv = 0;
   if (p) {
     p->refresh();
     pv = p->version_;
+    psv = p->scaleVersion_;
   }
   // Bitwise comparison on purpose: any write, even of the same value, is at worst a rebuild.
   if (version_ != 0 && p == cachedParent_ && pv == parentVersion_ &&
@@ -37,6 +38,10 @@ void Transform::refresh() const {
     return;
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
+  if (version_ == 0 || p != cachedParent_ || psv != parentScaleVersion_ ||
+      localScale != cachedScale_)
+    scaleVersion_ = nextVersion();
+  parentScaleVersion_ = psv;
   world_ = p ? p->world_ * m : m;
   worldRotation_ = p ? p->worldRotation_ * localRotation : localRotation;
   cachedPosition_ = localPosition;
@@ -50,6 +55,11 @@ void Transform::refresh() const {
 uint64_t Transform::poseVersion() const {
   refresh();
   return version_;
+}
+
+uint64_t Transform::scaleVersion() const {
+  refresh();
+  return scaleVersion_;
 }
 
 glm::mat4 Transform::localToWorld() const {

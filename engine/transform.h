@@ -36,6 +36,8 @@ class Transform {
   // Changes whenever the world pose (or scale) changes, and only then; never the same number for
   // two different poses of one transform. Physics uses it to sync only what moved.
   uint64_t poseVersion() const;
+  // The same for the world scale alone (a collider's shape depends on it, its pose does not).
+  uint64_t scaleVersion() const;
 
   SceneObject& object() const { return *owner_; }
   Transform* parent() const;
@@ -56,6 +58,8 @@ class Transform {
   mutable const Transform* cachedParent_ = nullptr;
   mutable uint64_t parentVersion_ = 0;
   mutable uint64_t version_ = 0;  // 0: never built
+  mutable uint64_t parentScaleVersion_ = 0;
+  mutable uint64_t scaleVersion_ = 0;
 };
 
 }  // namespace engine
