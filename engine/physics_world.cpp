@@ -316,7 +316,11 @@ void PhysicsWorld::Impl::sync(Collider& c) {
   // Only moved (the common case, a walking enemy): the body and its shape stay as they are.
   Inputs moved = in;
   moved.pose = r.seen.pose;
-  if (!current || !(moved == r.seen)) reconcile(c);
+  if (!current || !(moved == r.seen)) {
+    reconcile(c);
+    // A new centre or scale places the body elsewhere without moving the object.
+    if (r.synced) r.hasPose = false;
+  }
   syncPose(c);
   r.seen = in;
   r.synced = true;
