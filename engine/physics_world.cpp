@@ -44,7 +44,7 @@ const SceneObject* groupOf(const Collider& c) {
 
 btTransform colliderPose(const Collider& c, BodyKind kind) {
   const Transform& t = c.object().transform;
-  glm::vec3 center = t.transformPoint(c.center);
+  glm::vec3 center = c.center == glm::vec3(0.f) ? t.position() : t.transformPoint(c.center);
   // A character's capsule stays upright whatever way its object looks.
   glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : t.rotation();
   return btTransform(toBt(glm::normalize(rot)), toBt(center));
@@ -302,8 +302,7 @@ Inputs inputsOf(const Collider& c) {
     in.freezeRotation = rb->freezeRotation;
     in.useGravity = rb->useGravity;
   }
-  in.pose = c.object().transform.poseVersion();
-  in.scale = c.object().transform.scaleVersion();
+  c.object().transform.versions(in.pose, in.scale);
   return in;
 }
 }  // namespace

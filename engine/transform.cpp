@@ -1,6 +1,6 @@
 #include "engine/transform.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene_object.h"
 
@@ -36,8 +36,10 @@ void Transform::refresh() const {
       localPosition == cachedPosition_ && localRotation == cachedRotation_ &&
       localScale == cachedScale_)
     return;
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1.f), localScale);
+  // Translation * rotation * scale, written out: the rotation's columns scaled, then the offset.
+  glm::mat3 r = glm::mat3_cast(localRotation);
+  glm::mat4 m(glm::vec4(r[0] * localScale.x, 0.f), glm::vec4(r[1] * localScale.y, 0.f),
+              glm::vec4(r[2] * localScale.z, 0.f), glm::vec4(localPosition, 1.f));
   if (version_ == 0 || p != cachedParent_ || psv != parentScaleVersion_ ||
       localScale != cachedScale_)
     scaleVersion_ = nextVersion();
@@ -74,7 +76,8 @@ glm::vec3 Transform::position() const {
 }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
-  return glm::vec3(localToWorld() * glm::vec4(local, 1.f));
+  refresh();
+  return glm::vec3(world_ * glm::vec4(local, 1.f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {

@@ -38,6 +38,12 @@ class Transform {
   uint64_t poseVersion() const;
   // The same for the world scale alone (a collider's shape depends on it, its pose does not).
   uint64_t scaleVersion() const;
+  // Both at once (one look at the cache).
+  void versions(uint64_t& pose, uint64_t& scale) const {
+    refresh();
+    pose = version_;
+    scale = scaleVersion_;
+  }
 
   SceneObject& object() const { return *owner_; }
   Transform* parent() const;

@@ -241,13 +241,16 @@ void EnemyAgent::fireAt(PlayerController& player) {
 bool EnemyAgent::turnTowards(const glm::vec3& direction, double dt) {
   if (direction.x * direction.x + direction.z * direction.z < 1e-8f) return true;
   glm::vec3 f = transform().forward();
-  float current = glm::degrees(std::atan2(f.x, f.z));
-  float wanted = glm::degrees(std::atan2(direction.x, direction.z));
-  float diff = wrapDegrees(wanted - current);
+  // The signed angle from the facing to the direction, about the vertical: one atan2.
+  float cross = f.z * direction.x - f.x * direction.z;
+  float dot = f.x * direction.x + f.z * direction.z;
+  float diff = glm::degrees(std::atan2(cross, dot));
   float step = turnSpeed * static_cast<float>(dt);
-  float yaw = std::abs(diff) <= step ? wanted : current + (diff > 0 ? step : -step);
+  if (std::abs(diff) <= kFacingDegrees * 1e-3f && std::abs(f.y) < 1e-6f) return true;  // on it
+  float current = glm::degrees(std::atan2(f.x, f.z));
+  float yaw = std::abs(diff) <= step ? current + diff : current + (diff > 0 ? step : -step);
   transform().setRotation(glm::angleAxis(glm::radians(yaw), kUp));
-  return std::abs(wrapDegrees(wanted - yaw)) <= kFacingDegrees;
+  return std::abs(wrapDegrees(diff - (yaw - current))) <= kFacingDegrees;
 }
 
 // --- damage and death ----------------------------------------------------------------------
