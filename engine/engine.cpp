@@ -101,17 +101,14 @@ void Engine::guarded(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    log_.write(std::string("error: ") + e.what());
+    logFailure(&e);
   } catch (...) {
-    log_.write("error: unknown exception");
+    logFailure(nullptr);
   }
 }
 
-void Engine::dispatch(const std::function<void()>& fn) {
-  ++depth_;
-  guarded(fn);
-  --depth_;
-  if (depth_ == 0 && settleDue()) settle();
+void Engine::logFailure(const std::exception* e) {
+  log_.write(e ? std::string("error: ") + e->what() : std::string("error: unknown exception"));
 }
 
 void Engine::runHooks(const std::function<void()>& fn) {

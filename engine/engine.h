@@ -6,6 +6,7 @@
 // activated them returns to the engine.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,7 +90,19 @@ class Engine {
   }
   // Runs engine-originated code (a handler, hook, routine step): exceptions are logged, not
   // thrown, and deferred starts and scene switches happen once the outermost call returns.
-  void dispatch(const std::function<void()>& fn);
+  // (A template, so that the frame's many calls build no std::function.)
+  template <class F>
+  void dispatch(F&& fn) {
+    ++depth_;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      logFailure(&e);
+    } catch (...) {
+      logFailure(nullptr);
+    }
+    if (--depth_ == 0 && settleDue()) settle();
+  }
   bool inDispatch() const { return depth_ > 0; }
   // Runs script hooks reached from outside engine-originated code (a test, the driver or the
   // platform calling setActive, click, StartRoutine, ...). Exceptions pass through unchanged, and
@@ -130,6 +143,7 @@ class Engine {
   }
   void settle();
   void guarded(const std::function<void()>& fn);
+  void logFailure(const std::exception* e);  // "error: ..." in the log
   void pollAsyncLoad();
 
   std::unique_ptr<Clock> clock_;
