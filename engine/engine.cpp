@@ -97,16 +97,6 @@ void Engine::pollAsyncLoad() {
   }
 }
 
-void Engine::guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    logFailure(&e);
-  } catch (...) {
-    logFailure(nullptr);
-  }
-}
-
 void Engine::logFailure(const std::exception* e) {
   log_.write(e ? std::string("error: ") + e->what() : std::string("error: unknown exception"));
 }
@@ -141,7 +131,7 @@ void Engine::settle() {
       break;
     }
     ++depth_;
-    guarded([&] { s->Start(); });
+    guard([&] { s->Start(); });
     --depth_;
   }
   if (!inFrame_) retired_.clear();
@@ -167,7 +157,7 @@ void Engine::switchTo(const std::string& name) {
     return;
   }
   // A store that throws is a broken store, not a reason to keep the old scene.
-  guarded([&] { store_->commit(); });
+  guard([&] { store_->commit(); });
   for (EngineSystem* s : systems_) s->sceneChanging();
   // Any switch ends a pending asynchronous load; one for this very scene has got what it asked
   // for, and activating it later would build the scene a second time.
@@ -182,7 +172,7 @@ void Engine::switchTo(const std::string& name) {
   scene_ = std::move(fresh);
   ++generation_;
   ++depth_;
-  guarded([&] { scene_->bringToLife(); });
+  guard([&] { scene_->bringToLife(); });
   --depth_;
 }
 
@@ -224,7 +214,7 @@ void Engine::advance(double realDt) {
     if (scene_.get() == sc) sc->resumeRoutines();
     if (scene_.get() == sc) sc->runDueCalls();
   }
-  guarded([&] { store_->commit(); });
+  guard([&] { store_->commit(); });
   inFrame_ = false;
   retired_.clear();
 }

@@ -94,13 +94,7 @@ class Engine {
   template <class F>
   void dispatch(F&& fn) {
     ++depth_;
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      logFailure(&e);
-    } catch (...) {
-      logFailure(nullptr);
-    }
+    guard(fn);
     if (--depth_ == 0 && settleDue()) settle();
   }
   bool inDispatch() const { return depth_ > 0; }
@@ -142,8 +136,18 @@ class Engine {
     return hasPendingLoad_ || startsQueued_ || (!inFrame_ && !retired_.empty());
   }
   void settle();
-  void guarded(const std::function<void()>& fn);
-  void logFailure(const std::exception* e);  // "error: ..." in the log
+  // Runs `fn`; an exception is logged ("error: ..."), not thrown.
+  template <class F>
+  void guard(F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      logFailure(&e);
+    } catch (...) {
+      logFailure(nullptr);
+    }
+  }
+  void logFailure(const std::exception* e);
   void pollAsyncLoad();
 
   std::unique_ptr<Clock> clock_;
