@@ -105,21 +105,8 @@ void Engine::pollAsyncLoad() {
   }
 }
 
-void Engine::guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    log_.write(std::string("error: ") + e.what());
-  } catch (...) {
-    log_.write("error: unknown exception");
-  }
-}
-
-void Engine::dispatch(const std::function<void()>& fn) {
-  ++depth_;
-  guarded(fn);
-  --depth_;
-  if (depth_ == 0) settle();
+void Engine::logFailure(const std::exception* e) {
+  log_.write(e ? std::string("error: ") + e->what() : std::string("error: unknown exception"));
 }
 
 void Engine::runHooks(const std::function<void()>& fn) {
@@ -147,9 +134,12 @@ void Engine::settle() {
     }
     if (!scene_) break;
     SceneScript* s = scene_->popStart();
-    if (!s) break;
+    if (!s) {
+      startsQueued_ = false;
+      break;
+    }
     ++depth_;
-    guarded([&] { s->Start(); });
+    guard([&] { s->Start(); });
     --depth_;
   }
   if (!inFrame_) retired_.clear();
@@ -175,7 +165,7 @@ void Engine::switchTo(const std::string& name) {
     return;
   }
   // A store that throws is a broken store, not a reason to keep the old scene.
-  guarded([&] { store_->commit(); });
+  guard([&] { store_->commit(); });
   for (EngineSystem* s : systems_) s->sceneChanging();
   // Any switch ends a pending asynchronous load; one for this very scene has got what it asked
   // for, and activating it later would build the scene a second time.
@@ -190,7 +180,7 @@ void Engine::switchTo(const std::string& name) {
   scene_ = std::move(fresh);
   ++generation_;
   ++depth_;
-  guarded([&] { scene_->bringToLife(); });
+  guard([&] { scene_->bringToLife(); });
   --depth_;
 }
 
@@ -215,21 +205,24 @@ void Engine::advance(double realDt) {
     dispatch([&] { s->step(time_.deltaTime); });
   }
   if (Scene* sc = scene_.get()) {
+    // The frame's scripts as they stand now: one started during the loop waits for the next.
+    // (The list's storage is borrowed from the engine, so a frame allocates nothing.)
     std::vector<SceneScript*> scripts;
-    sc->forEachObject([&](SceneObject& o) {
-      if (!o.activeInHierarchy()) return;
-      for (const auto& c : o.components())
-        if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && s->started()) scripts.push_back(s);
-    });
+    scripts.swap(frameScripts_);
+    scripts.clear();
+    for (SceneScript* s : sc->updateScripts())
+      if (s->started() && s->object().activeInHierarchy()) scripts.push_back(s);
     for (SceneScript* s : scripts) {
       if (scene_.get() != sc) break;
       if (!s->enabled || !s->object().activeInHierarchy()) continue;
       dispatch([&] { s->Update(); });
     }
+    scripts.clear();
+    frameScripts_.swap(scripts);
     if (scene_.get() == sc) sc->resumeRoutines();
     if (scene_.get() == sc) sc->runDueCalls();
   }
-  guarded([&] { store_->commit(); });
+  guard([&] { store_->commit(); });
   inFrame_ = false;
   retired_.clear();
 }

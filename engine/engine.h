@@ -6,6 +6,7 @@
 // activated them returns to the engine.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,7 +92,13 @@ class Engine {
   }
   // Runs engine-originated code (a handler, hook, routine step): exceptions are logged, not
   // thrown, and deferred starts and scene switches happen once the outermost call returns.
-  void dispatch(const std::function<void()>& fn);
+  // (A template, so that the frame's many calls build no std::function.)
+  template <class F>
+  void dispatch(F&& fn) {
+    ++depth_;
+    guard(fn);
+    if (--depth_ == 0 && settleDue()) settle();
+  }
   bool inDispatch() const { return depth_ > 0; }
   // Runs script hooks reached from outside engine-originated code (a test, the driver or the
   // platform calling setActive, click, StartRoutine, ...). Exceptions pass through unchanged, and
@@ -100,6 +107,14 @@ class Engine {
   void runHooks(const std::function<void()>& fn);
   // A scene switch was asked for and waits for the running code to return to the engine.
   bool sceneLoadPending() const { return hasPendingLoad_; }
+  // Engine side, for code run in a tight loop (a routine's step, a wait's condition): brackets it
+  // like dispatch does, without dispatch's wrapping; the code must not throw. Deferred starts and
+  // scene switches happen at the outermost leave.
+  void enterEngineCode() { ++depth_; }
+  void startQueued() { startsQueued_ = true; }  // a scene queued a Start (Scene::queueStart)
+  void leaveEngineCode() {
+    if (--depth_ == 0 && settleDue()) settle();
+  }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }
@@ -119,8 +134,22 @@ class Engine {
 
  private:
   void switchTo(const std::string& name);
+  bool settleDue() const {
+    return hasPendingLoad_ || startsQueued_ || (!inFrame_ && !retired_.empty());
+  }
   void settle();
-  void guarded(const std::function<void()>& fn);
+  // Runs `fn`; an exception is logged ("error: ..."), not thrown.
+  template <class F>
+  void guard(F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      logFailure(&e);
+    } catch (...) {
+      logFailure(nullptr);
+    }
+  }
+  void logFailure(const std::exception* e);
   void pollAsyncLoad();
 
   std::unique_ptr<Clock> clock_;
@@ -136,6 +165,7 @@ class Engine {
   Log log_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  std::vector<SceneScript*> frameScripts_;  // reused by every frame
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<Scene>> retired_;  // replaced scenes, freed once nothing runs
@@ -143,6 +173,7 @@ class Engine {
   std::shared_ptr<SceneLoad> pendingAsync_;
   std::string pendingLoad_;
   bool hasPendingLoad_ = false;
+  bool startsQueued_ = false;  // a Start may wait in the scene's queue
   uint64_t generation_ = 0;
   int depth_ = 0;
 };

@@ -8,18 +8,64 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
-#include <functional>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
 
 enum class WaitKind { None, NextFrame, Scaled, Real, Until };
 
+// A wait's condition, never allocating: either a small callable held inline (a lambda of
+// references and plain values, up to kInlineBytes), or a reference to one that outlives the wait
+// (WaitUntil's own, in the routine's frame, which any capture may have).
+class WaitCondition {
+ public:
+  static constexpr size_t kInlineBytes = 32;
+
+  WaitCondition() = default;
+  template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, WaitCondition> && std::is_invocable_r_v<bool, F&>)
+  WaitCondition(F f) {  // NOLINT: made implicitly from a lambda, as a std::function was
+    static_assert(sizeof(F) <= kInlineBytes && alignof(F) <= alignof(std::max_align_t),
+                  "a condition held in a WaitRequest must be small: use WaitUntil for more");
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a condition held in a WaitRequest must be plain: use WaitUntil for more");
+    ::new (static_cast<void*>(storage_)) F(f);
+    call_ = [](const void* self) {
+      return static_cast<bool>((*static_cast<F*>(const_cast<void*>(self)))());
+    };
+  }
+  // Refers to `f`, which must live until the wait is over.
+  template <class F>
+  static WaitCondition refer(F& f) {
+    WaitCondition c;
+    c.target_ = &f;
+    c.call_ = [](const void* self) {
+      return static_cast<bool>((*static_cast<F*>(const_cast<void*>(self)))());
+    };
+    return c;
+  }
+
+  explicit operator bool() const { return call_ != nullptr; }
+  void reset() {
+    call_ = nullptr;
+    target_ = nullptr;
+  }
+  bool operator()() const { return call_(target_ ? target_ : storage_); }
+
+ private:
+  alignas(std::max_align_t) unsigned char storage_[kInlineBytes] = {};
+  const void* target_ = nullptr;
+  bool (*call_)(const void*) = nullptr;
+};
+
 struct WaitRequest {
   WaitKind kind = WaitKind::None;
   double seconds = 0;
-  std::function<bool()> condition;
+  WaitCondition condition;
 };
 
 class FrameRoutine {
@@ -66,22 +112,54 @@ namespace detail {
 struct WaitAwaiter {
   WaitRequest request;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(FrameRoutine::Handle h) { h.promise().wait = std::move(request); }
+  void await_suspend(FrameRoutine::Handle h) noexcept { h.promise().wait = request; }
   void await_resume() const noexcept {}
 };
 }  // namespace detail
 
-struct NextFrame : detail::WaitAwaiter {
-  NextFrame() : WaitAwaiter{{WaitKind::NextFrame, 0, {}}} {}
+namespace detail {
+// Writes only what a timed wait needs into the promise: the cheapest suspend there is.
+template <WaitKind K>
+struct TimedWait {
+  double seconds = 0;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(FrameRoutine::Handle h) const noexcept {
+    WaitRequest& w = h.promise().wait;
+    w.kind = K;
+    w.seconds = seconds;
+    w.condition.reset();
+  }
+  void await_resume() const noexcept {}
 };
-struct WaitSeconds : detail::WaitAwaiter {
-  explicit WaitSeconds(double s) : WaitAwaiter{{WaitKind::Scaled, s, {}}} {}
+}  // namespace detail
+
+struct NextFrame : detail::TimedWait<WaitKind::NextFrame> {};
+struct WaitSeconds : detail::TimedWait<WaitKind::Scaled> {
+  explicit WaitSeconds(double s) : TimedWait{s} {}
 };
-struct WaitRealSeconds : detail::WaitAwaiter {
-  explicit WaitRealSeconds(double s) : WaitAwaiter{{WaitKind::Real, s, {}}} {}
+struct WaitRealSeconds : detail::TimedWait<WaitKind::Real> {
+  explicit WaitRealSeconds(double s) : TimedWait{s} {}
 };
-struct WaitUntil : detail::WaitAwaiter {
-  explicit WaitUntil(std::function<bool()> c) : WaitAwaiter{{WaitKind::Until, 0, std::move(c)}} {}
+// Every frame until the condition holds. The condition stays in the routine's frame while it
+// waits, so a capture of any size costs no allocation.
+template <class F>
+struct WaitUntil {
+  explicit WaitUntil(F c) : condition(std::move(c)) {}
+  F condition;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(FrameRoutine::Handle h) noexcept {
+    WaitRequest& w = h.promise().wait;
+    w.kind = WaitKind::Until;
+    w.seconds = 0;
+    if constexpr (std::is_constructible_v<bool, F&>) {
+      if (!static_cast<bool>(condition)) {  // an empty std::function: nothing to wait for
+        w.condition.reset();
+        return;
+      }
+    }
+    w.condition = WaitCondition::refer(condition);
+  }
+  void await_resume() const noexcept {}
 };
 
 }  // namespace engine

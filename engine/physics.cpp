@@ -40,7 +40,9 @@ Collider::Collider(const Collider& o)
       radius(o.radius),
       height(o.height),
       center(o.center),
-      isTrigger(o.isTrigger) {}
+      isTrigger(o.isTrigger),
+      visible(o.visible),
+      simulated_(o.simulated_) {}
 
 Collider::~Collider() {
   if (runtime && runtime->world) runtime->world->leave(*this);
@@ -55,8 +57,18 @@ bool Collider::inWorld() const {
 }
 
 void Collider::onActivated() {
-  if (runtime || object().isTemplate()) return;
+  if (runtime || !simulated_ || object().isTemplate()) return;
   worldOf(*this).join(*this);
+}
+
+void Collider::setSimulated(bool on) {
+  if (simulated_ == on) return;
+  simulated_ = on;
+  if (!on) {
+    if (runtime && runtime->world) runtime->world->leave(*this);
+  } else if (object().scene().live() && object().activeInHierarchy()) {
+    onActivated();
+  }
 }
 
 void Collider::onDeactivated() {
@@ -148,6 +160,12 @@ void Joint::onDeactivated() {
 }
 
 // --- CharacterController -----------------------------------------------------------------------
+
+void CharacterController::onActivated() {
+  if (object().isTemplate()) return;
+  // Added at run time: the object's collider becomes a character now.
+  if (auto* w = scene().findExtension<PhysicsWorld>()) w->impl().refresh(object());
+}
 
 void CharacterController::move(const glm::vec3& displacement) {
   if (!finite(displacement)) {

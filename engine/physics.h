@@ -31,10 +31,16 @@ class Collider : public Component {
   float height = 2.f;           // capsule: total height along local Y
   glm::vec3 center{0.f};        // offset in the object's local space
   bool isTrigger = false;
+  bool visible = true;          // drawn as the object's art when it has no MeshShape
 
   RigidBody* attachedRigidbody() const;
-  // True while Bullet holds it (its object is active and its pose is finite).
+  // True while Bullet holds it (its object is active, it is simulated and its pose is finite).
   bool inWorld() const;
+  // A collider that is not simulated keeps its shape (drawn, and tested by code such as a living
+  // enemy's hit locations) but Bullet does not hold it: no body, no contacts, no ray hits; joints
+  // on it wait. Takes effect at once.
+  void setSimulated(bool on);
+  bool simulated() const { return simulated_; }
   Collider();  // out of line: Runtime is complete only in the physics sources
   Collider(const Collider& o);
   ~Collider() override;
@@ -43,6 +49,9 @@ class Collider : public Component {
 
   struct Runtime;  // Bullet objects; never copied
   std::unique_ptr<Runtime> runtime;
+
+ private:
+  bool simulated_ = true;
 };
 
 // Makes the Collider on the same object a moving body.
@@ -98,6 +107,7 @@ class CharacterController : public Component {
   CharacterController() = default;
   CharacterController(const CharacterController& o)
       : Component(o), stepOffset(o.stepOffset), slopeLimit(o.slopeLimit) {}
+  void onActivated() override;
 
  private:
   bool grounded_ = false;

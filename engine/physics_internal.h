@@ -89,6 +89,26 @@ struct BodyKey {
   bool operator==(const BodyKey&) const = default;
 };
 
+// What a collider's Bullet body is made from, as last seen: when none of it changed (and the
+// object did not move), the frame's sync leaves the collider alone.
+struct Inputs {
+  int32_t shape = 0;
+  glm::vec3 size{0.f};
+  float radius = 0.f;
+  float height = 0.f;
+  glm::vec3 center{0.f};
+  bool isTrigger = false;
+  bool hasBody = false;  // a RigidBody on the object
+  float mass = 0.f;
+  float drag = 0.f;
+  bool isKinematic = false;
+  bool freezeRotation = false;
+  bool useGravity = false;
+  uint64_t scale = 0;  // the transform's scale version: the shape's size depends on it
+  uint64_t pose = 0;   // the transform's pose version
+  bool operator==(const Inputs&) const = default;
+};
+
 // Things logged once per joined collider, so a bad value does not flood the log every frame.
 enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
 
@@ -113,6 +133,13 @@ struct Collider::Runtime {
   glm::quat lastRot{1.f, 0.f, 0.f, 0.f};
   bool hasPose = false;
   unsigned warned = 0;
+  // Looked up again only when the scene's structure changes (PhysicsWorld::Impl::recache).
+  RigidBody* rigidBody = nullptr;
+  CharacterController* character = nullptr;
+  bool primary = false;
+  const SceneObject* group = nullptr;
+  physics_detail::Inputs seen;
+  bool synced = false;  // `seen` holds what the body was last built and placed from
 };
 
 struct Joint::Runtime {
@@ -137,11 +164,13 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<Collider*> colliders;  // joined, in join order (trigger events follow it)
+  std::vector<Collider*> triggers;   // the joined colliders that are triggers, same order
   std::vector<Joint*> joints;        // active joints, built or waiting for their bodies
   std::vector<RaycastVehicle*> vehicles;  // active vehicles, built once their chassis is in
   std::set<std::pair<uint64_t, uint64_t>> overlaps;  // (trigger id, other id) after last step
   uint64_t nextId = 1;
   bool jointsDirty = false;
+  uint64_t structureSeen = 0;  // the scene's structure version the cached lookups are from
   bool stepping = false;
   bool warnedDt = false;
   bool warnedGravity = false;
@@ -168,11 +197,23 @@ struct PhysicsWorld::Impl {
   // Sync, step, write back; returns the trigger entries of this step.
   std::vector<TriggerEnter> advance(double dt, const glm::vec3& gravity);
   void syncAll(const glm::vec3& gravity);
+  // The collider's body, shape and pose brought up to date; nothing is done when none of its
+  // inputs changed since the last time.
+  void sync(Collider& c);
   void reconcile(Collider& c);
+  // Looks up the components and group of the colliders again after a change of the tree.
+  void recacheAll();
+  void recache(Collider& c);
+  physics_detail::BodyKind cachedKind(const Collider& c) const;
   void syncPose(Collider& c);
   void buildJoints();
   void buildVehicles();  // engine/physics_vehicle.cpp
   void writeBack();
+  std::vector<std::pair<int, Collider*>> writeOrder;  // reused by every writeBack
+  // While the pre-step sync runs, moved bodies' boxes wait for the step's own update.
+  bool deferAabbs = false;
+  std::vector<btRigidBody*> pendingAabbs;
+  void flushAabbs();
   std::vector<TriggerEnter> collectTriggerEnters();
 
   // --- helpers ---------------------------------------------------------------------------

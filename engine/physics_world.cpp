@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/physics_internal.h"
+#include "engine/ray_shapes.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
 
@@ -43,7 +44,7 @@ const SceneObject* groupOf(const Collider& c) {
 
 btTransform colliderPose(const Collider& c, BodyKind kind) {
   const Transform& t = c.object().transform;
-  glm::vec3 center = t.transformPoint(c.center);
+  glm::vec3 center = c.center == glm::vec3(0.f) ? t.position() : t.transformPoint(c.center);
   // A character's capsule stays upright whatever way its object looks.
   glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : t.rotation();
   return btTransform(toBt(glm::normalize(rot)), toBt(center));
@@ -62,7 +63,8 @@ bool ShapeKey::same(const ShapeKey& o) const {
 
 namespace {
 
-// Broadphase pairs: Bullet's group test, then nothing between colliders of one body group.
+// Broadphase pairs: Bullet's group test, then nothing between colliders of one body group (the
+// groups are looked up when the tree changes, not here: this runs for every candidate pair).
 struct GroupFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     bool collides = (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
@@ -70,9 +72,9 @@ struct GroupFilter : btOverlapFilterCallback {
     if (!collides) return false;
     Collider* a = colliderOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     Collider* b = colliderOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    if (!a || !b) return true;
-    const SceneObject* ga = groupOf(*a);
-    return !(ga && ga == groupOf(*b));
+    if (!a || !b || !a->runtime || !b->runtime) return true;
+    const SceneObject* ga = a->runtime->group;
+    return !(ga && ga == b->runtime->group);
   }
 };
 
@@ -212,6 +214,9 @@ void PhysicsWorld::Impl::join(Collider& c) {
   rt.body->setUserPointer(&c);
   rt.bodyKey.kind = BodyKind::Static;
   colliders.push_back(&c);
+  recache(c);
+  // A new collider may change which of its object's colliders carries the body.
+  structureSeen = 0;
   // Fills the body from the components and puts it where its object is.
   rt.bodyKey.mass = -1.f;  // forces the first reconcile to configure the body
   reconcile(c);
@@ -226,6 +231,8 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   detachVehicles(r.body.get());
   removeFromBullet(r);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+  triggers.erase(std::remove(triggers.begin(), triggers.end(), &c), triggers.end());
+  structureSeen = 0;
   for (auto it = overlaps.begin(); it != overlaps.end();)
     it = (it->first == r.id || it->second == r.id) ? overlaps.erase(it) : std::next(it);
   c.runtime.reset();
@@ -247,11 +254,77 @@ void PhysicsWorld::Impl::removeJoint(Joint& j) {
 }
 
 void PhysicsWorld::Impl::refresh(SceneObject& o) {
+  // The body groups of the colliders below may have changed too.
+  structureSeen = 0;
   for (const auto& comp : o.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->runtime) {
+      recache(*c);
       reconcile(*c);
       syncPose(*c);
     }
+}
+
+void PhysicsWorld::Impl::recache(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  const SceneObject& o = c.object();
+  r.rigidBody = o.getComponent<RigidBody>();
+  r.character = o.getComponent<CharacterController>();
+  r.primary = primaryCollider(o) == &c;
+  r.group = groupOf(c);
+  r.synced = false;
+}
+
+void PhysicsWorld::Impl::recacheAll() {
+  structureSeen = scene.structureVersion();
+  for (Collider* c : colliders) recache(*c);
+}
+
+BodyKind PhysicsWorld::Impl::cachedKind(const Collider& c) const {
+  const Collider::Runtime& r = *c.runtime;
+  if (!r.primary) return BodyKind::Static;
+  if (r.character) return BodyKind::Character;
+  if (r.rigidBody) return r.rigidBody->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+  return BodyKind::Static;
+}
+
+namespace {
+Inputs inputsOf(const Collider& c) {
+  Inputs in;
+  in.shape = c.shape;
+  in.size = c.size;
+  in.radius = c.radius;
+  in.height = c.height;
+  in.center = c.center;
+  in.isTrigger = c.isTrigger;
+  if (const RigidBody* rb = c.runtime->rigidBody) {
+    in.hasBody = true;
+    in.mass = rb->mass;
+    in.drag = rb->drag;
+    in.isKinematic = rb->isKinematic;
+    in.freezeRotation = rb->freezeRotation;
+    in.useGravity = rb->useGravity;
+  }
+  c.object().transform.versions(in.pose, in.scale);
+  return in;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::sync(Collider& c) {
+  Collider::Runtime& r = *c.runtime;
+  Inputs in = inputsOf(c);
+  bool current = r.synced && r.inBullet;
+  if (current && in == r.seen) return;
+  // Only moved (the common case, a walking enemy): the body and its shape stay as they are.
+  Inputs moved = in;
+  moved.pose = r.seen.pose;
+  if (!current || !(moved == r.seen)) {
+    reconcile(c);
+    // A new centre or scale places the body elsewhere without moving the object.
+    if (r.synced) r.hasPose = false;
+  }
+  syncPose(c);
+  r.seen = in;
+  r.synced = true;
 }
 
 void PhysicsWorld::Impl::addToBullet(Collider::Runtime& r) {
@@ -311,10 +384,10 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
   if (bad) warnOnce(c, kWarnShape, "Collider has a bad shape or size; using a default");
 
   BodyKey bk;
-  bk.kind = kindFor(c);
+  bk.kind = cachedKind(c);
   bk.trigger = c.isTrigger;
   if (bk.kind == BodyKind::Dynamic) {
-    const RigidBody& rb = *c.object().getComponent<RigidBody>();
+    const RigidBody& rb = *r.rigidBody;
     bk.mass = rb.mass;
     if (!std::isfinite(bk.mass) || bk.mass <= 0.f) {
       warnOnce(c, kWarnMass, "RigidBody mass " + num(rb.mass) + " is not positive; using 1");
@@ -335,6 +408,11 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
   bool bodyChanged = !(bk == r.bodyKey);
   if (!shapeChanged && !bodyChanged) return;
   bool kindChanged = bk.kind != r.bodyKey.kind;
+  if (bk.trigger != r.bodyKey.trigger) {
+    triggers.clear();
+    for (Collider* o : colliders)
+      if (o == &c ? bk.trigger : o->runtime->bodyKey.trigger) triggers.push_back(o);
+  }
   // Bullet caches pair algorithms and filter groups on insertion: change things out of the world.
   bool wasIn = r.inBullet;
   removeFromBullet(r);
@@ -359,7 +437,18 @@ void PhysicsWorld::Impl::setPose(Collider& c, const btTransform& pose, bool tele
   r.lastPos = c.object().transform.position();
   r.lastRot = c.object().transform.rotation();
   r.hasPose = true;
-  if (r.inBullet) world->updateSingleAabb(r.body.get());
+  if (!r.inBullet) return;
+  // Right before a step, Bullet's own pass brings every bounding box up to date.
+  if (deferAabbs)
+    pendingAabbs.push_back(r.body.get());
+  else
+    world->updateSingleAabb(r.body.get());
+}
+
+void PhysicsWorld::Impl::flushAabbs() {
+  for (btRigidBody* b : pendingAabbs)
+    if (b->getBroadphaseHandle()) world->updateSingleAabb(b);
+  pendingAabbs.clear();
 }
 
 void PhysicsWorld::Impl::syncPose(Collider& c) {
@@ -407,19 +496,19 @@ void PhysicsWorld::Impl::syncAll(const glm::vec3& gravity) {
       warn("gravity is not finite; keeping the previous one");
     }
   }
-  for (Collider* c : colliders) {
-    reconcile(*c);
-    syncPose(*c);
-  }
+  if (structureSeen != scene.structureVersion()) recacheAll();
+  for (Collider* c : colliders) sync(*c);
 }
 
 void PhysicsWorld::Impl::writeBack() {
   // Parents first: writing a parent moves its children's transforms, so a child body (a ragdoll
   // limb under the hips) must be written after it.
-  std::vector<std::pair<int, Collider*>> order;
+  std::vector<std::pair<int, Collider*>>& order = writeOrder;
+  order.clear();
   for (Collider* c : colliders) {
     Collider::Runtime& r = *c->runtime;
-    if (r.bodyKey.kind != BodyKind::Dynamic || !r.inBullet) continue;
+    // A sleeping body has not moved; code that moved its object is the sync's to handle.
+    if (r.bodyKey.kind != BodyKind::Dynamic || !r.inBullet || !r.body->isActive()) continue;
     int depth = 0;
     for (const SceneObject* p = c->object().parent(); p; p = p->parent()) ++depth;
     order.emplace_back(depth, c);
@@ -447,6 +536,7 @@ void PhysicsWorld::Impl::writeBack() {
     o.transform.setRotation(rot);
     r.lastPos = o.transform.position();
     r.lastRot = o.transform.rotation();
+    r.seen.pose = o.transform.poseVersion();  // the solver's move, not code's: no sync for it
     world->updateSingleAabb(r.body.get());
   }
 }
@@ -479,6 +569,12 @@ bool PhysicsWorld::Impl::tryBuild(Joint& j) {
   };
   if (!j.connectedBody) return fail("has no connectedBody");
   if (j.connectedBody == &j.object()) return fail("is connected to its own object");
+  // A body kept out of the world on purpose (a living enemy's parts) is waited for quietly.
+  auto held = [](const SceneObject& o) {
+    Collider* c = primaryCollider(o);
+    return c && !c->simulated() && o.getComponent<RigidBody>();
+  };
+  if (held(j.object()) || held(*j.connectedBody)) return false;
   Collider* a = bodyCollider(j.object());
   if (!a) return fail("has no active RigidBody with a Collider on its own object");
   Collider* b = bodyCollider(*j.connectedBody);
@@ -543,9 +639,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTriggerEnters() {
   std::vector<TriggerEnter> enters;
   std::set<std::pair<uint64_t, uint64_t>> now;
-  for (Collider* t : colliders) {
+  for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
-    if (!tr.bodyKey.trigger || !tr.inBullet) continue;
+    if (!tr.inBullet) continue;
     OverlapCallback cb(tr.body.get());
     world->contactTest(tr.body.get(), cb);
     std::vector<Collider*> others;
@@ -555,9 +651,9 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
     std::sort(others.begin(), others.end(),
               [](Collider* x, Collider* y) { return x->runtime->id < y->runtime->id; });
     others.erase(std::unique(others.begin(), others.end()), others.end());
-    const SceneObject* tg = groupOf(*t);
+    const SceneObject* tg = tr.group;
     for (Collider* o : others) {
-      if (&o->object() == &t->object() || (tg && tg == groupOf(*o))) continue;
+      if (&o->object() == &t->object() || (tg && tg == o->runtime->group)) continue;
       uint64_t a = tr.id, b = o->runtime->id;
       // Two triggers meeting are one entry, not two.
       if (o->runtime->bodyKey.trigger && b < a) std::swap(a, b);
@@ -576,16 +672,26 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
     warnedDt = true;
     return {};
   }
+  deferAabbs = true;
   syncAll(gravity);
+  deferAabbs = false;
   buildJoints();
   buildVehicles();
-  if (dt == 0) return {};  // time scale 0: nothing moves, nothing enters
+  if (dt == 0) {  // time scale 0: nothing moves, nothing enters
+    flushAabbs();
+    return {};
+  }
   const double maxDt = kMaxSubSteps * kFixedStep;
   if (dt > maxDt) {
     if (dt > 1.0) warn("a step of " + num(dt) + " s was clamped to " + num(maxDt) + " s");
     dt = maxDt;
   }
-  world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps, static_cast<btScalar>(kFixedStep));
+  int steps = world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps,
+                                    static_cast<btScalar>(kFixedStep));
+  if (steps == 0)
+    flushAabbs();  // too short a frame for a sub-step: nothing else updates them
+  else
+    pendingAabbs.clear();
   writeBack();
   return collectTriggerEnters();
 }
@@ -602,10 +708,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::syncTransforms() {
-  for (Collider* c : impl_->colliders) {
-    impl_->reconcile(*c);
-    impl_->syncPose(*c);
-  }
+  if (impl_->structureSeen != scene_.structureVersion()) impl_->recacheAll();
+  for (Collider* c : impl_->colliders) impl_->sync(*c);
 }
 
 namespace {
@@ -661,30 +765,108 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   float length = std::min(maxDistance, kMaxRayLength);
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
 
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    Callback(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-      Collider* c = colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-      if (!c || !c->runtime) return false;
-      if (c->runtime->bodyKey.trigger && !triggers) return false;
-      return !isUnder(c->object(), ignore);
-    }
+  // The broadphase walk of Bullet's own ray test, with the box, sphere and capsule met in
+  // closed form (a tenth of Bullet's general convex cast); other shapes go to Bullet.
+  struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
-  } cb(from, to);
+    btVector3 from, to;
+    glm::vec3 o{0.f}, d{0.f};
+    float length = 0.f;
+    float best = 0.f;  // metres to the nearest hit so far
+    const btCollisionObject* nearest = nullptr;
+    glm::vec3 normal{0.f};
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      // Bullet's default ray filter, then ours.
+      if (!(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter)) return true;
+      auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      Collider* c = colliderOf(obj);
+      if (!c || !c->runtime) return true;
+      if (c->runtime->bodyKey.trigger && !triggers) return true;
+      if (isUnder(c->object(), ignore)) return true;
+      const btCollisionShape* shape = obj->getCollisionShape();
+      const btTransform& tr = obj->getWorldTransform();
+      float t = 0.f;
+      glm::vec3 n(0.f);
+      bool met = false;
+      switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+          const auto* box = static_cast<const btBoxShape*>(shape);
+          glm::vec3 lo = toGlm(tr.invXform(from));
+          glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
+          float leave = 0.f;
+          met = ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) &&
+                t >= 0.f;
+          n = toGlm(tr.getBasis() * toBt(n));
+          break;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+          const auto* sphere = static_cast<const btSphereShape*>(shape);
+          glm::vec3 centre = toGlm(tr.getOrigin());
+          met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
+          n = o + d * t - centre;
+          break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+          const auto* cap = static_cast<const btCapsuleShape*>(shape);
+          btVector3 axis(0, 0, 0);
+          axis[cap->getUpAxis()] = cap->getHalfHeight();
+          glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
+          met = ray_shapes::capsule(o, d, a, b, cap->getRadius(), t);
+          if (met) {
+            glm::vec3 at = o + d * t, ab = b - a;
+            float len2 = glm::dot(ab, ab);
+            float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
+            n = at - (a + ab * k);
+          }
+          break;
+        }
+        default: {
+          btCollisionWorld::ClosestRayResultCallback one(from, to);
+          btTransform fromT, toT;
+          fromT.setIdentity();
+          toT.setIdentity();
+          fromT.setOrigin(from);
+          toT.setOrigin(to);
+          btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, tr, one);
+          met = one.hasHit();
+          t = one.m_closestHitFraction * length;
+          n = toGlm(one.m_hitNormalWorld);
+        }
+      }
+      if (met && t <= length && (!nearest || t < best)) {
+        best = t;
+        nearest = obj;
+        normal = n;
+      }
+      return true;
+    }
+  } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
-  impl_->world->rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  Collider* c = colliderOf(cb.m_collisionObject);
+  cb.from = from;
+  cb.to = to;
+  cb.o = origin;
+  cb.d = dir;
+  cb.length = length;
+  btVector3 rayDir = toBt(dir);
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT)
+                                                             : btScalar(1) / rayDir[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
+  }
+  cb.m_lambda_max = length;
+  impl_->world->getBroadphase()->rayTest(from, to, cb);
+  if (!cb.nearest) return false;
+  Collider* c = colliderOf(cb.nearest);
   if (!c) return false;
   hit.collider = c;
   hit.object = &c->object();
-  hit.point = toGlm(cb.m_hitPointWorld);
-  glm::vec3 n = toGlm(cb.m_hitNormalWorld);
-  hit.normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -dir;
-  hit.distance = cb.m_closestHitFraction * length;
+  hit.point = origin + dir * cb.best;
+  glm::vec3 n = cb.normal;
+  hit.normal = glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+  hit.distance = cb.best;
   return true;
 }
 

@@ -20,6 +20,7 @@ namespace engine {
 
 class Component;
 class SceneObject;
+class SceneScript;
 struct AudioClip;
 struct Sprite;
 class BoundEventList;
@@ -84,6 +85,9 @@ struct ClassInfo {
   std::function<bool(const Component*)> isInstance;
   std::vector<FieldInfo> fields;
   std::vector<HandlerInfo> handlers;
+  // False for a script class that leaves SceneScript's empty Update as it is: the frame skips
+  // its scripts.
+  bool hasUpdate = true;
 
   const FieldInfo* field(const std::string& n) const;
   const HandlerInfo* handler(const std::string& n) const;
@@ -291,6 +295,9 @@ Registry::ClassBuilder<T> Registry::add(const std::string& name) {
     };
   }
   info.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+  // &T::Update names the class that declares the Update T has: SceneScript's own is empty.
+  if constexpr (requires { &T::Update; })
+    info.hasUpdate = !std::is_same_v<decltype(&T::Update), void (SceneScript::*)()>;
   return ClassBuilder<T>(info);
 }
 

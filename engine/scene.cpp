@@ -21,10 +21,10 @@ Scene::~Scene() {
   // objects off, but their hooks stay silent and no new routine starts.
   live_ = false;
   // Routines first: their frames may hold references into objects.
-  std::vector<std::unique_ptr<Routine>> routines = std::move(routines_);
+  std::vector<Routine> routines = std::move(routines_);
   routines_.clear();
-  for (auto& r : routines)
-    if (r->handle) r->handle.destroy();
+  for (Routine& r : routines)
+    if (r.handle) r.handle.destroy();
   routines.clear();
   calls_.clear();
   startQueue_.clear();
@@ -37,6 +37,7 @@ Scene::~Scene() {
 SceneObject& Scene::createObject(const std::string& name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name));
   SceneObject& o = *objects_.back();
+  structureChanged();
   if (parent) {
     o.template_ = parent->template_;
     o.setParentRaw(parent);
@@ -60,6 +61,7 @@ SceneObject& Scene::createTemplate(const std::string& name) {
 void Scene::reparent(SceneObject& child, SceneObject* parent) {
   for (SceneObject* p = parent; p; p = p->parent_)
     if (p == &child) return;  // a cycle would make the tree unreachable
+  structureChanged();
   if (!child.parent_) roots_.erase(std::remove(roots_.begin(), roots_.end(), &child), roots_.end());
   child.setParentRaw(parent);
   if (!parent) roots_.push_back(&child);
@@ -105,6 +107,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
   };
   SceneObject& root = copy(original, nullptr);
   roots_.push_back(&root);
+  structureChanged();
   root.transform.localPosition = position;
   root.transform.localRotation = rotation;
 
@@ -141,6 +144,7 @@ void Scene::objectWentLive(SceneObject& root) {
 
 void Scene::destroy(SceneObject& object) {
   if (object.destroyed_) return;
+  structureChanged();
   engine_->runHooks([&] {
     object.setActive(false);
     std::vector<SceneObject*> subtree;
@@ -194,6 +198,7 @@ void Scene::queueStart(SceneScript& s) {
   if (s.started_ || s.startQueued_) return;
   s.startQueued_ = true;
   startQueue_.push_back(&s);
+  engine_->startQueued();
 }
 
 SceneScript* Scene::popStart() {
@@ -217,34 +222,36 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
     return;
   }
   if (!live_) return;  // the scene is ending
-  auto r = std::make_unique<Routine>();
-  r->handle = routine.release();
-  r->owner = &owner;
-  r->object = &owner.object();
-  Routine& ref = *r;
-  routines_.push_back(std::move(r));
-  engine_->runHooks([&] { runStep(ref); });
+  routines_.push_back(Routine{routine.release(), &owner, &owner.object()});
+  size_t index = routines_.size() - 1;
+  engine_->runHooks([&] { runStep(index); });
 }
 
-void Scene::runStep(Routine& r) {
-  r.handle.resume();
-  auto& promise = r.handle.promise();
-  if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& e) {
-      engine_->log().write("error in a routine of " + r.object->path() + ": " + e.what());
-    } catch (...) {
-      engine_->log().write("error in a routine of " + r.object->path());
-    }
-    r.dead = true;
+void Scene::runStep(size_t index) {
+  // By index: the step may start routines, and the list may grow under it.
+  FrameRoutine::Handle h = routines_[index].handle;
+  h.resume();
+  Routine& r = routines_[index];
+  if (h.promise().error) [[unlikely]] {
+    routineFailed(r);
     return;
   }
-  if (r.handle.done()) {
+  if (h.done()) {
     r.dead = true;
     return;
   }
   armWait(r);
+}
+
+void Scene::routineFailed(Routine& r) {
+  try {
+    std::rethrow_exception(r.handle.promise().error);
+  } catch (const std::exception& e) {
+    engine_->log().write("error in a routine of " + r.object->path() + ": " + e.what());
+  } catch (...) {
+    engine_->log().write("error in a routine of " + r.object->path());
+  }
+  r.dead = true;
 }
 
 void Scene::armWait(Routine& r) {
@@ -256,20 +263,17 @@ void Scene::armWait(Routine& r) {
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
-  for (auto& r : routines_)
-    if (r->object == &object) r->dead = true;
+  for (Routine& r : routines_)
+    if (r.object == &object) r.dead = true;
 }
 
 void Scene::resumeRoutines() {
   const Time& t = engine_->time();
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
-    Routine& r = *routines_[i];
+    Routine& r = routines_[i];
+    // (An object switched off has stopped its routines already: stopRoutinesOf.)
     if (r.dead) continue;
-    if (!r.object->notifiedActive_) {
-      r.dead = true;
-      continue;
-    }
     if (r.suspendedFrame >= t.frameCount) continue;  // suspended during this very frame
     const WaitRequest& w = r.handle.promise().wait;
     bool ready = false;
@@ -285,34 +289,69 @@ void Scene::resumeRoutines() {
         ready = t.realTime + kTimeEpsilon >= r.target;
         break;
       case WaitKind::Until:
-        engine_->dispatch([&] { ready = !w.condition || w.condition(); });
+        ready = conditionHolds(r.handle);
+        if (engine_->scene() != this) return;
         break;
     }
-    if (engine_->scene() != this) return;
-    if (!ready || r.dead) continue;
-    engine_->dispatch([&] { runStep(r); });
+    if (!ready || routines_[i].dead) continue;
+    // Straight to the coroutine: an exception in its body is caught by its promise.
+    engine_->enterEngineCode();
+    runStep(i);
+    engine_->leaveEngineCode();
     if (engine_->scene() != this) return;
   }
   sweepRoutines();
 }
 
+bool Scene::conditionHolds(FrameRoutine::Handle h) {
+  const WaitCondition& c = h.promise().wait.condition;
+  if (!c) return true;
+  bool ready = false;
+  engine_->enterEngineCode();
+  try {
+    ready = c();
+  } catch (const std::exception& e) {
+    engine_->log().write(std::string("error: ") + e.what());
+  } catch (...) {
+    engine_->log().write("error: unknown exception");
+  }
+  engine_->leaveEngineCode();
+  return ready;
+}
+
 void Scene::sweepRoutines() {
+  if (std::none_of(routines_.begin(), routines_.end(), [](const Routine& r) { return r.dead; }))
+    return;
   // Out of the list first: ending a frame runs its locals' destructors, which may switch objects
   // off (stopping routines) or start new ones.
-  std::vector<std::unique_ptr<Routine>> dead;
+  std::vector<Routine> dead;
   auto it = std::stable_partition(routines_.begin(), routines_.end(),
-                                  [](const auto& r) { return !r->dead; });
+                                  [](const Routine& r) { return !r.dead; });
   std::move(it, routines_.end(), std::back_inserter(dead));
   routines_.erase(it, routines_.end());
-  for (auto& r : dead) {
-    r->handle.destroy();
-    r->handle = {};
+  for (Routine& r : dead) {
+    r.handle.destroy();
+    r.handle = {};
   }
+}
+
+const std::vector<SceneScript*>& Scene::updateScripts() {
+  if (updateScriptsBuilt_ == structure_) return updateScripts_;
+  updateScriptsBuilt_ = structure_;
+  updateScripts_.clear();
+  forEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components()) {
+      const ClassInfo* info = c->classInfo();
+      if (info && !info->hasUpdate) continue;
+      if (auto* s = dynamic_cast<SceneScript*>(c.get())) updateScripts_.push_back(s);
+    }
+  });
+  return updateScripts_;
 }
 
 size_t Scene::routineCount() const {
   size_t n = 0;
-  for (const auto& r : routines_) n += r->dead ? 0 : 1;
+  for (const Routine& r : routines_) n += r.dead ? 0 : 1;
   return n;
 }
 

@@ -69,6 +69,10 @@ class Scene {
   }
 
   bool live() const { return live_; }
+  // Changes whenever objects or components are added, moved in the tree or destroyed: lists
+  // made from the tree (the frame's scripts, physics groups) are rebuilt only then.
+  uint64_t structureVersion() const { return structure_; }
+  void structureChanged() { ++structure_; }
 
   template <class T>
   T& extension() {
@@ -86,8 +90,12 @@ class Scene {
 
   // --- engine side -----------------------------------------------------------------------
   void bringToLife();  // creation hooks of everything, then activation hooks, then queue starts
-  void queueStart(SceneScript& s);
+  void queueStart(SceneScript& s);  // tells the engine too
   SceneScript* popStart();  // the next script due for its Start, or nullptr
+  bool hasQueuedStarts() const { return !startQueue_.empty(); }
+  // The scripts whose class has its own Update, in scene order, active or not; rebuilt only
+  // when the tree changed (structureVersion), so a frame casts nothing.
+  const std::vector<SceneScript*>& updateScripts();
   void startRoutine(SceneScript& owner, FrameRoutine routine);
   void stopRoutinesOf(const SceneObject& object);
   void resumeRoutines();
@@ -118,19 +126,26 @@ class Scene {
     double due;
     uint64_t scheduledFrame;
   };
-  void runStep(Routine& r);
+  void runStep(size_t index);
+  void routineFailed(Routine& r);  // logs the exception that ended it
+  bool conditionHolds(FrameRoutine::Handle h);  // an exception is logged, and is not ready
   void armWait(Routine& r);
   void sweepRoutines();
 
   Engine* engine_;
   std::string name_;
   bool live_ = false;
+  uint64_t structure_ = 1;
   std::vector<std::unique_ptr<SceneExtension>> extensions_;  // declared first: ends last
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> templates_;
   std::deque<SceneScript*> startQueue_;
-  std::vector<std::unique_ptr<Routine>> routines_;
+  // By value and side by side, so that a frame's resumes walk memory in order. Reached by index
+  // across a step: a routine started inside one may move the list.
+  std::vector<Routine> routines_;
+  std::vector<SceneScript*> updateScripts_;
+  uint64_t updateScriptsBuilt_ = 0;  // the structure version they were gathered at
   std::vector<DelayedCall> calls_;
 };
 

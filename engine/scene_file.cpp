@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -36,8 +35,11 @@ class DuplicateKeyFinder {
       case json::parse_event_t::key:
         if (!frames_.empty() && parsed.is_string()) {
           Frame& f = frames_.back();
-          f.key = parsed.get<std::string>();
-          if (!f.keys.insert(f.key).second && duplicate_.empty())
+          f.key = parsed.get_ref<const std::string&>();
+          // An object has a handful of keys: a look along them beats a tree of copies.
+          bool seen = std::find(f.keys.begin(), f.keys.end(), f.key) != f.keys.end();
+          if (!seen) f.keys.push_back(f.key);
+          if (seen && duplicate_.empty())
             duplicate_ = "key \"" + scene_file::shorten(f.key) + "\" appears twice in " +
                          scene_file::shorten(where(), 200);
         }
@@ -60,7 +62,7 @@ class DuplicateKeyFinder {
     bool array;
     std::string key;
     size_t index;
-    std::set<std::string> keys;
+    std::vector<std::string> keys;
   };
   void valueDone() {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;

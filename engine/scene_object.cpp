@@ -59,6 +59,7 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  scene_->structureChanged();
   ref.onAttached();
   if (scene_->live() && !template_) {
     scene_->engine().runHooks([&] {

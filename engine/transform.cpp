@@ -1,10 +1,19 @@
 #include "engine/transform.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene_object.h"
 
 namespace engine {
+
+namespace {
+// One counter for every transform, so that a version never repeats (a reparented child cannot
+// meet its old parent's number again).
+uint64_t nextVersion() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
 
 Transform* Transform::parent() const {
   SceneObject* p = owner_->parent();
@@ -14,20 +23,61 @@ Transform* Transform::parent() const {
 size_t Transform::childCount() const { return owner_->children().size(); }
 Transform& Transform::child(size_t i) const { return owner_->children().at(i)->transform; }
 
+void Transform::refresh() const {
+  const Transform* p = parent();
+  uint64_t pv = 0, psv = 0;
+  if (p) {
+    p->refresh();
+    pv = p->version_;
+    psv = p->scaleVersion_;
+  }
+  // Bitwise comparison on purpose: any write, even of the same value, is at worst a rebuild.
+  if (version_ != 0 && p == cachedParent_ && pv == parentVersion_ &&
+      localPosition == cachedPosition_ && localRotation == cachedRotation_ &&
+      localScale == cachedScale_)
+    return;
+  // Translation * rotation * scale, written out: the rotation's columns scaled, then the offset.
+  glm::mat3 r = glm::mat3_cast(localRotation);
+  glm::mat4 m(glm::vec4(r[0] * localScale.x, 0.f), glm::vec4(r[1] * localScale.y, 0.f),
+              glm::vec4(r[2] * localScale.z, 0.f), glm::vec4(localPosition, 1.f));
+  if (version_ == 0 || p != cachedParent_ || psv != parentScaleVersion_ ||
+      localScale != cachedScale_)
+    scaleVersion_ = nextVersion();
+  parentScaleVersion_ = psv;
+  world_ = p ? p->world_ * m : m;
+  worldRotation_ = p ? p->worldRotation_ * localRotation : localRotation;
+  cachedPosition_ = localPosition;
+  cachedRotation_ = localRotation;
+  cachedScale_ = localScale;
+  cachedParent_ = p;
+  parentVersion_ = pv;
+  version_ = nextVersion();
+}
+
+uint64_t Transform::poseVersion() const {
+  refresh();
+  return version_;
+}
+
+uint64_t Transform::scaleVersion() const {
+  refresh();
+  return scaleVersion_;
+}
+
 glm::mat4 Transform::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1.f), localScale);
-  if (Transform* p = parent()) return p->localToWorld() * m;
-  return m;
+  refresh();
+  return world_;
 }
 
 glm::vec3 Transform::position() const {
-  if (Transform* p = parent()) return p->transformPoint(localPosition);
-  return localPosition;
+  if (!owner_->parent()) return localPosition;
+  refresh();
+  return glm::vec3(world_[3]);
 }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
-  return glm::vec3(localToWorld() * glm::vec4(local, 1.f));
+  refresh();
+  return glm::vec3(world_ * glm::vec4(local, 1.f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {
@@ -38,8 +88,9 @@ void Transform::setPosition(const glm::vec3& world) {
 }
 
 glm::quat Transform::rotation() const {
-  if (Transform* p = parent()) return p->rotation() * localRotation;
-  return localRotation;
+  if (!owner_->parent()) return localRotation;
+  refresh();
+  return worldRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {

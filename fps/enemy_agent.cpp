@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "fps/body_part.h"
 #include "fps/effect_sound.h"
+#include "fps/hit_scan.h"
 #include "fps/patrol_route.h"
 #include "fps/player_controller.h"
 
@@ -25,6 +26,34 @@ bool inSubtreeOf(const engine::SceneObject* o, const engine::SceneObject& root) 
   return false;
 }
 
+// Hands out the sight phases of a scene's enemies in the order they start.
+struct SightSchedule : engine::SceneExtension {
+  explicit SightSchedule(engine::Scene&) {}
+  uint64_t next = 0;
+};
+
+constexpr float kLivingBodyMargin = 0.02f;  // metres around the parts
+
+// The corners of a collider's shape in its object's space (before its scale).
+std::vector<glm::vec3> shapeCorners(const engine::Collider& c) {
+  glm::vec3 half(0.5f);
+  switch (static_cast<engine::ShapeKind>(c.shape)) {
+    case engine::ShapeKind::Sphere:
+      half = glm::vec3(c.radius);
+      break;
+    case engine::ShapeKind::Capsule:
+      half = glm::vec3(c.radius, std::max(c.height * 0.5f, c.radius), c.radius);
+      break;
+    default:
+      half = c.size * 0.5f;
+  }
+  std::vector<glm::vec3> out;
+  for (int i = 0; i < 8; ++i)
+    out.push_back(c.center + glm::vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
+                                       i & 4 ? half.z : -half.z));
+  return out;
+}
+
 float wrapDegrees(float d) {
   d = std::fmod(d + 180.f, 360.f);
   if (d < 0) d += 360.f;
@@ -35,9 +64,72 @@ float wrapDegrees(float d) {
 void EnemyAgent::Awake() {
   // The parts are kinematic while the enemy lives: they walk with it until the ragdoll takes over.
   for (engine::RigidBody* body : ragdollBodies()) body->isKinematic = true;
+  prepareLivingBody();
+}
+
+void EnemyAgent::prepareLivingBody() {
+  if (rt_.ragdollActive || rt_.dead) return;
+  rt_.parts = bodyParts();
+  if (ragdollBodies().size() <= 1) return;  // one body already
+  for (BodyPart* p : rt_.parts)
+    if (auto* c = p->object().getComponent<engine::Collider>()) c->setSimulated(false);
+  if (rt_.livingBody) return;
+  engine::SceneObject& o = object();
+  auto* own = o.getComponent<engine::Collider>();
+  if (!own) {
+    // A box around the parts, in this object's space.
+    glm::mat4 toOwn = glm::inverse(o.transform.localToWorld());
+    glm::vec3 lo(INFINITY), hi(-INFINITY);
+    for (BodyPart* p : rt_.parts) {
+      auto* c = p->object().getComponent<engine::Collider>();
+      if (!c) continue;
+      glm::mat4 m = toOwn * p->object().transform.localToWorld();
+      for (const glm::vec3& corner : shapeCorners(*c)) {
+        glm::vec3 at(m * glm::vec4(corner, 1.f));
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+      }
+    }
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;  // no part has a shape
+    own = &o.addComponent<engine::Collider>();
+    own->shape = static_cast<int32_t>(engine::ShapeKind::Box);
+    own->center = (lo + hi) * 0.5f;
+    own->size = hi - lo + glm::vec3(2.f * kLivingBodyMargin);
+    own->visible = false;  // the parts are what the player sees
+  }
+  own->setSimulated(true);
+  if (!o.getComponent<engine::RigidBody>()) o.addComponent<engine::RigidBody>().isKinematic = true;
+  rt_.livingBody = own;
+}
+
+bool EnemyAgent::locateHit(const glm::vec3& origin, const glm::vec3& direction,
+                           engine::RaycastHit& hit) const {
+  engine::Collider* best = nullptr;
+  float bestDistance = INFINITY;
+  glm::vec3 bestNormal(0.f);
+  for (BodyPart* p : rt_.parts) {
+    if (p->object().destroyed()) continue;
+    auto* c = p->object().getComponent<engine::Collider>();
+    float d = 0.f;
+    glm::vec3 n(0.f);
+    if (c && !c->isTrigger && rayHitsShape(*c, origin, direction, d, n) && d < bestDistance) {
+      best = c;
+      bestDistance = d;
+      bestNormal = n;
+    }
+  }
+  if (!best) return false;
+  hit.collider = best;
+  hit.object = &best->object();
+  hit.point = origin + direction * bestDistance;
+  hit.normal = bestNormal;
+  hit.distance = bestDistance;
+  return true;
 }
 
 void EnemyAgent::Start() {
+  prepareLivingBody();  // parts added after Awake
+  rt_.sightPhase = scene().extension<SightSchedule>().next++;
   rt_.nextShotTime = engine().time().time;
   if (!patrolRoute)
     engine().log().write("EnemyAgent on " + object().path() + " has no patrolRoute; it stands");
@@ -53,7 +145,17 @@ void EnemyAgent::Update() {
       (&player->scene() != &scene() || player->isDead() || !player->object().activeInHierarchy()))
     player = nullptr;
 
-  bool seen = player && canSee(*player);
+  // Sight is looked at every few frames, staggered; the answer holds in between.
+  uint64_t frame = engine().time().frameCount;
+  if (!player) {
+    rt_.seen = false;
+  } else if (!rt_.looked || rt_.lookedAt != player ||
+             (frame + rt_.sightPhase) % kSightEveryFrames == 0) {
+    rt_.seen = canSee(*player);
+    rt_.looked = true;
+  }
+  rt_.lookedAt = player;
+  bool seen = rt_.seen;
   if (seen) {
     rt_.state = EnemyState::Attack;
     rt_.lastSeen = now;
@@ -71,14 +173,21 @@ glm::vec3 EnemyAgent::eyePosition() const {
 }
 
 bool EnemyAgent::canSee(const PlayerController& player) const {
+  // Range and angle first: most enemies are culled without a ray.
   glm::vec3 eye = eyePosition();
   glm::vec3 d = player.centre() - eye;
-  float dist = glm::length(d);
-  if (dist > sightRange) return false;
-  if (dist < 1e-4f) return true;
+  float dist2 = glm::dot(d, d);
+  if (!(dist2 <= sightRange * sightRange)) return false;
+  if (dist2 < 1e-8f) return true;
+  float dist = std::sqrt(dist2);
+  if (sightAngle < 360.f) {
+    glm::vec3 f = transform().forward();
+    float half = glm::radians(std::max(sightAngle, 0.f) * 0.5f);
+    if (glm::dot(f, d / dist) < std::cos(half)) return false;
+  }
   engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
-  if (!world.raycast(eye, d / dist, dist + 0.5f, hit, &object(), false)) return false;
+  if (!hitScan(world, eye, d / dist, dist + 0.5f, hit, &object())) return false;
   return inSubtreeOf(hit.object, player.object());
 }
 
@@ -119,7 +228,7 @@ void EnemyAgent::fireAt(PlayerController& player) {
   playEffect(object(), fireSound);
   engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
-  if (!world.raycast(eye, dir, sightRange + 1.f, hit, &object(), false)) return;
+  if (!hitScan(world, eye, dir, sightRange + 1.f, hit, &object())) return;
   if (!inSubtreeOf(hit.object, player.object())) return;
   HitInfo info;
   info.fromPlayer = false;
@@ -131,13 +240,16 @@ void EnemyAgent::fireAt(PlayerController& player) {
 bool EnemyAgent::turnTowards(const glm::vec3& direction, double dt) {
   if (direction.x * direction.x + direction.z * direction.z < 1e-8f) return true;
   glm::vec3 f = transform().forward();
-  float current = glm::degrees(std::atan2(f.x, f.z));
-  float wanted = glm::degrees(std::atan2(direction.x, direction.z));
-  float diff = wrapDegrees(wanted - current);
+  // The signed angle from the facing to the direction, about the vertical: one atan2.
+  float cross = f.z * direction.x - f.x * direction.z;
+  float dot = f.x * direction.x + f.z * direction.z;
+  float diff = glm::degrees(std::atan2(cross, dot));
   float step = turnSpeed * static_cast<float>(dt);
-  float yaw = std::abs(diff) <= step ? wanted : current + (diff > 0 ? step : -step);
+  if (std::abs(diff) <= kFacingDegrees * 1e-3f && std::abs(f.y) < 1e-6f) return true;  // on it
+  float current = glm::degrees(std::atan2(f.x, f.z));
+  float yaw = std::abs(diff) <= step ? current + diff : current + (diff > 0 ? step : -step);
   transform().setRotation(glm::angleAxis(glm::radians(yaw), kUp));
-  return std::abs(wrapDegrees(wanted - yaw)) <= kFacingDegrees;
+  return std::abs(wrapDegrees(diff - (yaw - current))) <= kFacingDegrees;
 }
 
 // --- damage and death ----------------------------------------------------------------------
@@ -179,7 +291,12 @@ void EnemyAgent::die() {
 void EnemyAgent::activateRagdoll() {
   rt_.ragdollActive = true;
   die();
-  for (engine::RigidBody* body : ragdollBodies()) body->isKinematic = false;
+  // The living body leaves the world and the parts' bodies (and their joints) join it.
+  if (rt_.livingBody) rt_.livingBody->setSimulated(false);
+  for (engine::RigidBody* body : ragdollBodies()) {
+    body->isKinematic = false;
+    if (auto* c = body->object().getComponent<engine::Collider>()) c->setSimulated(true);
+  }
   // At once rather than at the next step: the killing shot pushes the bodies it just freed.
   scene().extension<engine::PhysicsWorld>().syncTransforms();
 }

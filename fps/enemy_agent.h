@@ -3,6 +3,12 @@
 // when the player has stayed out of sight for a while. Its body parts (BodyPart) are its hit
 // locations; with more than one rigid body among them it dies as a ragdoll.
 //
+// While it lives, a ragdoll enemy is one kinematic body in the physics world (its own collider,
+// or a box fitted around its parts when it has none): its parts' colliders are kept out of the
+// world, and shots that meet the body are looked through to the part they cross (hitScan). The
+// parts' bodies and joints join the world at its death. Sight is looked at every few frames,
+// staggered between enemies, and only when the player is within range and angle.
+//
 // Death events, raised inside applyDamage for every hit that leaves hitPoints <= 0 (so hits on a
 // corpse raise them again):
 //   more than one ragdoll body: enemyDiedRagdoll(firstDeath = the ragdoll was made by this hit)
@@ -20,7 +26,9 @@
 
 namespace engine {
 struct AudioClip;
+class Collider;
 class RigidBody;
+struct RaycastHit;
 }  // namespace engine
 
 namespace fps {
@@ -44,7 +52,12 @@ class EnemyAgent : public engine::SceneScript {
   float loseInterestTime = 3.f;  // seconds out of sight before going back to the route
   float eyeHeight = 1.6f;        // metres above the enemy's origin; shots start there
   float pointReachedDistance = 0.2f;
+  float sightAngle = 360.f;      // degrees, the whole cone around its facing; 360 sees all round
   const engine::AudioClip* fireSound = nullptr;
+
+  // Frames between two looks for the player (about 0.1 s at 60 frames a second): quick enough
+  // that a player cannot tell, and it spreads the sight rays of many enemies over the frames.
+  static constexpr uint64_t kSightEveryFrames = 6;
 
   // Both a head shot's distance limit and its once-per-part rule are about the hit part.
   static constexpr float kHeadShotRange = 15.f;  // units from the attacker, exclusive
@@ -68,8 +81,16 @@ class EnemyAgent : public engine::SceneScript {
   std::vector<BodyPart*> bodyParts() const;
   size_t routePointIndex() const { return rt_.point; }
   glm::vec3 eyePosition() const;
-  // Whether the player is within sight range with nothing in between.
+  // Whether the player is within sight range and angle with nothing in between (looked at now).
   bool canSee(const PlayerController& player) const;
+
+  // The one body that stands for a living ragdoll enemy in the physics world, or nullptr (a
+  // plain enemy's only part is its body; a dead one's parts are theirs).
+  engine::Collider* livingBody() const { return rt_.ragdollActive ? nullptr : rt_.livingBody; }
+  // The body part a ray (unit direction) crosses first: fills `hit` with the part's collider,
+  // object, point, normal and distance from `origin`; false when it passes between the parts.
+  bool locateHit(const glm::vec3& origin, const glm::vec3& direction,
+                 engine::RaycastHit& hit) const;
 
  private:
   void patrol(double dt);
@@ -78,6 +99,8 @@ class EnemyAgent : public engine::SceneScript {
   bool turnTowards(const glm::vec3& direction, double dt);  // true when facing it
   void die();
   void activateRagdoll();
+  // Makes a ragdoll enemy one living body (again when its parts changed); idempotent.
+  void prepareLivingBody();
   engine::FrameRoutine FallOver();
 
   struct Runtime {
@@ -87,6 +110,12 @@ class EnemyAgent : public engine::SceneScript {
     size_t point = 0;
     double lastSeen = 0;
     double nextShotTime = 0;
+    engine::Collider* livingBody = nullptr;
+    std::vector<BodyPart*> parts;  // as found by prepareLivingBody
+    bool seen = false;             // the last look's answer
+    bool looked = false;
+    const PlayerController* lookedAt = nullptr;
+    uint64_t sightPhase = 0;  // staggers the looks of the enemies of a scene
   };
   FreshOnCopy<Runtime> rt_;
 };

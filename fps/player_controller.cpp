@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 #include "fps/body_part.h"
 #include "fps/enemy_agent.h"
+#include "fps/hit_scan.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
 
@@ -229,7 +230,7 @@ glm::vec3 PlayerController::centre() const {
 
 bool PlayerController::aimRaycast(float range, engine::RaycastHit& hit) const {
   auto& world = scene().extension<engine::PhysicsWorld>();
-  return world.raycast(aimOrigin(), aimDirection(), range, hit, &object(), false);
+  return hitScan(world, aimOrigin(), aimDirection(), range, hit, &object());
 }
 
 engine::SceneObject* PlayerController::objectUnderAim(float range) const {

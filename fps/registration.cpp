@@ -47,6 +47,7 @@ void registerFpsTypes() {
         .field("loseInterestTime", &EnemyAgent::loseInterestTime)
         .field("eyeHeight", &EnemyAgent::eyeHeight)
         .field("pointReachedDistance", &EnemyAgent::pointReachedDistance)
+        .field("sightAngle", &EnemyAgent::sightAngle)
         .field("fireSound", &EnemyAgent::fireSound);
     r.add<PlayerController>("PlayerController")
         .field("hitPoints", &PlayerController::hitPoints)

@@ -329,7 +329,8 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   for (const engine::SceneObject* o = &eye; o; o = o->parent()) around.insert(o);
   for (engine::Collider* c : scene.findAll<engine::Collider>()) {
     const engine::SceneObject& o = c->object();
-    if (!c->enabled || c->isTrigger || around.count(&o) || o.getComponent<engine::MeshShape>())
+    if (!c->enabled || !c->visible || c->isTrigger || around.count(&o) ||
+        o.getComponent<engine::MeshShape>())
       continue;
     drawShape(c->shape, o.transform.localToWorld(), c->size, c->radius, c->height, c->center,
               colliderColour(o), viewProj);

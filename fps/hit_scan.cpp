@@ -1,0 +1,130 @@
+#include "fps/hit_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/ray_shapes.h"
+#include "engine/scene_object.h"
+#include "fps/enemy_agent.h"
+
+namespace fps {
+
+namespace {
+
+constexpr int kMaxLookThrough = 8;  // enemies one ray may pass between the parts of
+constexpr float kStepPast = 1e-3f;   // metres past a hit volume before the ray goes on
+constexpr float kMinDim = 0.005f;    // as the physics world builds shapes
+
+struct ShapePose {
+  glm::vec3 centre;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+
+ShapePose poseOf(const engine::Collider& c) {
+  const engine::Transform& t = c.object().transform;
+  glm::mat4 m = t.localToWorld();
+  ShapePose p;
+  p.centre = glm::vec3(m * glm::vec4(c.center, 1.f));
+  p.rotation = t.rotation();
+  for (int i = 0; i < 3; ++i) {
+    float s = glm::length(glm::vec3(m[i]));
+    p.scale[i] = std::isfinite(s) && s > 0.f ? s : 1.f;
+  }
+  return p;
+}
+
+float positive(float v, float fallback) {
+  return std::isfinite(v) && v >= 0.f ? std::max(v, kMinDim) : fallback;
+}
+
+// The box's test in its own frame: entry and exit distances, false when it misses.
+bool slabs(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
+           float& enter, float& leave, glm::vec3& normal) {
+  ShapePose p = poseOf(c);
+  glm::quat inv = glm::conjugate(p.rotation);
+  glm::vec3 half(positive(c.size.x * p.scale.x, 1.f), positive(c.size.y * p.scale.y, 1.f),
+                 positive(c.size.z * p.scale.z, 1.f));
+  glm::vec3 n(0.f);
+  if (!engine::ray_shapes::box(inv * (origin - p.centre), inv * direction, half * 0.5f, enter,
+                               leave, n))
+    return false;
+  normal = p.rotation * n;
+  return true;
+}
+
+}  // namespace
+
+bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
+                  float& distance, glm::vec3& normal) {
+  switch (static_cast<engine::ShapeKind>(c.shape)) {
+    case engine::ShapeKind::Sphere: {
+      ShapePose p = poseOf(c);
+      float r = positive(c.radius * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
+      if (!engine::ray_shapes::sphere(origin, direction, p.centre, r, distance)) return false;
+      glm::vec3 n = origin + direction * distance - p.centre;
+      normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -direction;
+      return true;
+    }
+    case engine::ShapeKind::Capsule: {
+      ShapePose p = poseOf(c);
+      float r = positive(c.radius * std::max(p.scale.x, p.scale.z), 0.5f);
+      float h = positive(c.height * p.scale.y, 2.f);
+      glm::vec3 axis = p.rotation * glm::vec3(0.f, std::max(0.f, h - 2.f * r) * 0.5f, 0.f);
+      glm::vec3 a = p.centre - axis, b = p.centre + axis;
+      if (!engine::ray_shapes::capsule(origin, direction, a, b, r, distance)) return false;
+      glm::vec3 at = origin + direction * distance;
+      glm::vec3 ab = b - a;
+      float len2 = glm::dot(ab, ab);
+      float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
+      glm::vec3 n = at - (a + ab * k);
+      normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -direction;
+      return true;
+    }
+    default: {  // a box, as the physics world builds an unknown shape too
+      float leave = 0.f;
+      return slabs(c, origin, direction, distance, leave, normal) && distance >= 0.f;
+    }
+  }
+}
+
+float rayLeavesBox(const engine::Collider& box, const glm::vec3& origin,
+                   const glm::vec3& direction) {
+  float enter = 0.f, leave = 0.f;
+  glm::vec3 normal(0.f);
+  if (!slabs(box, origin, direction, enter, leave, normal)) return 0.f;
+  return std::max(leave, 0.f);
+}
+
+bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
+             float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore) {
+  float len = glm::length(direction);
+  if (!std::isfinite(len) || len <= 0.f || !(maxDistance > 0.f))
+    return world.raycast(origin, direction, maxDistance, hit, ignore, false);
+  glm::vec3 dir = direction / len;
+  float travelled = 0.f;
+  for (int i = 0; i < kMaxLookThrough; ++i) {
+    glm::vec3 from = origin + dir * travelled;
+    if (!world.raycast(from, dir, maxDistance - travelled, hit, ignore, false)) return false;
+    EnemyAgent* enemy = hit.object ? hit.object->getComponent<EnemyAgent>() : nullptr;
+    if (!enemy || !hit.collider || enemy->livingBody() != hit.collider) {
+      hit.distance += travelled;
+      return true;
+    }
+    engine::Collider& volume = *hit.collider;
+    if (enemy->locateHit(from, dir, hit)) {
+      hit.distance += travelled;
+      if (hit.distance <= maxDistance) return true;
+      hit = engine::RaycastHit{};
+      return false;
+    }
+    // Through a gap between the parts: on behind the enemy.
+    travelled += std::max(rayLeavesBox(volume, from, dir), hit.distance) + kStepPast;
+    if (travelled >= maxDistance) break;
+  }
+  hit = engine::RaycastHit{};
+  return false;
+}
+
+}  // namespace fps

@@ -1,0 +1,260 @@
+// The engine's work follows what changed: cached world transforms made stale by a change (of the
+// object or any parent), colliders re-synced to Bullet when their object or fields changed, the
+// frame's scripts kept in a list that follows the tree, colliders kept out of the world on
+// purpose, and ray casts meeting each shape where it is.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
+#include "engine/scene_script.h"
+
+namespace {
+
+using engine::Collider;
+using engine::Scene;
+using engine::SceneObject;
+
+const glm::vec3 kUp(0, 1, 0);
+
+void expectNear(const glm::vec3& a, const glm::vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+class Counter : public engine::SceneScript {
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+class Quiet : public engine::SceneScript {};
+
+void registerTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    engine::registerPhysicsTypes();
+    engine::Registry::get().add<Counter>("ChangeTrackingCounter");
+    engine::Registry::get().add<Quiet>("ChangeTrackingQuiet");
+  });
+}
+
+class ChangeTracking : public ::testing::Test {
+ protected:
+  ChangeTracking() {
+    registerTypes();
+    eng.addSystem(&phys);
+  }
+  void load(const std::function<void(Scene&)>& build) {
+    eng.registerScene("T", [build](Scene& s, std::string&) {
+      build(s);
+      return true;
+    });
+    ASSERT_TRUE(eng.loadScene("T"));
+  }
+  engine::PhysicsWorld& world() { return eng.scene()->extension<engine::PhysicsWorld>(); }
+  // What a ray along +Z from (x, y, -20) meets, or "".
+  std::string along(float x, float y, float* distance = nullptr) {
+    engine::RaycastHit hit;
+    if (!world().raycast({x, y, -20}, {0, 0, 1}, 100, hit)) return "";
+    if (distance) *distance = hit.distance;
+    return hit.object->name();
+  }
+  engine::Engine eng;
+  engine::PhysicsSystem phys{eng};
+};
+
+TEST_F(ChangeTracking, WorldTransformFollowsEveryChangeAboveIt) {
+  Scene s(eng, "Loose");
+  SceneObject& grand = s.createObject("Grand");
+  SceneObject& parent = s.createObject("Parent", &grand);
+  SceneObject& child = s.createObject("Child", &parent);
+  SceneObject& other = s.createObject("Other");
+  child.transform.localPosition = {1, 0, 0};
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    glm::vec3 expected;  // the child's world position after it
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, {1, 0, 0}},
+      {"own position", [&] { child.transform.localPosition = {2, 0, 0}; }, {2, 0, 0}},
+      {"parent position", [&] { parent.transform.localPosition = {0, 1, 0}; }, {2, 1, 0}},
+      {"grandparent rotation",
+       [&] { grand.transform.localRotation = glm::angleAxis(glm::radians(90.f), kUp); },
+       {0, 1, -2}},
+      {"parent scale", [&] { parent.transform.localScale = glm::vec3(2.f); }, {0, 1, -4}},
+      {"reparented", [&] { s.reparent(child, &other); }, {2, 0, 0}},
+      {"new parent moved", [&] { other.transform.localPosition = {0, 0, 5}; }, {2, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    uint64_t before = child.transform.poseVersion();
+    glm::vec3 was = child.transform.position();
+    c.apply();
+    expectNear(child.transform.position(), c.expected);
+    // The version moves exactly when the pose does.
+    EXPECT_EQ(child.transform.poseVersion() != before, c.expected != was);
+    EXPECT_EQ(child.transform.poseVersion(), child.transform.poseVersion());
+  }
+  // The scale has its own version: a move leaves it, a parent's scale changes it.
+  uint64_t scale = child.transform.scaleVersion();
+  other.transform.localPosition = {0, 0, 6};
+  EXPECT_EQ(child.transform.scaleVersion(), scale);
+  other.transform.localScale = glm::vec3(3.f);
+  EXPECT_NE(child.transform.scaleVersion(), scale);
+}
+
+TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
+  SceneObject* post = nullptr;
+  SceneObject* holder = nullptr;
+  load([&](Scene& s) {
+    holder = &s.createObject("Holder");
+    post = &s.createObject("Post", holder);
+    post->addComponent<Collider>().size = {1, 4, 1};
+  });
+  eng.runFrames(1);
+  float d = 0;
+  ASSERT_EQ(along(0, 1, &d), "Post");
+  EXPECT_NEAR(d, 19.5f, 1e-3f);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    float x;             // where a ray now meets it
+    float distance;      // and how far
+  };
+  Collider& c = *post->getComponent<Collider>();
+  const std::vector<Case> cases = {
+      {"parent moved", [&] { holder->transform.localPosition = {3, 0, 0}; }, 3, 19.5f},
+      {"size changed", [&] { c.size = {1, 4, 3}; }, 3, 18.5f},
+      {"centre changed", [&] { c.center = {0, 0, 1}; }, 3, 19.5f},
+      {"parent scaled", [&] { holder->transform.localScale = glm::vec3(2.f); }, 3, 19.f},
+      {"made a sphere",
+       [&] {
+         c.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
+         c.radius = 1.f;  // 2 m scaled: met 1 m off its centre at 2 - sqrt(3)
+       },
+       3, 20.f + 2.f - 1.7320508f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.change);
+    k.apply();
+    eng.runFrames(1);
+    ASSERT_EQ(along(k.x, 1, &d), "Post");
+    EXPECT_NEAR(d, k.distance, 1e-3f);
+  }
+}
+
+TEST_F(ChangeTracking, ColliderThatIsNotSimulatedKeepsItsShapeOutOfTheWorld) {
+  SceneObject* a = nullptr;
+  SceneObject* b = nullptr;
+  load([&](Scene& s) {
+    a = &s.createObject("A");
+    a->addComponent<Collider>();
+    a->addComponent<engine::RigidBody>().isKinematic = true;
+    b = &s.createObject("B");
+    b->transform.localPosition = {0, -1, 0};
+    b->addComponent<Collider>();
+    b->addComponent<engine::RigidBody>().isKinematic = true;
+    engine::Registry::get().find("Joint");
+    auto& j = static_cast<engine::Joint&>(b->addComponent(
+        engine::Registry::get().find("Joint")->create()));
+    j.connectedBody = a;
+  });
+  Collider& ca = *a->getComponent<Collider>();
+  ca.setSimulated(false);
+  eng.runFrames(2);
+  EXPECT_FALSE(ca.inWorld());
+  EXPECT_FALSE(ca.simulated());
+  EXPECT_EQ(along(0, 0), "");
+  for (const std::string& line : eng.log().lines())
+    EXPECT_EQ(line.find("Joint"), std::string::npos) << "the joint waits quietly: " << line;
+  // Back in: hit again, and the joint is built (a dynamic B now hangs from kinematic A).
+  ca.setSimulated(true);
+  b->getComponent<engine::RigidBody>()->isKinematic = false;
+  EXPECT_TRUE(ca.inWorld());
+  EXPECT_EQ(along(0, 0), "A");
+  eng.runFrames(60);
+  EXPECT_GT(b->transform.position().y, -2.f) << "held by the joint, not fallen away";
+}
+
+TEST_F(ChangeTracking, RaysMeetEachShapeWhereItIs) {
+  struct Case {
+    const char* name;
+    engine::ShapeKind shape;
+    glm::quat rotation;
+    float x, y;       // the ray's offset
+    float distance;   // -1: a miss
+  };
+  const glm::quat none(1, 0, 0, 0);
+  const glm::quat turned = glm::angleAxis(glm::radians(45.f), kUp);
+  const glm::quat lying = glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1));
+  const Case cases[] = {
+      {"box", engine::ShapeKind::Box, none, 0.4f, 0, 19.5f},
+      {"box edge missed", engine::ShapeKind::Box, none, 0.6f, 0, -1},
+      {"turned box", engine::ShapeKind::Box, turned, 0, 0, 20.f - 0.7071f},
+      {"sphere", engine::ShapeKind::Sphere, none, 0, 0, 19.5f},
+      {"sphere off centre", engine::ShapeKind::Sphere, none, 0.3f, 0, 20.f - 0.4f},
+      {"sphere missed", engine::ShapeKind::Sphere, none, 0.3f, 0.45f, -1},
+      {"capsule side", engine::ShapeKind::Capsule, none, 0, 0.8f, 19.5f},
+      {"capsule cap", engine::ShapeKind::Capsule, none, 0, 1.2f, 20.f - 0.45826f},
+      {"capsule above", engine::ShapeKind::Capsule, none, 0, 1.6f, -1},
+      {"lying capsule", engine::ShapeKind::Capsule, lying, 0.8f, 0, 19.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load([&](Scene& s) {
+      SceneObject& o = s.createObject("Shape");
+      o.transform.localRotation = c.rotation;
+      Collider& col = o.addComponent<Collider>();
+      col.shape = static_cast<int32_t>(c.shape);
+      col.radius = 0.5f;
+      col.height = 3.f;
+    });
+    float d = 0;
+    std::string met = along(c.x, c.y, &d);
+    if (c.distance < 0) {
+      EXPECT_EQ(met, "");
+      continue;
+    }
+    ASSERT_EQ(met, "Shape");
+    EXPECT_NEAR(d, c.distance, 2e-3f);
+  }
+  // A ray that starts inside a shape does not meet it.
+  engine::RaycastHit hit;
+  EXPECT_FALSE(world().raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+}
+
+TEST_F(ChangeTracking, FrameScriptsFollowTheTreeAndSkipClassesWithoutUpdate) {
+  SceneObject* late = nullptr;
+  Counter* first = nullptr;
+  load([&](Scene& s) {
+    first = &s.createObject("First").addComponent<Counter>();
+    s.createObject("Silent").addComponent<Quiet>();
+  });
+  eng.runFrames(2);
+  EXPECT_EQ(first->updates, 2);
+  EXPECT_EQ(eng.scene()->updateScripts().size(), 1u) << "a class without Update is not listed";
+  // Added while running: in the list from the frame after its start.
+  late = &eng.scene()->createObject("Late");
+  Counter& added = late->addComponent<Counter>();
+  eng.runFrames(3);
+  EXPECT_EQ(added.updates, 3);
+  // Switched off: kept in the list but not run; back on, it runs again.
+  late->setActive(false);
+  eng.runFrames(2);
+  EXPECT_EQ(added.updates, 3);
+  late->setActive(true);
+  eng.runFrames(1);
+  EXPECT_EQ(added.updates, 4);
+  EXPECT_EQ(first->updates, 8);
+}
+
+}  // namespace

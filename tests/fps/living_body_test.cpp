@@ -1,0 +1,185 @@
+// A living ragdoll enemy is one body in the physics world; shots meeting it are looked through to
+// the part they cross, and its parts' bodies and joints join the world only at its death. Sight
+// is looked at every few frames, within range and angle.
+#include <gtest/gtest.h>
+
+#include "tests/fps/fps_world.h"
+
+namespace fps_test {
+namespace {
+
+class LivingBody : public FpsWorld {
+ protected:
+  EnemyParts enemy;
+  SceneObject* arm = nullptr;
+  SceneObject* wall = nullptr;
+
+  // The player at the origin looking along +Z; the enemy 6 m ahead (facing the player) with a
+  // body, a head and an arm sticking out to its side (world -X); a wall behind it.
+  void build() {
+    load([this](engine::Scene& s) {
+      addGround(s);
+      addPlayer(s);
+      addMission(s);
+      enemy = addEnemy(s, {0, 0, 6});
+      SceneObject& root = enemy.agent->object();
+      arm = &s.createObject("Arm", &root);
+      arm->transform.localPosition = {0.7f, 1.3f, 0};
+      auto& c = addCollider(*arm);
+      c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
+      c.radius = 0.08f;
+      c.height = 0.6f;
+      arm->transform.localRotation = glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1));
+      arm->addComponent<engine::RigidBody>().mass = 4;
+      addPhysics<engine::Joint>(*arm, "Joint").connectedBody = &enemy.body->object();
+      auto& part = arm->addComponent<fps::BodyPart>();
+      part.kind = static_cast<int32_t>(fps::BodyPartKind::Limb);
+      part.damageMultiplier = 0.5f;
+      wall = &addBox(s, "Wall", {0, 1.5f, 9}, {6, 3, 0.2f});
+    });
+    eng.runFrames(1);
+  }
+  engine::Collider* colliderOf(SceneObject& o) { return o.getComponent<engine::Collider>(); }
+  fps::ShotResult shootAt(glm::vec3 point) {
+    player->aimAt(point);
+    return gun->shoot(*player);
+  }
+};
+
+TEST_F(LivingBody, IsOneBodyInTheWorldUntilItDies) {
+  build();
+  engine::Collider* living = enemy.agent->livingBody();
+  ASSERT_NE(living, nullptr);
+  EXPECT_EQ(&living->object(), &enemy.agent->object());
+  EXPECT_TRUE(living->inWorld());
+  EXPECT_FALSE(living->visible) << "the parts are what is drawn";
+  for (fps::BodyPart* p : enemy.agent->bodyParts()) {
+    EXPECT_FALSE(colliderOf(p->object())->inWorld()) << p->object().name();
+    EXPECT_TRUE(colliderOf(p->object())->visible) << p->object().name();
+  }
+  eng.log().take();
+  eng.runFrames(30);
+  for (const std::string& line : eng.log().lines())
+    EXPECT_EQ(line.find("Joint"), std::string::npos) << "a waiting joint is no fault: " << line;
+
+  enemy.agent->applyDamage(500, fps::HitInfo{}, enemy.body);
+  EXPECT_EQ(enemy.agent->livingBody(), nullptr);
+  EXPECT_FALSE(living->inWorld());
+  for (fps::BodyPart* p : enemy.agent->bodyParts()) {
+    EXPECT_TRUE(colliderOf(p->object())->inWorld()) << p->object().name();
+    EXPECT_FALSE(p->object().getComponent<engine::RigidBody>()->isKinematic);
+  }
+  // The joints hold the ragdoll together as it falls.
+  eng.runFrames(90);
+  glm::vec3 body = enemy.body->transform().position();
+  EXPECT_LT(enemy.head->transform().position().y, 1.8f - 0.3f);
+  EXPECT_LT(glm::distance(enemy.head->transform().position(), body), 1.2f);
+  EXPECT_LT(glm::distance(arm->transform.position(), body), 1.4f);
+}
+
+TEST_F(LivingBody, ShotsAreLookedThroughToThePartTheyCross) {
+  struct Case {
+    const char* aim;
+    glm::vec3 point;
+    const char* part;  // "" for the wall behind
+  };
+  const Case cases[] = {
+      {"head", {0, 1.8f, 6}, "Head"},
+      {"body", {0, 1.0f, 6}, "Body"},
+      {"arm", {-0.8f, 1.3f, 6}, "Arm"},
+      // Inside the enemy's one box, beside its head and above its arm: on to the wall.
+      {"gap beside the head", {-0.5f, 1.8f, 6}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aim);
+    build();
+    fps::ShotResult shot = shootAt(c.point);
+    ASSERT_TRUE(shot.hit);
+    if (std::string(c.part).empty()) {
+      // The world's own ray meets the enemy's box there: only the look through lets it pass.
+      engine::RaycastHit raw;
+      auto& world = eng.scene()->extension<engine::PhysicsWorld>();
+      ASSERT_TRUE(world.raycast(player->aimOrigin(), player->aimDirection(), 100, raw,
+                                &player->object()));
+      EXPECT_EQ(raw.object, &enemy.agent->object());
+      EXPECT_EQ(shot.object, wall);
+      EXPECT_EQ(shot.enemy, nullptr);
+      EXPECT_FLOAT_EQ(enemy.agent->hitPoints, 100);
+      continue;
+    }
+    ASSERT_NE(shot.part, nullptr);
+    EXPECT_EQ(shot.part->object().name(), c.part);
+    EXPECT_EQ(shot.object, &shot.part->object());
+    EXPECT_EQ(shot.enemy, enemy.agent);
+    EXPECT_LT(enemy.agent->hitPoints, 100);
+  }
+}
+
+TEST_F(LivingBody, KillingShotPushesThePartItHit) {
+  build();
+  gun->damage = 500;
+  fps::ShotResult shot = shootAt({0, 1.8f, 6});
+  ASSERT_EQ(shot.part, enemy.head);
+  EXPECT_TRUE(enemy.agent->ragdollActive());
+  eng.runFrames(10);
+  EXPECT_GT(enemy.head->transform().position().z, 6.02f) << "knocked back along the shot";
+}
+
+class Sight : public FpsWorld {
+ protected:
+  std::vector<EnemyParts> enemies;
+  void build(int count, float sightAngle = 360) {
+    load([=, this](engine::Scene& s) {
+      addGround(s);
+      addPlayer(s);
+      enemies.clear();
+      for (int i = 0; i < count; ++i) {
+        EnemyParts e = addEnemy(s, {2.f * static_cast<float>(i) - 4.f, 0, 10}, true, nullptr,
+                                "Enemy" + std::to_string(i));
+        e.agent->sightAngle = sightAngle;
+        enemies.push_back(e);
+      }
+    });
+    eng.runFrames(1);
+  }
+};
+
+TEST_F(Sight, EveryEnemyNoticesThePlayerWithinAFewFramesOfItComingIntoRange) {
+  build(5);  // blind: sight range 0
+  eng.runFrames(3);
+  for (EnemyParts& e : enemies) e.agent->sightRange = 25;
+  std::vector<int> noticed(enemies.size(), -1);
+  for (int frame = 1; frame <= 20; ++frame) {
+    eng.runFrames(1);
+    for (size_t i = 0; i < enemies.size(); ++i)
+      if (noticed[i] < 0 && enemies[i].agent->state() == fps::EnemyState::Attack)
+        noticed[i] = frame;
+  }
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(noticed[i], 1);
+    EXPECT_LE(noticed[i], static_cast<int>(fps::EnemyAgent::kSightEveryFrames));
+  }
+  // Staggered: they do not all look in the same frame.
+  EXPECT_NE(*std::min_element(noticed.begin(), noticed.end()),
+            *std::max_element(noticed.begin(), noticed.end()));
+}
+
+TEST_F(Sight, AngleLimitsWhatAnEnemySees) {
+  struct Case {
+    float angle;
+    float facingDegrees;  // 180 faces the player (the enemies stand at +Z)
+    bool sees;
+  };
+  for (Case c : {Case{360, 0, true}, Case{90, 180, true}, Case{90, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.angle << " facing " << c.facingDegrees);
+    build(1, c.angle);
+    fps::EnemyAgent& e = *enemies[0].agent;
+    e.transform().localRotation = glm::angleAxis(glm::radians(c.facingDegrees), glm::vec3(0, 1, 0));
+    e.sightRange = 25;
+    EXPECT_EQ(e.canSee(*player), c.sees);
+  }
+}
+
+}  // namespace
+}  // namespace fps_test
