@@ -1,9 +1,14 @@
 #include "app/window.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "app/driver_text.h"
 #include "app/game.h"
@@ -27,6 +32,28 @@ bool playerInControl(engine::Engine& e) {
   for (fps::PlayerController* p : e.scene()->findAll<fps::PlayerController>())
     if (p->enabled && !p->isDead()) return true;
   return false;
+}
+
+// The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
+// compiles, first text renders and the scene's start are left out.
+int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+
+// One line: the frames' median and 99th-percentile time and the frames per second over them.
+std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms) {
+  if (ms.empty()) return "bench: no frames";
+  double total = 0;
+  for (double m : ms) total += m;
+  std::sort(ms.begin(), ms.end());
+  auto rank = [&](double q) {
+    size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(ms.size()))) - 1;
+    return ms[std::min(i, ms.size() - 1)];
+  };
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps",
+                scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0);
+  return line;
 }
 
 }  // namespace
@@ -67,7 +94,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   // Without vsync a frame still takes at least this long, so that an idle menu does not spin.
   const auto shortestFrame = std::chrono::microseconds(1000000 / 240);
 
-  for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+  const bool bench = options.benchFrames > 0;
+  if (bench) window->setVsync(false);
+  const int warmUp = bench ? warmUpFrames(options.benchFrames) : 0;
+  const int lastFrame = bench ? warmUp + options.benchFrames : options.frames;
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<size_t>(options.benchFrames));
+
+  for (int frame = 0; lastFrame == 0 || frame < lastFrame; ++frame) {
     auto started = std::chrono::steady_clock::now();
     input.beginFrame();
     window->pumpEvents(input);
@@ -89,13 +123,21 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y};
     e.advance(clock.nextFrameSeconds());
     services.applySleepTimeout();
+    renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
+    if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
     if (e.app().quitRequested) break;
 
     auto spent = std::chrono::steady_clock::now() - started;
+    if (bench) {
+      if (frame >= warmUp)
+        frameMs.push_back(std::chrono::duration<double, std::milli>(spent).count());
+      continue;  // as fast as it goes
+    }
     if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
   }
+  if (bench) std::cout << benchLine(options.scene, window->pixelSize(), frameMs) << std::endl;
 
   int code = 0;
   if (!options.screenshot.empty()) {

@@ -19,8 +19,13 @@ void registerBuiltinTypes() {
         .field("height", &RectTransform::height)
         .field("aspectFit", &RectTransform::aspectFit)
         .field("anchorX", &RectTransform::anchorX);
-    r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
-    r.add<Image>("Image").field("sprite", &Image::sprite);
+    r.add<Label>("Label")
+        .field("text", &Label::text)
+        .field("fontSize", &Label::fontSize)
+        .field("style", &Label::style);
+    r.add<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("preserveAspect", &Image::preserveAspect);
     r.add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("sprite", &Button::sprite)

@@ -51,12 +51,16 @@ class Label : public Component {
   std::string text;
   float fontSize = 32;
   glm::vec4 color{1.f};
+  // The type scale: "title" (bold, with a shadow) or "body"; empty picks title from 44 up.
+  std::string style;
 };
 
 class Image : public Component {
  public:
   const Sprite* sprite = nullptr;
   glm::vec4 color{1.f};
+  // Draws the sprite at its own width to height, centred in the rectangle, instead of filling it.
+  bool preserveAspect = false;
 };
 
 class Button : public Component {

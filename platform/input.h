@@ -65,6 +65,11 @@ class InputRouter {
   // The player clicked where no widget is.
   bool takeClickOnNothing() { return std::exchange(clickOnNothing_, false); }
 
+  // The button the pointer is held down on (drawn pressed), or null.
+  const engine::Button* pressedButton() const {
+    return pointerDown_ && samePointerScene() ? pressed_ : nullptr;
+  }
+
   // From window points (top-left origin) to widget pixels (bottom-left origin).
   glm::vec2 toPixels(float x, float y) const;
 

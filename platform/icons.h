@@ -1,0 +1,30 @@
+// The interface's icons, drawn in code: each is a few signed-distance shapes rasterised once into
+// one square cell of an alpha atlas, so any button face can show it crisp and tinted.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The icons by name, in atlas order. A sprite named "icon.<name>" is drawn as one of them.
+extern const std::string_view kIconNames[];
+extern const int kIconCount;
+
+// The icon's place in the atlas, or -1 for a name that is no icon.
+int iconIndex(std::string_view name);
+
+// The prefix that makes a sprite an icon.
+inline constexpr std::string_view kIconPrefix = "icon.";
+
+// The atlas is a grid of this many cells across, as many rows as needed.
+inline constexpr int kIconColumns = 8;
+int iconRows();
+
+// Every icon's coverage (0 outside, 255 inside, smooth edges), `cell` pixels square each, icon i
+// at column i % kIconColumns, row i / kIconColumns: kIconColumns * cell wide, iconRows() * cell
+// high, one byte a pixel, top row first.
+std::vector<uint8_t> rasteriseIcons(int cell);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The renderer's GLSL ES 3.0 programs, and building them.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <string>
+
+namespace platform {
+
+// The world: instanced shapes lit per pixel by a sun and the sky, with surface patterns and fog.
+// Per instance: the model matrix (attributes 2-5), its normal matrix (6-8) and colour + pattern
+// number (9). Pattern numbers are the WorldPattern values.
+extern const char* const kWorldVertex;
+extern const char* const kWorldFragment;
+// The sky behind everything: a full-screen triangle at the far plane.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// The widgets: textured quads, rounded panels with their soft shadows, icons from the atlas.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+enum class WorldPattern : int {
+  Plain = 0,
+  Tiles = 1,
+  Concrete = 2,
+  Wood = 3,
+  Metal = 4,
+  Brick = 5,
+  Medkit = 6,
+  Shadow = 7,  // a soft dark disc on the ground, blended
+};
+
+// The pattern named in a MeshShape; Plain for an empty or unknown name.
+WorldPattern patternNamed(const std::string& name);
+
+// Compiles and links a program; 0 with the reason in `error`.
+GLuint linkProgram(const char* vertex, const char* fragment, std::string& error);
+
+}  // namespace platform
