@@ -11,7 +11,7 @@ const std::string_view kIconNames[] = {
     "close",   "heal",     "settings",   "music_on",    "music_off", "sfx_on", "sfx_off",
     "arrow_left", "arrow_right", "lock", "star",        "cart",   "exit",    "rate",
     "more",    "check",    "reset",      "cash",        "garage", "tutorial", "fire",
-    "reload",  "jump",     "use",        "switch"};
+    "reload",  "jump",     "use",        "switch", "crosshair"};
 const int kIconCount = static_cast<int>(std::size(kIconNames));
 
 int iconIndex(std::string_view name) {
@@ -228,6 +228,12 @@ float shape(std::string_view n, vec2 p) {
     d = unite(d, head(p, {0.7f, 0.3f}, {1, 0}, 0.32f));
     d = unite(d, segment(p, {0.6f, -0.3f}, {-0.35f, -0.3f}, 0.14f));
     return unite(d, head(p, {-0.7f, -0.3f}, {-1, 0}, 0.32f));
+  }
+  if (n == "crosshair") {
+    float d = circle(p, {0, 0}, 0.07f);
+    for (vec2 dir : {vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1)})
+      d = unite(d, segment(p, dir * 0.3f, dir * 0.8f, 0.12f));
+    return d;
   }
   return 1e9f;  // not drawn: callers only pass names of the list
 }

@@ -9,6 +9,7 @@
 namespace platform {
 
 // The icons by name, in atlas order. A sprite named "icon.<name>" is drawn as one of them.
+// Besides the buttons' icons there is "crosshair", the reticle of the HUD.
 extern const std::string_view kIconNames[];
 extern const int kIconCount;
 

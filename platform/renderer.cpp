@@ -76,7 +76,7 @@ const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 // The world's light. The sky and fog colours come from the camera's background.
 const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
 const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
-constexpr float kFogDensity = 0.018f;
+constexpr float kFogDensity = 0.022f;
 
 }  // namespace
 
@@ -98,7 +98,7 @@ glm::vec3 colliderColour(const engine::SceneObject& object) {
   if (equalsNoCase(object.tag, "usable") || has(name, {"health", "kit", "pickup"}))
     return {0.95f, 0.95f, 0.95f};
   if (has(name, {"floor", "ground", "terrain"})) return {0.58f, 0.6f, 0.58f};
-  if (has(name, {"wall"})) return {0.72f, 0.5f, 0.4f};
+  if (has(name, {"wall"})) return {0.7f, 0.66f, 0.6f};
   if (has(name, {"cover", "crate", "box"})) return {0.62f, 0.45f, 0.26f};
   if (has(name, {"barrel", "metal", "pipe"})) return {0.42f, 0.5f, 0.56f};
   // Anything else: a muted colour of its own, the same every run.
@@ -345,9 +345,9 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glUseProgram(world_.id);
   glUniformMatrix4fv(world_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform3fv(world_.sun, 1, glm::value_ptr(kSun));
-  glUniform3fv(world_.sunColor, 1, glm::value_ptr(kSunColor * 0.78f));
-  glUniform3fv(world_.sky, 1, glm::value_ptr(glm::mix(zenith, horizon, 0.5f) * 0.72f));
-  glUniform3fv(world_.ground, 1, glm::value_ptr(glm::vec3(0.3f, 0.27f, 0.24f)));
+  glUniform3fv(world_.sunColor, 1, glm::value_ptr(kSunColor * 0.7f));
+  glUniform3fv(world_.sky, 1, glm::value_ptr(glm::mix(zenith, horizon, 0.5f) * 0.85f));
+  glUniform3fv(world_.ground, 1, glm::value_ptr(glm::vec3(0.4f, 0.37f, 0.33f)));
   glUniform3fv(world_.eye, 1, glm::value_ptr(eyePos));
   glUniform3fv(world_.fog, 1, glm::value_ptr(horizon));
   glUniform1f(world_.fogDensity, kFogDensity);
