@@ -232,7 +232,7 @@ float shape(std::string_view n, vec2 p) {
   if (n == "crosshair") {
     float d = circle(p, {0, 0}, 0.07f);
     for (vec2 dir : {vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1)})
-      d = unite(d, segment(p, dir * 0.3f, dir * 0.8f, 0.12f));
+      d = unite(d, segment(p, dir * 0.3f, dir * 0.82f, 0.16f));
     return d;
   }
   return 1e9f;  // not drawn: callers only pass names of the list

@@ -76,7 +76,7 @@ const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 // The world's light. The sky and fog colours come from the camera's background.
 const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
 const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
-constexpr float kFogDensity = 0.022f;
+constexpr float kFogDensity = 0.014f;
 
 }  // namespace
 
@@ -564,7 +564,7 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
     rect = {rect.x + (rect.z - w) / 2, rect.y + (rect.w - h) / 2, w, h};
   }
   // An icon on the HUD gets a dark outline: it must read over a bright sky and a dark wall alike.
-  if (isIcon && icon(sprite, rect, color, std::max(1.5f, rect.w / 28.f))) return;
+  if (isIcon && icon(sprite, rect, color, std::max(1.5f, rect.w / 24.f))) return;
   // Overlays that cover the screen stay flat; everything smaller is a panel.
   bool overlay = rect.z >= screen.x * 0.95f && rect.w >= screen.y * 0.95f;
   if (overlay || std::min(rect.z, rect.w) < 6.f * scale) {
@@ -615,7 +615,7 @@ bool Renderer::icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 colo
   if (outline > 0.f)
     for (glm::vec2 d : {glm::vec2(-1, 0), glm::vec2(1, 0), glm::vec2(0, -1), glm::vec2(0, 1)})
       quad(rect.x + d.x * outline, rect.y + d.y * outline, rect.z, rect.w,
-           {0.f, 0.f, 0.f, 0.5f * color.a}, icons_, 3, uv);
+           {0.f, 0.f, 0.f, 0.6f * color.a}, icons_, 3, uv);
   quad(rect.x, rect.y, rect.z, rect.w, color, icons_, 3, uv);
   return true;
 }
