@@ -51,7 +51,8 @@ class Label : public Component {
   std::string text;
   float fontSize = 32;
   glm::vec4 color{1.f};
-  // The type scale: "title" (bold, with a shadow) or "body"; empty picks title from 44 up.
+  // The type scale: "title" (bold, with a shadow), "card" (a title on a banner, as on the splash)
+  // or "body"; empty picks title from 44 up.
   std::string style;
 };
 

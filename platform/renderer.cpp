@@ -335,6 +335,14 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
     if (body && !around && (mesh || collider)) addShadow(o);
   });
 
+  // A screen with no world (a menu) gets a plain backdrop, deep below and lighter above, instead
+  // of a horizon over nothing.
+  if (batches_[kBox].items.empty() && batches_[kSphere].items.empty() &&
+      batches_[kCylinder].items.empty()) {
+    groundHaze = bg * 0.45f;
+    horizon = glm::mix(bg, zenith, 0.5f);
+  }
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -557,6 +565,10 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
   glm::vec4 color = (image.sprite ? image.sprite->color : glm::vec4(1.f)) * image.color;
   if (color.a <= 0.f) return;
   const engine::Sprite* sprite = image.sprite;
+  if (sprite && has(sprite->name, {"logo"})) {
+    emblem(rect, scale);
+    return;
+  }
   bool isIcon = sprite && std::string_view(sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
   if (isIcon || (image.preserveAspect && sprite && sprite->width > 0 && sprite->height > 0)) {
     float aspect = isIcon ? 1.f : sprite->width / sprite->height;
@@ -576,6 +588,30 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
   glm::vec4 top = translucent ? glm::vec4(glm::vec3(color) * 0.9f + 0.06f, color.a) : shade(color, 1.08f);
   panel(rect, radius, top, shade(color, 0.86f), scale, translucent ? 0.5f : 0.4f,
         {1, 1, 1, translucent ? 0.14f : 0.2f});
+}
+
+// The game's logo, made in code: a round badge with a gold rim and a crosshair, square whatever
+// the rectangle it is given.
+void Renderer::emblem(glm::vec4 rect, float scale) {
+  float side = std::min(rect.z, rect.w);
+  glm::vec4 badge{rect.x + (rect.z - side) / 2, rect.y + (rect.w - side) / 2, side, side};
+  const glm::vec4 gold{1.f, 0.78f, 0.2f, 1.f};
+  panel(badge, side / 2, {0.16f, 0.2f, 0.28f, 1.f}, {0.06f, 0.08f, 0.12f, 1.f}, scale, 0.7f,
+        {0, 0, 0, 0});
+  float rim = side * 0.035f;
+  glm::vec4 inner = badge + glm::vec4(rim, rim, -2 * rim, -2 * rim);
+  glUniform4fv(ui_.rect, 1, glm::value_ptr(inner));
+  glUniform1f(ui_.radius, inner.z / 2);
+  glUniform4fv(ui_.color2, 1, glm::value_ptr(glm::vec4(0.12f, 0.15f, 0.22f, 1.f)));
+  glUniform1f(ui_.border, rim);
+  glUniform4fv(ui_.borderColor, 1, glm::value_ptr(gold));
+  quad(inner.x, inner.y, inner.z, inner.w, {0.2f, 0.25f, 0.34f, 1.f}, 0, 1);
+  float cross = side * 0.62f;
+  glm::vec4 at{badge.x + (side - cross) / 2, badge.y + (side - cross) / 2, cross, cross};
+  iconAt(iconIndex("crosshair"), at, gold, 0.f);
+  glm::vec4 dot{badge.x + side * 0.44f, badge.y + side * 0.44f, side * 0.12f, side * 0.12f};
+  panel(dot, dot.z / 2, {0.95f, 0.25f, 0.1f, 1.f}, {0.75f, 0.12f, 0.05f, 1.f}, scale, 0.f,
+        {0, 0, 0, 0});
 }
 
 void Renderer::panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
@@ -607,6 +643,12 @@ bool Renderer::icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 colo
               " is drawn plain");
     return false;
   }
+  iconAt(index, rect, color, outline);
+  return true;
+}
+
+void Renderer::iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline) {
+  if (index < 0) return;
   float cols = static_cast<float>(kIconColumns), rows = static_cast<float>(iconRows());
   glm::vec4 uv{static_cast<float>(index % kIconColumns) / cols,
                static_cast<float>(index / kIconColumns) / rows,
@@ -617,7 +659,6 @@ bool Renderer::icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 colo
       quad(rect.x + d.x * outline, rect.y + d.y * outline, rect.z, rect.w,
            {0.f, 0.f, 0.f, 0.6f * color.a}, icons_, 3, uv);
   quad(rect.x, rect.y, rect.z, rect.w, color, icons_, 3, uv);
-  return true;
 }
 
 void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture, int mode,
@@ -635,7 +676,8 @@ void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint 
 }
 
 void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) {
-  bool title = l.style == "title" || (l.style != "body" && l.fontSize >= 44.f);
+  bool card = l.style == "card";
+  bool title = card || l.style == "title" || (l.style != "body" && l.fontSize >= 44.f);
   float size = l.fontSize * pixelHeight / 720.f;
   if (!std::isfinite(size) || size < 1.f) return;
   const TextCache::Texture* t =
@@ -645,6 +687,18 @@ void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) 
   labelsDrawn_.push_back(&l.text);
   float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
   float tx = std::round(rect.x + (rect.z - tw) / 2), ty = std::round(rect.y + (rect.w - th) / 2);
+  if (card) {
+    // A title card: a dark banner around the text with a gold rule under it.
+    float padX = th * 0.8f, padY = th * 0.25f;
+    glm::vec4 banner{tx - padX, ty - padY, tw + 2 * padX, th + 2 * padY};
+    float s = pixelHeight / 720.f;
+    panel(banner, banner.w * 0.22f, {0.12f, 0.15f, 0.22f, 0.92f}, {0.05f, 0.06f, 0.1f, 0.92f}, s,
+          0.6f, {1, 1, 1, 0.12f});
+    glm::vec4 rule{banner.x + banner.z * 0.2f, banner.y + padY * 0.35f, banner.z * 0.6f,
+                   std::max(2.f, 3.f * s)};
+    panel(rule, rule.w / 2, {1.f, 0.78f, 0.2f, 1.f}, {0.9f, 0.6f, 0.1f, 1.f}, s, 0.f,
+          {0, 0, 0, 0});
+  }
   // A shadow keeps white text readable on light images; one pixel for body text, a little more
   // for titles, never so far that it reads as a second copy.
   float off = title ? std::max(1.f, std::round(size / 28.f)) : 1.f;

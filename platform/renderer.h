@@ -109,8 +109,10 @@ class Renderer {
   // A rounded panel: its shadow, then a face from `top` to `bottom` colour with a thin border.
   void panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
              float shadow, glm::vec4 border);
+  void emblem(glm::vec4 rect, float scale);
   // True when the sprite is an icon (drawn, or told once as unknown).
   bool icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline);
+  void iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline);
   void quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture = 0, int mode = 0,
             glm::vec4 uv = {0, 0, 1, 1});
   void label(const engine::Label& l, glm::vec4 rect, float pixelHeight);
