@@ -39,7 +39,8 @@ bool playerInControl(engine::Engine& e) {
 int warmUpFrames(int measured) { return std::max(60, measured / 10); }
 
 // One line: the frames' median and 99th-percentile time and the frames per second over them.
-std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms) {
+std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
+                      const platform::Renderer::Stats& drawn) {
   if (ms.empty()) return "bench: no frames";
   double total = 0;
   for (double m : ms) total += m;
@@ -50,9 +51,11 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
   };
   char line[256];
   std::snprintf(line, sizeof line,
-                "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps",
+                "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
+                "(%d shapes in %d draws, %d widgets)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
-                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0);
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
+                drawn.instances, drawn.drawCalls, drawn.widgets);
   return line;
 }
 
@@ -137,7 +140,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     }
     if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
   }
-  if (bench) std::cout << benchLine(options.scene, window->pixelSize(), frameMs) << std::endl;
+  if (bench) std::cout << benchLine(options.scene, window->pixelSize(), frameMs, renderer.stats()) << std::endl;
 
   int code = 0;
   if (!options.screenshot.empty()) {

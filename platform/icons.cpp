@@ -240,10 +240,13 @@ float shape(std::string_view n, vec2 p) {
 
 }  // namespace
 
+// How far the outline reaches beyond the shape, in icon units (the icon spans 2).
+constexpr float kOutline = 0.1f;
+
 std::vector<uint8_t> rasteriseIcons(int cell) {
   cell = std::max(cell, 4);
   const int width = kIconColumns * cell, height = iconRows() * cell;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height) * 2, 0);
   // A cell keeps a margin so that linear filtering never reaches into its neighbour.
   const float unitsPerPixel = 2.f / (static_cast<float>(cell) * 0.86f);
   for (int i = 0; i < kIconCount; ++i) {
@@ -254,8 +257,11 @@ std::vector<uint8_t> rasteriseIcons(int cell) {
                (cell / 2.f - static_cast<float>(y) - 0.5f) * unitsPerPixel);
         float d = shape(kIconNames[i], p);
         float k = std::clamp(0.5f - d / unitsPerPixel, 0.f, 1.f);
-        out[static_cast<size_t>(oy + y) * static_cast<size_t>(width) + static_cast<size_t>(ox + x)] =
-            static_cast<uint8_t>(std::lround(k * 255.f));
+        float o = std::clamp(0.5f - (d - kOutline) / unitsPerPixel, 0.f, 1.f);
+        size_t at = (static_cast<size_t>(oy + y) * static_cast<size_t>(width) +
+                     static_cast<size_t>(ox + x)) * 2;
+        out[at] = static_cast<uint8_t>(std::lround(k * 255.f));
+        out[at + 1] = static_cast<uint8_t>(std::lround(o * 255.f));
       }
   }
   return out;

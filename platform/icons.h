@@ -23,9 +23,10 @@ inline constexpr std::string_view kIconPrefix = "icon.";
 inline constexpr int kIconColumns = 8;
 int iconRows();
 
-// Every icon's coverage (0 outside, 255 inside, smooth edges), `cell` pixels square each, icon i
-// at column i % kIconColumns, row i / kIconColumns: kIconColumns * cell wide, iconRows() * cell
-// high, one byte a pixel, top row first.
+// Every icon, `cell` pixels square each, icon i at column i % kIconColumns, row i / kIconColumns:
+// kIconColumns * cell wide, iconRows() * cell high, top row first, two bytes a pixel: the icon's
+// coverage (0 outside, 255 inside, smooth edges), then the coverage of its outline, the shape
+// grown by a few pixels, which keeps a HUD icon readable over any background.
 std::vector<uint8_t> rasteriseIcons(int cell);
 
 }  // namespace platform

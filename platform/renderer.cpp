@@ -15,12 +15,14 @@
 #include "platform/icons.h"
 #include "platform/meshes.h"
 #include "platform/shaders.h"
+#include "platform/surface_patterns.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kIconCell = 128;  // atlas pixels per icon: crisp on a 1080-pixel-high button
+constexpr int kPatternSize = 256;  // texels per repeat of a surface pattern
 
 bool finite(const glm::mat4& m) {
   for (int c = 0; c < 4; ++c)
@@ -135,46 +137,60 @@ Renderer::~Renderer() {
   }
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &quadVao_);
-  glDeleteBuffers(1, &quadVbo_);
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &icons_);
-  for (GLuint p : {world_.id, sky_.id, ui_.id})
-    if (p) glDeleteProgram(p);
+  glDeleteTextures(1, &patterns_);
+  for (const WorldProgram& p : world_)
+    if (p.id) glDeleteProgram(p.id);
+  for (const UiProgram& p : ui_)
+    if (p.id) glDeleteProgram(p.id);
+  if (sky_.id) glDeleteProgram(sky_.id);
 }
 
 bool Renderer::init(const std::string& fontPath) {
   std::string error;
-  world_.id = linkProgram(kWorldVertex, kWorldFragment, error);
-  if (world_.id) sky_.id = linkProgram(kSkyVertex, kSkyFragment, error);
-  if (sky_.id) ui_.id = linkProgram(kUiVertex, kUiFragment, error);
-  if (!world_.id || !sky_.id || !ui_.id) {
+  static const char* const kWorldDefines[kWorldVariants] = {"", "#define MEDKIT\n",
+                                                            "#define SHADOW\n"};
+  static const char* const kUiDefines[kUiModes] = {"#define MODE 0\n", "#define MODE 1\n",
+                                                   "#define MODE 2\n", "#define MODE 3\n"};
+  bool built = true;
+  for (int v = 0; v < kWorldVariants && built; ++v)
+    built = (world_[v].id = linkProgram(kWorldVertex, kWorldFragment, error, kWorldDefines[v]));
+  if (built) built = (sky_.id = linkProgram(kSkyVertex, kSkyFragment, error));
+  for (int m = 0; m < kUiModes && built; ++m)
+    built = (ui_[m].id = linkProgram(kUiVertex, kUiFragment, error, kUiDefines[m]));
+  if (!built) {
     report_("cannot build the renderer's shaders (" + error + "); only the background is drawn");
     return false;
   }
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  world_.viewProj = at(world_.id, "uViewProj");
-  world_.sun = at(world_.id, "uSun");
-  world_.sunColor = at(world_.id, "uSunColor");
-  world_.sky = at(world_.id, "uSky");
-  world_.ground = at(world_.id, "uGround");
-  world_.eye = at(world_.id, "uEye");
-  world_.fog = at(world_.id, "uFog");
-  world_.fogDensity = at(world_.id, "uFogDensity");
+  for (WorldProgram& w : world_) {
+    w.viewProj = at(w.id, "uViewProj");
+    w.sun = at(w.id, "uSun");
+    w.sunColor = at(w.id, "uSunColor");
+    w.sky = at(w.id, "uSky");
+    w.ground = at(w.id, "uGround");
+    w.eye = at(w.id, "uEye");
+    w.fog = at(w.id, "uFog");
+    w.fogDensity = at(w.id, "uFogDensity");
+  }
   sky_.inverseViewProj = at(sky_.id, "uInverseViewProj");
   sky_.zenith = at(sky_.id, "uZenith");
   sky_.horizon = at(sky_.id, "uHorizon");
   sky_.ground = at(sky_.id, "uGround");
-  sky_.sun = at(sky_.id, "uSun");
-  ui_.proj = at(ui_.id, "uProj");
-  ui_.color = at(ui_.id, "uColor");
-  ui_.color2 = at(ui_.id, "uColor2");
-  ui_.tex = at(ui_.id, "uTex");
-  ui_.rect = at(ui_.id, "uRect");
-  ui_.radius = at(ui_.id, "uRadius");
-  ui_.softness = at(ui_.id, "uSoftness");
-  ui_.border = at(ui_.id, "uBorder");
-  ui_.borderColor = at(ui_.id, "uBorderColor");
-  ui_.mode = at(ui_.id, "uMode");
+  for (UiProgram& u : ui_) {
+    u.proj = at(u.id, "uProj");
+    u.color = at(u.id, "uColor");
+    u.color2 = at(u.id, "uColor2");
+    u.tex = at(u.id, "uTex");
+    u.rect = at(u.id, "uRect");
+    u.radius = at(u.id, "uRadius");
+    u.softness = at(u.id, "uSoftness");
+    u.border = at(u.id, "uBorder");
+    u.borderColor = at(u.id, "uBorderColor");
+    u.quad = at(u.id, "uQuad");
+    u.uv = at(u.id, "uUv");
+  }
 
   auto upload = [](Batch& b, const MeshData& data) {
     glGenVertexArrays(1, &b.vao);
@@ -209,23 +225,19 @@ bool Renderer::init(const std::string& fontPath) {
     b.count = static_cast<GLsizei>(data.indices.size());
     b.items.reserve(256);
   };
-  upload(batches_[kBox], makeBox());
-  upload(batches_[kSphere], makeSphere(12, 20));
-  upload(batches_[kCylinder], makeCylinder(20));
+  for (int kit : {0, kBoxKit - kBox}) {
+    upload(batches_[kBox + kit], makeBox());
+    // Spheres and capsules are mostly small on screen (limbs, heads, far barrels): a coarse
+    // tessellation keeps their triangle count, which a software renderer pays per triangle, low.
+    upload(batches_[kSphere + kit], makeSphere(8, 14));
+    upload(batches_[kCylinder + kit], makeCylinder(14));
+  }
   upload(batches_[kShadow], makeGroundQuad());
   glGenVertexArrays(1, &skyVao_);
 
+  // Quads and the sky take their corners from gl_VertexID: nothing to upload per draw, so no
+  // draw ever waits for the one before it to finish reading a buffer.
   glGenVertexArrays(1, &quadVao_);
-  glBindVertexArray(quadVao_);
-  glGenBuffers(1, &quadVbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                        reinterpret_cast<const void*>(2 * sizeof(float)));
-  glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
@@ -238,7 +250,7 @@ bool Renderer::init(const std::string& fontPath) {
   glGenTextures(1, &icons_);
   glBindTexture(GL_TEXTURE_2D, icons_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kIconColumns * kIconCell, iconRows() * kIconCell, 0, GL_RED,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, kIconColumns * kIconCell, iconRows() * kIconCell, 0, GL_RG,
                GL_UNSIGNED_BYTE, atlas.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glGenerateMipmap(GL_TEXTURE_2D);
@@ -246,6 +258,30 @@ bool Renderer::init(const std::string& fontPath) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glGenTextures(1, &patterns_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R8, kPatternSize, kPatternSize, kSurfacePatternCount, 0,
+               GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  for (int layer = 0; layer < kSurfacePatternCount; ++layer) {
+    std::vector<uint8_t> texels = rasteriseSurfacePattern(layer, kPatternSize);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kPatternSize, kPatternSize, 1, GL_RED,
+                    GL_UNSIGNED_BYTE, texels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  // Nearest between mip levels: a third of the cost of blending two of them, and far floors
+  // still fade to their average instead of shimmering.
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  for (const WorldProgram& w : world_) {
+    glUseProgram(w.id);
+    glUniform1i(at(w.id, "uPatterns"), 1);
+    glUniform1fv(at(w.id, "uPatternMetres"), kSurfacePatternCount, kSurfacePatternMetres);
+  }
 
   text_.open(fontPath);
   ready_ = true;
@@ -307,6 +343,7 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glm::vec3 groundHaze = glm::mix(horizon, glm::vec3(0.35f, 0.33f, 0.3f), 0.5f);
 
   for (Batch& b : batches_) b.items.clear();
+  eyePosition_ = eyePos;
   // One walk over the scene gathers every shape into its mesh's batch.
   scene.forEachObject([this](engine::SceneObject& o) {
     if (!activeAndLive(o)) return;
@@ -337,8 +374,10 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
 
   // A screen with no world (a menu) gets a plain backdrop, deep below and lighter above, instead
   // of a horizon over nothing.
-  if (batches_[kBox].items.empty() && batches_[kSphere].items.empty() &&
-      batches_[kCylinder].items.empty()) {
+  bool nothing = true;
+  for (BatchKind k : {kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit})
+    nothing = nothing && batches_[k].items.empty();
+  if (nothing) {
     groundHaze = bg * 0.45f;
     horizon = glm::mix(bg, zenith, 0.5f);
   }
@@ -350,16 +389,26 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(world_.id);
-  glUniformMatrix4fv(world_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(world_.sun, 1, glm::value_ptr(kSun));
-  glUniform3fv(world_.sunColor, 1, glm::value_ptr(kSunColor * 0.7f));
-  glUniform3fv(world_.sky, 1, glm::value_ptr(glm::mix(zenith, horizon, 0.5f) * 0.85f));
-  glUniform3fv(world_.ground, 1, glm::value_ptr(glm::vec3(0.4f, 0.37f, 0.33f)));
-  glUniform3fv(world_.eye, 1, glm::value_ptr(eyePos));
-  glUniform3fv(world_.fog, 1, glm::value_ptr(horizon));
-  glUniform1f(world_.fogDensity, kFogDensity);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
+  glActiveTexture(GL_TEXTURE0);
+  const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
+  const glm::vec3 ground(0.4f, 0.37f, 0.33f);
+  for (const WorldProgram& w : world_) {
+    glUseProgram(w.id);
+    glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
+    glUniform3fv(w.sunColor, 1, glm::value_ptr(kSunColor * 0.7f));
+    glUniform3fv(w.sky, 1, glm::value_ptr(sky));
+    glUniform3fv(w.ground, 1, glm::value_ptr(ground));
+    glUniform3fv(w.eye, 1, glm::value_ptr(eyePos));
+    glUniform3fv(w.fog, 1, glm::value_ptr(horizon));
+    glUniform1f(w.fogDensity, kFogDensity);
+  }
+  glUseProgram(world_[kLit].id);
   for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
+  glUseProgram(world_[kMedkit].id);
+  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
 
   // The sky only where nothing was drawn: at the far plane, behind the depth test.
   glDepthFunc(GL_LEQUAL);
@@ -371,13 +420,12 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glUniform3fv(sky_.zenith, 1, glm::value_ptr(zenith));
   glUniform3fv(sky_.horizon, 1, glm::value_ptr(horizon));
   glUniform3fv(sky_.ground, 1, glm::value_ptr(groundHaze));
-  glUniform3fv(sky_.sun, 1, glm::value_ptr(kSun));
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyVertices);
 
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
-    glUseProgram(world_.id);
+    glUseProgram(world_[kShadowed].id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -422,6 +470,8 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r)
       if (!std::isfinite(normal[c][r])) return;  // a shape squashed flat
+  if (kind != kShadow && pattern == static_cast<float>(WorldPattern::Medkit))
+    kind = static_cast<BatchKind>(kind + (kBoxKit - kBox));
   Instance& i = batches_[kind].items.emplace_back();
   std::copy_n(glm::value_ptr(model), 16, i.model);
   std::copy_n(glm::value_ptr(normal), 9, i.normal);
@@ -429,6 +479,7 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
   i.color[1] = color.g;
   i.color[2] = color.b;
   i.color[3] = pattern;
+  i.distance = glm::distance(glm::vec3(model[3]), eyePosition_);
 }
 
 // A soft disc on the ground under a moving body. The ground is where the character stands: the
@@ -459,6 +510,9 @@ void Renderer::addShadow(const engine::SceneObject& body) {
 
 void Renderer::flush(Batch& b) {
   if (b.items.empty()) return;
+  // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
+  std::sort(b.items.begin(), b.items.end(),
+            [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, b.instances);
   // The buffer only grows, so a steady scene uploads into the same storage every frame.
@@ -480,10 +534,13 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
   glm::mat4 proj = glm::ortho(0.f, static_cast<float>(pixels.x), 0.f, static_cast<float>(pixels.y));
-  glUniformMatrix4fv(ui_.proj, 1, GL_FALSE, glm::value_ptr(proj));
-  glUniform1i(ui_.tex, 0);
+  for (const UiProgram& u : ui_) {
+    glUseProgram(u.id);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1i(u.tex, 0);
+  }
+  uiMode_ = -1;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(quadVao_);
 
@@ -576,7 +633,7 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
     rect = {rect.x + (rect.z - w) / 2, rect.y + (rect.w - h) / 2, w, h};
   }
   // An icon on the HUD gets a dark outline: it must read over a bright sky and a dark wall alike.
-  if (isIcon && icon(sprite, rect, color, std::max(1.5f, rect.w / 24.f))) return;
+  if (isIcon && icon(sprite, rect, color, 0.65f)) return;
   // Overlays that cover the screen stay flat; everything smaller is a panel.
   bool overlay = rect.z >= screen.x * 0.95f && rect.w >= screen.y * 0.95f;
   if (overlay || std::min(rect.z, rect.w) < 6.f * scale) {
@@ -586,7 +643,8 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
   float radius = std::min(std::min(rect.z, rect.w) * 0.25f, 22.f * scale);
   bool translucent = color.a < 0.95f;
   glm::vec4 top = translucent ? glm::vec4(glm::vec3(color) * 0.9f + 0.06f, color.a) : shade(color, 1.08f);
-  panel(rect, radius, top, shade(color, 0.86f), scale, translucent ? 0.5f : 0.4f,
+  // A shadow under a faint panel would only muddy what shows through it.
+  panel(rect, radius, top, shade(color, 0.86f), scale, color.a < 0.6f ? 0.f : 0.4f,
         {1, 1, 1, translucent ? 0.14f : 0.2f});
 }
 
@@ -600,11 +658,7 @@ void Renderer::emblem(glm::vec4 rect, float scale) {
         {0, 0, 0, 0});
   float rim = side * 0.035f;
   glm::vec4 inner = badge + glm::vec4(rim, rim, -2 * rim, -2 * rim);
-  glUniform4fv(ui_.rect, 1, glm::value_ptr(inner));
-  glUniform1f(ui_.radius, inner.z / 2);
-  glUniform4fv(ui_.color2, 1, glm::value_ptr(glm::vec4(0.12f, 0.15f, 0.22f, 1.f)));
-  glUniform1f(ui_.border, rim);
-  glUniform4fv(ui_.borderColor, 1, glm::value_ptr(gold));
+  shape_ = {inner, inner.z / 2, 0.f, rim, {0.12f, 0.15f, 0.22f, 1.f}, gold};
   quad(inner.x, inner.y, inner.z, inner.w, {0.2f, 0.25f, 0.34f, 1.f}, 0, 1);
   float cross = side * 0.62f;
   glm::vec4 at{badge.x + (side - cross) / 2, badge.y + (side - cross) / 2, cross, cross};
@@ -620,17 +674,11 @@ void Renderer::panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bott
   if (shadow > 0.f && top.a > 0.f) {
     float soft = 14.f * scale, drop = 5.f * scale;
     glm::vec4 s{rect.x, rect.y - drop, rect.z, rect.w};
-    glUniform4fv(ui_.rect, 1, glm::value_ptr(s));
-    glUniform1f(ui_.radius, radius);
-    glUniform1f(ui_.softness, soft);
-    quad(s.x - soft * 2, s.y - soft * 2, s.z + soft * 4, s.w + soft * 4,
+    shape_ = {s, radius, soft, 0.f, {}, {}};
+    quad(s.x - soft, s.y - soft, s.z + soft * 2, s.w + soft * 2,
          {0, 0, 0, shadow * std::min(top.a, 1.f)}, 0, 2);
   }
-  glUniform4fv(ui_.rect, 1, glm::value_ptr(rect));
-  glUniform1f(ui_.radius, radius);
-  glUniform4fv(ui_.color2, 1, glm::value_ptr(bottom));
-  glUniform1f(ui_.border, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f);
-  glUniform4fv(ui_.borderColor, 1, glm::value_ptr(border));
+  shape_ = {rect, radius, 0.f, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f, bottom, border};
   quad(rect.x, rect.y, rect.z, rect.w, top, 0, 1);
 }
 
@@ -654,24 +702,36 @@ void Renderer::iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline)
                static_cast<float>(index / kIconColumns) / rows,
                static_cast<float>(index % kIconColumns + 1) / cols,
                static_cast<float>(index / kIconColumns + 1) / rows};
-  if (outline > 0.f)
-    for (glm::vec2 d : {glm::vec2(-1, 0), glm::vec2(1, 0), glm::vec2(0, -1), glm::vec2(0, 1)})
-      quad(rect.x + d.x * outline, rect.y + d.y * outline, rect.z, rect.w,
-           {0.f, 0.f, 0.f, 0.6f * color.a}, icons_, 3, uv);
+  shape_.color2 = {0.f, 0.f, 0.f, outline};
   quad(rect.x, rect.y, rect.z, rect.w, color, icons_, 3, uv);
+}
+
+const Renderer::UiProgram& Renderer::useUi(int mode) {
+  mode = std::clamp(mode, 0, kUiModes - 1);
+  if (mode != uiMode_) {
+    glUseProgram(ui_[mode].id);
+    uiMode_ = mode;
+  }
+  return ui_[mode];
 }
 
 void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture, int mode,
                     glm::vec4 uv) {
   if (color.a <= 0.f || w <= 0 || h <= 0) return;
-  // Texture rows go top first: the top edge takes the first row (uv.y).
-  const float v[16] = {x,     y,     uv.x, uv.w, x + w, y,     uv.z, uv.w,
-                       x,     y + h, uv.x, uv.y, x + w, y + h, uv.z, uv.y};
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
+  const UiProgram& p = useUi(mode);
+  glUniform4f(p.quad, x, y, w, h);
+  glUniform4fv(p.uv, 1, glm::value_ptr(uv));
+  glUniform4fv(p.color, 1, glm::value_ptr(color));
+  if (mode == 3) glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
+  if (mode == 1 || mode == 2) {
+    glUniform4fv(p.rect, 1, glm::value_ptr(shape_.rect));
+    glUniform1f(p.radius, shape_.radius);
+    glUniform1f(p.softness, shape_.softness);
+    glUniform1f(p.border, shape_.border);
+    glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
+    glUniform4fv(p.borderColor, 1, glm::value_ptr(shape_.borderColor));
+  }
   glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
-  glUniform4fv(ui_.color, 1, glm::value_ptr(color));
-  glUniform1i(ui_.mode, mode);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

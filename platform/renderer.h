@@ -73,6 +73,7 @@ class Renderer {
     float model[16];
     float normal[9];
     float color[4];  // rgb, pattern number
+    float distance;  // from the eye to its centre: opaque shapes draw nearest first
   };
   struct Batch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
@@ -87,14 +88,23 @@ class Renderer {
   };
   struct SkyProgram {
     GLuint id = 0;
-    GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1, sun = -1;
+    GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
   };
   struct UiProgram {
     GLuint id = 0;
     GLint proj = -1, color = -1, color2 = -1, tex = -1, rect = -1, radius = -1, softness = -1,
-          border = -1, borderColor = -1, mode = -1;
+          border = -1, borderColor = -1, quad = -1, uv = -1;
   };
-  enum BatchKind { kBox, kSphere, kCylinder, kShadow, kBatchKinds };
+  // Health kits have a program of their own, so each mesh has a batch for each.
+  enum BatchKind { kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit, kShadow, kBatchKinds };
+  enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
+  static constexpr int kUiModes = 4;
+  // The rounded rectangle the next panel or shadow quad draws.
+  struct UiShape {
+    glm::vec4 rect{0.f};
+    float radius = 0, softness = 0, border = 0;
+    glm::vec4 color2{0.f}, borderColor{0.f};
+  };
 
   void drawWorld(const engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
   void addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
@@ -102,6 +112,7 @@ class Renderer {
   void addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern);
   void addShadow(const engine::SceneObject& body);
   void flush(Batch& batch);
+  const UiProgram& useUi(int mode);
 
   void drawUi(const engine::Scene& scene, glm::ivec2 pixels);
   void drawButton(const engine::Button& button, glm::vec4 rect, float scale);
@@ -110,7 +121,8 @@ class Renderer {
   void panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
              float shadow, glm::vec4 border);
   void emblem(glm::vec4 rect, float scale);
-  // True when the sprite is an icon (drawn, or told once as unknown).
+  // True when the sprite is an icon (drawn, or told once as unknown). `outline`: the alpha of
+  // its dark outline, 0 for none.
   bool icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline);
   void iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline);
   void quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture = 0, int mode = 0,
@@ -121,13 +133,16 @@ class Renderer {
   std::function<void(const std::string&)> report_;
   bool ready_ = false;
   bool errorTold_ = false;
-  WorldProgram world_;
+  WorldProgram world_[kWorldVariants];
   SkyProgram sky_;
-  UiProgram ui_;
+  UiProgram ui_[kUiModes];
+  int uiMode_ = -1;  // the program in use while the widgets draw
+  UiShape shape_;
   Batch batches_[kBatchKinds];
   GLuint skyVao_ = 0;
-  GLuint quadVao_ = 0, quadVbo_ = 0, white_ = 0, icons_ = 0;
+  GLuint quadVao_ = 0, white_ = 0, icons_ = 0, patterns_ = 0;
   const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
+  glm::vec3 eyePosition_{0.f};
   const engine::Button* pressed_ = nullptr;
   std::set<std::string> unknownIconsTold_;
   std::vector<const std::string*> labelsDrawn_;
