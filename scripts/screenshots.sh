@@ -28,4 +28,26 @@ for f in "$shots"/*.png; do
       cp "$f" "docs/${name#scene-}" ;;
   esac
 done
-ls docs/*.png
+# The game writes its PNGs uncompressed; packed, they are a tenth of the size in the repository.
+python3 - docs/*.png <<'PY'
+import struct, sys, zlib
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    pos, chunks, idat = 8, [], b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks.append((kind, body))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    packed = zlib.compress(zlib.decompress(idat), 9)
+    out = data[:8] + chunk(*chunks[0]) + chunk(b"IDAT", packed)
+    for kind, body in chunks[1:]:
+        out += chunk(kind, body)
+    open(path, "wb").write(out)
+PY
+ls -l docs/*.png
