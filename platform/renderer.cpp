@@ -78,7 +78,7 @@ const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 // The world's light. The sky and fog colours come from the camera's background.
 const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
 const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
-constexpr float kFogDensity = 0.014f;
+constexpr float kFogDensity = 0.025f;  // the haze is half way at 40 m
 
 }  // namespace
 

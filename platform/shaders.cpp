@@ -63,7 +63,11 @@ vec4 lit(vec3 albedo, vec3 n) {
   float sun = max(dot(n, uSun), 0.0);
   vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
   vec3 c = albedo * (ambient + uSunColor * sun);
-  float fog = 1.0 - exp(-uFogDensity * distance(vWorld, uEye));
+  // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
+  // 1 - exp(-d / r) where it shows, without the exponential and the square root per pixel.
+  vec3 toEye = vWorld - uEye;
+  float d2 = dot(toEye, toEye) * uFogDensity * uFogDensity;
+  float fog = d2 / (d2 + 1.0);
   return vec4(mix(c, uFog, fog), 1.0);
 }
 
