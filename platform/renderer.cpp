@@ -501,7 +501,7 @@ void Renderer::addShadow(const engine::SceneObject& body) {
     }
   }
   size = std::clamp(size * (1.f + 0.25f * std::max(above, 0.f)), 0.2f, 2.5f);
-  float strength = std::clamp(0.55f - 0.12f * above, 0.15f, 0.55f);
+  float strength = std::clamp(0.75f - 0.12f * above, 0.3f, 0.75f);
   glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(at.x, ground + 0.01f, at.z)),
                            glm::vec3(size, 1.f, size));
   addInstance(kShadow, m, glm::vec3(strength), static_cast<float>(WorldPattern::Shadow));

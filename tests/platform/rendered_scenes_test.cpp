@@ -231,6 +231,12 @@ TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
 
 TEST_F(RenderedScene, TheResultsPanelShowsItsTitleOnceAndStarsAsIcons) {
   start("GamePlay");
+  if (std::getenv("FPS_SHOTS_DIR")) {
+    // A close look for the docs: the first kill walks the player up to an enemy.
+    run("fps kill ragdoll");
+    run("frames 20");
+    shoot(draw(), "close");
+  }
   for (int i = 0; i < 40 && run("field EnemySpawnScript.enemyCount") != "0"; ++i)
     if (run("fps kill ragdoll") != "ok") {
       ASSERT_EQ(run("fps kill plain"), "ok");
