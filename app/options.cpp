@@ -9,7 +9,7 @@ namespace app {
 const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
-    "[--frames N] [--screenshot FILE.png]";
+    "[--frames N] [--screenshot FILE.png] [--bench-frames N]";
 
 namespace {
 
@@ -55,7 +55,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     }
     static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
                                              "--script", "--scenes",    "--width", "--height",
-                                             "--frames", "--screenshot"};
+                                             "--frames", "--screenshot", "--bench-frames"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -111,6 +111,13 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       o.frames = *n;
+    } else if (arg == "--bench-frames") {
+      std::optional<int> n = parseCount(*value, 1, 1 << 20);
+      if (!n) {
+        why = "--bench-frames needs a whole number from 1 to 1048576, not " + *value;
+        return std::nullopt;
+      }
+      o.benchFrames = *n;
     } else if (arg == "--screenshot") {
       o.screenshot = *value;
     }

@@ -21,6 +21,7 @@ struct RunOptions {
   int width = 1280, height = 720;  // points
   int frames = 0;                  // above 0: run that many frames, then end
   std::string screenshot;          // a PNG of the last frame, written at the end
+  int benchFrames = 0;  // above 0: times that many frames after a warm-up, prints the figures, ends
   GameOptions game;
 };
 

@@ -1,11 +1,13 @@
 #include "app/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "app/driver.h"
 #include "app/driver_text.h"
@@ -29,6 +31,31 @@ bool playerInControl(engine::Engine& e) {
   for (fps::PlayerController* p : e.scene()->findAll<fps::PlayerController>())
     if (p->enabled && !p->isDead()) return true;
   return false;
+}
+
+// The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
+// compiles, first text renders and the scene's start are left out.
+int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+
+// One line: the frames' median and 99th-percentile time and the frames per second over them.
+std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
+                      const platform::Renderer::Stats& drawn) {
+  if (ms.empty()) return "bench: no frames";
+  double total = 0;
+  for (double m : ms) total += m;
+  std::sort(ms.begin(), ms.end());
+  auto rank = [&](double q) {
+    size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(ms.size()))) - 1;
+    return ms[std::min(i, ms.size() - 1)];
+  };
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
+                "(%d shapes in %d draws, %d widgets)",
+                scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
+                drawn.instances, drawn.drawCalls, drawn.widgets);
+  return line;
 }
 
 }  // namespace
@@ -70,6 +97,13 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   const auto shortestFrame = std::chrono::microseconds(1000000 / 240);
   bool closed = false;
 
+  // --bench-frames: vsync off, each frame timed to its end on the GPU, no sleeping.
+  const bool bench = options.benchFrames > 0;
+  if (bench) window->setVsync(false);
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
+  bool timing = false;  // past the warm-up
+
   // One frame: events, the game, the picture. Returns its length in seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
@@ -99,14 +133,18 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
     e.advance(dt);
     services.applySleepTimeout();
+    renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
+    if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
     // The look input and one-frame taps belong to the frame just run.
     input.beginFrame();
 
-    if (!options.fixedStep) {
-      auto spent = std::chrono::steady_clock::now() - started;
-      if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
+    auto spent = std::chrono::steady_clock::now() - started;
+    if (bench) {
+      if (timing) frameMs.push_back(std::chrono::duration<double, std::milli>(spent).count());
+    } else if (!options.fixedStep && spent < shortestFrame) {
+      std::this_thread::sleep_for(shortestFrame - spent);
     }
     return dt;
   };
@@ -146,14 +184,20 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       return writeShot(path, why) ? std::string("ok") : Driver::error("no screenshot: " + why);
     });
     code = driver.run(*script, std::cout, options.strict);
-    // `--frames N` still runs its frames after the script, e.g. to let a screen settle.
-    for (int n = 0; code == 0 && n < options.frames && !closed && !e.app().quitRequested; ++n)
-      frame();
+  }
+  auto running = [&] { return code == 0 && !closed && !e.app().quitRequested; };
+  if (bench) {
+    // After the script, if any (it may set the scene up): a warm-up, then the measured frames.
+    for (int n = 0; running() && n < warmUpFrames(options.benchFrames); ++n) frame();
+    timing = true;
+    for (int n = 0; running() && n < options.benchFrames; ++n) frame();
+    std::cout << benchLine(options.scene, window->pixelSize(), frameMs, renderer.stats())
+              << std::endl;
+  } else if (!options.scriptGiven) {
+    for (int n = 0; (options.frames == 0 || n < options.frames) && running(); ++n) frame();
   } else {
-    for (int n = 0; options.frames == 0 || n < options.frames; ++n) {
-      frame();
-      if (closed || e.app().quitRequested) break;
-    }
+    // `--frames N` still runs its frames after the script, e.g. to let a screen settle.
+    for (int n = 0; n < options.frames && running(); ++n) frame();
   }
 
   if (!options.screenshot.empty()) {

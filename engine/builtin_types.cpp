@@ -20,10 +20,14 @@ void registerBuiltinTypes() {
         .field("height", &RectTransform::height)
         .field("aspectFit", &RectTransform::aspectFit)
         .field("anchorX", &RectTransform::anchorX);
-    r.add<Label>("Label").field("text", &Label::text).field("fontSize", &Label::fontSize);
+    r.add<Label>("Label")
+        .field("text", &Label::text)
+        .field("fontSize", &Label::fontSize)
+        .field("style", &Label::style);
     r.add<Image>("Image")
         .field("sprite", &Image::sprite)
-        .field("raycastTarget", &Image::raycastTarget);
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("preserveAspect", &Image::preserveAspect);
     r.add<SpriteRenderer>("SpriteRenderer").field("sprite", &SpriteRenderer::sprite);
     r.add<EventTrigger>("EventTrigger");
     r.add<Button>("Button")

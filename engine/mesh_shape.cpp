@@ -16,7 +16,8 @@ void registerRenderTypes() {
         .field("radius", &MeshShape::radius)
         .field("height", &MeshShape::height)
         .field("center", &MeshShape::center)
-        .field("color", &MeshShape::color);
+        .field("color", &MeshShape::color)
+        .field("pattern", &MeshShape::pattern);
   });
 }
 

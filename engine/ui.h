@@ -51,6 +51,9 @@ class Label : public Component {
   std::string text;
   float fontSize = 32;
   glm::vec4 color{1.f};
+  // The type scale: "title" (bold, with a shadow), "card" (a title on a banner, as on the splash)
+  // or "body"; empty picks title from 44 up.
+  std::string style;
 };
 
 class Image : public Component {
@@ -60,6 +63,8 @@ class Image : public Component {
   // Catches presses: an active image drawn above a button keeps them from it. Off for decoration
   // that must not block (overlays, hints).
   bool raycastTarget = true;
+  // Draws the sprite at its own width to height, centred in the rectangle, instead of filling it.
+  bool preserveAspect = false;
 };
 
 // A sprite placed in the world (a background seen by an orthographic camera), as opposed to a

@@ -31,6 +31,8 @@ class GlWindow {
   void pumpEvents(InputRouter& input);
   void swap();
   bool vsync() const { return vsync_; }
+  // Waits for the display at each swap, or not (a benchmark measures the frame, not the screen).
+  void setVsync(bool on);
   // Hides the pointer and reports only its motion (mouse look), or gives it back.
   void setRelativeMouse(bool on);
   const std::string& glVersion() const { return version_; }

@@ -78,6 +78,13 @@ class InputRouter {
   // The player clicked where no widget is.
   bool takeClickOnNothing() { return std::exchange(clickOnNothing_, false); }
 
+  // A button a finger (or the mouse) is held down on, drawn pressed; null for none.
+  const engine::Button* pressedButton() const {
+    for (const auto& [id, f] : ui_)
+      if (f.pressed && sameScene(f.scene)) return f.pressed;
+    return nullptr;
+  }
+
   // From window points (top-left origin) to widget pixels (bottom-left origin).
   glm::vec2 toPixels(float x, float y) const;
 

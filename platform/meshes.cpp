@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -75,6 +76,14 @@ MeshData makeCylinder(int segments) {
          c = static_cast<uint16_t>(a + 2), d = static_cast<uint16_t>(a + 3);
     m.indices.insert(m.indices.end(), {a, b, c, b, d, c});
   }
+  return m;
+}
+
+MeshData makeGroundQuad() {
+  MeshData m;
+  for (auto [x, z] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+    vertex(m, x, 0, z, 0, 1, 0);
+  m.indices = {0, 2, 1, 0, 3, 2};
   return m;
 }
 

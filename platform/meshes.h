@@ -18,5 +18,6 @@ struct MeshData {
 MeshData makeBox();                            // 1 x 1 x 1, centred on the origin
 MeshData makeSphere(int rings, int segments);  // radius 1
 MeshData makeCylinder(int segments);           // radius 1, height 1 along Y, no caps
+MeshData makeGroundQuad();                     // 1 x 1 in the XZ plane, facing up
 
 }  // namespace platform

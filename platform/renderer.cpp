@@ -6,123 +6,23 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <set>
 
 #include "engine/engine.h"
 #include "engine/mesh_shape.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "platform/icons.h"
 #include "platform/meshes.h"
+#include "platform/shaders.h"
+#include "platform/surface_patterns.h"
 
 namespace platform {
 
 namespace {
 
-const char* const kWorldVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uMvp;
-uniform mat4 uModel;
-uniform mat3 uNormal;
-out vec3 vNormal;
-out vec3 vWorld;
-void main() {
-  vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
-  vNormal = uNormal * aNormal;
-  gl_Position = uMvp * vec4(aPosition, 1.0);
-}
-)";
-
-const char* const kWorldFragment = R"(#version 300 es
-precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
-uniform vec3 uColor;
-uniform vec3 uLight;
-uniform vec3 uEye;
-uniform vec3 uFog;
-uniform float uFogDensity;
-out vec4 fragColor;
-void main() {
-  vec3 n = normalize(vNormal);
-  float sun = max(dot(n, uLight), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  vec3 c = uColor * (0.28 + 0.17 * sky + 0.6 * sun);
-  // A faint metre checker on floors and tops: without textures, distance and motion are hard to
-  // read. It fades out where the cells get smaller than a pixel or two, which would shimmer.
-  if (n.y > 0.7) {
-    vec2 cell = floor(vWorld.xz);
-    float k = mod(cell.x + cell.y, 2.0);
-    float blur = clamp(max(fwidth(vWorld.x), fwidth(vWorld.z)) * 2.0, 0.0, 1.0);
-    c *= 0.94 + 0.08 * mix(k, 0.5, blur);
-  }
-  float fog = 1.0 - exp(-uFogDensity * distance(vWorld, uEye));
-  fragColor = vec4(mix(c, uFog, fog), 1.0);
-}
-)";
-
-const char* const kUiVertex = R"(#version 300 es
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-uniform mat4 uProj;
-out vec2 vUv;
-void main() {
-  vUv = aUv;
-  gl_Position = uProj * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-const char* const kUiFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-uniform sampler2D uTex;
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() { fragColor = uColor * texture(uTex, vUv); }
-)";
-
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shader program: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
+constexpr int kIconCell = 128;  // atlas pixels per icon: crisp on a 1080-pixel-high button
+constexpr int kPatternSize = 256;  // texels per repeat of a surface pattern
 
 bool finite(const glm::mat4& m) {
   for (int c = 0; c < 4; ++c)
@@ -131,102 +31,176 @@ bool finite(const glm::mat4& m) {
   return true;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+// Case-insensitive search without making lowered copies (this runs for every shape each frame).
+bool contains(const std::string& text, const char* word) {
+  size_t n = std::char_traits<char>::length(word);
+  if (n > text.size()) return false;
+  for (size_t i = 0; i + n <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < n && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
 }
 
 bool has(const std::string& text, std::initializer_list<const char*> words) {
   for (const char* w : words)
-    if (text.find(w) != std::string::npos) return true;
+    if (contains(text, w)) return true;
   return false;
 }
+
+bool equalsNoCase(const std::string& a, const char* b) {
+  return a.size() == std::char_traits<char>::length(b) && contains(a, b);
+}
+
+bool isEnemy(const engine::SceneObject& object) {
+  for (const engine::SceneObject* o = &object; o; o = o->parent())
+    if (has(o->name(), {"enemy"}) || equalsNoCase(o->tag, "enemy")) return true;
+  return false;
+}
+
+bool activeAndLive(const engine::SceneObject& o) { return !o.destroyed() && o.activeInHierarchy(); }
 
 // The greyed look of a button that cannot be pressed.
 glm::vec4 greyed(glm::vec4 c) {
   float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-  glm::vec3 g = glm::mix(glm::vec3(c), glm::vec3(lum), 0.75f) * 0.7f;
-  return {g, c.a * 0.6f};
+  glm::vec3 g = glm::mix(glm::vec3(c), glm::vec3(lum), 0.8f) * 0.62f;
+  return {g, c.a * 0.75f};
 }
 
-const glm::vec4 kPlainButton{0.22f, 0.28f, 0.38f, 0.92f};  // a button without a sprite
-const glm::vec4 kSliderTrack{0.12f, 0.13f, 0.16f, 0.85f};
-const glm::vec4 kSliderFill{0.3f, 0.65f, 1.f, 1.f};
+glm::vec4 shade(glm::vec4 c, float k) { return {glm::clamp(glm::vec3(c) * k, 0.f, 1.f), c.a}; }
+
+const glm::vec4 kPlainButton{0.16f, 0.45f, 0.85f, 1.f};   // a button without a sprite
+const glm::vec4 kIconFace{0.1f, 0.12f, 0.16f, 0.72f};     // the face under an icon
+const glm::vec4 kSliderTrack{0.08f, 0.09f, 0.12f, 0.85f};
+const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
+
+// The world's light. The sky and fog colours come from the camera's background.
+const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
+const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
+constexpr float kFogDensity = 0.025f;  // the haze is half way at 40 m
 
 }  // namespace
 
 engine::Camera* viewingCamera(const engine::Scene& scene) {
   engine::Camera* best = nullptr;
-  for (engine::Camera* c : scene.findAll<engine::Camera>())
-    if (c->enabled && (!best || c->depth > best->depth)) best = c;
+  scene.forEachObject([&best](engine::SceneObject& o) {
+    if (!activeAndLive(o)) return;
+    for (const auto& c : o.components())
+      if (auto* cam = dynamic_cast<engine::Camera*>(c.get()))
+        if (cam->enabled && (!best || cam->depth > best->depth)) best = cam;
+  });
   return best;
 }
 
 glm::vec3 colliderColour(const engine::SceneObject& object) {
-  std::string name = lower(object.name());
-  std::string tag = lower(object.tag);
-  bool enemy = false;
-  for (const engine::SceneObject* o = &object; o; o = o->parent())
-    enemy = enemy || has(lower(o->name()), {"enemy"}) || lower(o->tag) == "enemy";
-  if (enemy)
-    return has(name, {"head"}) ? glm::vec3(0.85f, 0.62f, 0.5f) : glm::vec3(0.62f, 0.16f, 0.14f);
-  if (tag == "usable" || has(name, {"health", "kit", "pickup"})) return {0.2f, 0.75f, 0.3f};
-  if (has(name, {"floor", "ground", "terrain"})) return {0.42f, 0.45f, 0.4f};
-  if (has(name, {"wall"})) return {0.72f, 0.66f, 0.55f};
-  if (has(name, {"cover", "crate", "box", "barrel"})) return {0.55f, 0.4f, 0.24f};
+  const std::string& name = object.name();
+  if (isEnemy(object))
+    return has(name, {"head"}) ? glm::vec3(0.92f, 0.68f, 0.52f) : glm::vec3(0.9f, 0.22f, 0.12f);
+  if (equalsNoCase(object.tag, "usable") || has(name, {"health", "kit", "pickup"}))
+    return {0.95f, 0.95f, 0.95f};
+  if (has(name, {"floor", "ground", "terrain"})) return {0.58f, 0.6f, 0.58f};
+  if (has(name, {"wall"})) return {0.7f, 0.66f, 0.6f};
+  if (has(name, {"cover", "crate", "box"})) return {0.62f, 0.45f, 0.26f};
+  if (has(name, {"barrel", "metal", "pipe"})) return {0.42f, 0.5f, 0.56f};
   // Anything else: a muted colour of its own, the same every run.
   uint32_t h = 2166136261u;
-  for (unsigned char c : object.name()) h = (h ^ c) * 16777619u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
   return {0.35f + 0.4f * static_cast<float>(h & 0xFF) / 255.f,
           0.35f + 0.4f * static_cast<float>((h >> 8) & 0xFF) / 255.f,
           0.35f + 0.4f * static_cast<float>((h >> 16) & 0xFF) / 255.f};
 }
 
+const char* colliderPattern(const engine::SceneObject& object) {
+  const std::string& name = object.name();
+  if (isEnemy(object)) return "";
+  if (equalsNoCase(object.tag, "usable") || has(name, {"health", "kit"})) return "medkit";
+  if (has(name, {"floor", "ground"})) return "tiles";
+  if (has(name, {"terrain"})) return "concrete";
+  if (has(name, {"wall"})) return "brick";
+  if (has(name, {"cover", "crate", "box"})) return "wood";
+  if (has(name, {"barrel", "metal", "pipe"})) return "metal";
+  return "concrete";
+}
+
 Renderer::Renderer(std::function<void(const std::string&)> report)
-    : report_(std::move(report)), text_(report_) {}
+    : report_(std::move(report)), text_(report_) {
+  labelsDrawn_.reserve(256);
+}
 
 Renderer::~Renderer() {
-  for (Mesh* m : {&box_, &sphere_, &cylinder_}) {
-    glDeleteVertexArrays(1, &m->vao);
-    glDeleteBuffers(1, &m->vbo);
-    glDeleteBuffers(1, &m->ibo);
+  for (Batch& b : batches_) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+    glDeleteBuffers(1, &b.instances);
   }
+  glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &quadVao_);
-  glDeleteBuffers(1, &quadVbo_);
   glDeleteTextures(1, &white_);
-  if (world_.id) glDeleteProgram(world_.id);
-  if (ui_.id) glDeleteProgram(ui_.id);
+  glDeleteTextures(1, &icons_);
+  glDeleteTextures(1, &patterns_);
+  for (const WorldProgram& p : world_)
+    if (p.id) glDeleteProgram(p.id);
+  for (const UiProgram& p : ui_)
+    if (p.id) glDeleteProgram(p.id);
+  if (sky_.id) glDeleteProgram(sky_.id);
 }
 
 bool Renderer::init(const std::string& fontPath) {
   std::string error;
-  world_.id = link(kWorldVertex, kWorldFragment, error);
-  if (world_.id) ui_.id = link(kUiVertex, kUiFragment, error);
-  if (!world_.id || !ui_.id) {
+  static const char* const kWorldDefines[kWorldVariants] = {"", "#define MEDKIT\n",
+                                                            "#define SHADOW\n"};
+  static const char* const kUiDefines[kUiModes] = {"#define MODE 0\n", "#define MODE 1\n",
+                                                   "#define MODE 2\n", "#define MODE 3\n"};
+  bool built = true;
+  for (int v = 0; v < kWorldVariants && built; ++v)
+    built = (world_[v].id = linkProgram(kWorldVertex, kWorldFragment, error, kWorldDefines[v]));
+  if (built) built = (sky_.id = linkProgram(kSkyVertex, kSkyFragment, error));
+  for (int m = 0; m < kUiModes && built; ++m)
+    built = (ui_[m].id = linkProgram(kUiVertex, kUiFragment, error, kUiDefines[m]));
+  if (!built) {
     report_("cannot build the renderer's shaders (" + error + "); only the background is drawn");
     return false;
   }
-  world_.mvp = glGetUniformLocation(world_.id, "uMvp");
-  world_.model = glGetUniformLocation(world_.id, "uModel");
-  world_.normal = glGetUniformLocation(world_.id, "uNormal");
-  world_.color = glGetUniformLocation(world_.id, "uColor");
-  world_.light = glGetUniformLocation(world_.id, "uLight");
-  world_.eye = glGetUniformLocation(world_.id, "uEye");
-  world_.fog = glGetUniformLocation(world_.id, "uFog");
-  world_.fogDensity = glGetUniformLocation(world_.id, "uFogDensity");
-  ui_.proj = glGetUniformLocation(ui_.id, "uProj");
-  ui_.color = glGetUniformLocation(ui_.id, "uColor");
-  ui_.tex = glGetUniformLocation(ui_.id, "uTex");
+  auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  for (WorldProgram& w : world_) {
+    w.viewProj = at(w.id, "uViewProj");
+    w.sun = at(w.id, "uSun");
+    w.sunColor = at(w.id, "uSunColor");
+    w.sky = at(w.id, "uSky");
+    w.ground = at(w.id, "uGround");
+    w.eye = at(w.id, "uEye");
+    w.fog = at(w.id, "uFog");
+    w.fogDensity = at(w.id, "uFogDensity");
+  }
+  sky_.inverseViewProj = at(sky_.id, "uInverseViewProj");
+  sky_.zenith = at(sky_.id, "uZenith");
+  sky_.horizon = at(sky_.id, "uHorizon");
+  sky_.ground = at(sky_.id, "uGround");
+  for (UiProgram& u : ui_) {
+    u.proj = at(u.id, "uProj");
+    u.color = at(u.id, "uColor");
+    u.color2 = at(u.id, "uColor2");
+    u.tex = at(u.id, "uTex");
+    u.rect = at(u.id, "uRect");
+    u.radius = at(u.id, "uRadius");
+    u.softness = at(u.id, "uSoftness");
+    u.border = at(u.id, "uBorder");
+    u.borderColor = at(u.id, "uBorderColor");
+    u.quad = at(u.id, "uQuad");
+    u.uv = at(u.id, "uUv");
+  }
 
-  auto upload = [](Mesh& mesh, const MeshData& data) {
-    glGenVertexArrays(1, &mesh.vao);
-    glBindVertexArray(mesh.vao);
-    glGenBuffers(1, &mesh.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  auto upload = [](Batch& b, const MeshData& data) {
+    glGenVertexArrays(1, &b.vao);
+    glBindVertexArray(b.vao);
+    glGenBuffers(1, &b.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
                  data.vertices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &mesh.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+    glGenBuffers(1, &b.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
@@ -235,30 +209,78 @@ bool Renderer::init(const std::string& fontPath) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
-    mesh.count = static_cast<GLsizei>(data.indices.size());
+    // One instance a shape: model matrix, normal matrix, colour and pattern.
+    glGenBuffers(1, &b.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, b.instances);
+    const GLsizei stride = sizeof(Instance);
+    auto attribute = [stride](GLuint index, GLint n, size_t offset) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offset));
+      glVertexAttribDivisor(index, 1);
+    };
+    for (GLuint c = 0; c < 4; ++c) attribute(2 + c, 4, offsetof(Instance, model) + c * 16);
+    for (GLuint c = 0; c < 3; ++c) attribute(6 + c, 3, offsetof(Instance, normal) + c * 12);
+    attribute(9, 4, offsetof(Instance, color));
+    b.count = static_cast<GLsizei>(data.indices.size());
+    b.items.reserve(256);
   };
-  upload(box_, makeBox());
-  upload(sphere_, makeSphere(12, 20));
-  upload(cylinder_, makeCylinder(20));
+  for (int kit : {0, kBoxKit - kBox}) {
+    upload(batches_[kBox + kit], makeBox());
+    // Spheres and capsules are mostly small on screen (limbs, heads, far barrels): a coarse
+    // tessellation keeps their triangle count, which a software renderer pays per triangle, low.
+    upload(batches_[kSphere + kit], makeSphere(8, 14));
+    upload(batches_[kCylinder + kit], makeCylinder(14));
+  }
+  upload(batches_[kShadow], makeGroundQuad());
+  glGenVertexArrays(1, &skyVao_);
 
+  // Quads and the sky take their corners from gl_VertexID: nothing to upload per draw, so no
+  // draw ever waits for the one before it to finish reading a buffer.
   glGenVertexArrays(1, &quadVao_);
-  glBindVertexArray(quadVao_);
-  glGenBuffers(1, &quadVbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                        reinterpret_cast<const void*>(2 * sizeof(float)));
-  glBindVertexArray(0);
 
+  auto sampling = [](GLenum target, GLint minify, GLint magnify, GLint wrap) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minify);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magnify);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+  };
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  sampling(GL_TEXTURE_2D, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+
+  std::vector<uint8_t> atlas = rasteriseIcons(kIconCell);
+  glGenTextures(1, &icons_);
+  glBindTexture(GL_TEXTURE_2D, icons_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, kIconColumns * kIconCell, iconRows() * kIconCell, 0, GL_RG,
+               GL_UNSIGNED_BYTE, atlas.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  sampling(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+
+  glGenTextures(1, &patterns_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R8, kPatternSize, kPatternSize, kSurfacePatternCount, 0,
+               GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  for (int layer = 0; layer < kSurfacePatternCount; ++layer) {
+    std::vector<uint8_t> texels = rasteriseSurfacePattern(layer, kPatternSize);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kPatternSize, kPatternSize, 1, GL_RED,
+                    GL_UNSIGNED_BYTE, texels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  // Nearest between mip levels: a third of the cost of blending two of them, and far floors
+  // still fade to their average instead of shimmering.
+  sampling(GL_TEXTURE_2D_ARRAY, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
+  for (const WorldProgram& w : world_) {
+    glUseProgram(w.id);
+    glUniform1i(at(w.id, "uPatterns"), 1);
+    glUniform1fv(at(w.id, "uPatternMetres"), kSurfacePatternCount, kSurfacePatternMetres);
+  }
 
   text_.open(fontPath);
   ready_ = true;
@@ -267,6 +289,8 @@ bool Renderer::init(const std::string& fontPath) {
 }
 
 void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
+  stats_ = {};
+  labelsDrawn_.clear();
   if (pixels.x <= 0 || pixels.y <= 0) return;  // minimised
   glViewport(0, 0, pixels.x, pixels.y);
   const engine::Scene* scene = engine.scene();
@@ -284,9 +308,12 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   checkErrors();
 }
 
+void Renderer::finish() { glFinish(); }
+
 void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camera,
                          glm::ivec2 pixels) {
   const engine::SceneObject& eye = camera.object();
+  eye_ = &eye;
   float aspect = static_cast<float>(pixels.x) / static_cast<float>(pixels.y);
   float nearClip = std::max(camera.nearClip, 0.001f);
   float farClip = std::max(camera.farClip, nearClip * 2.f);
@@ -305,58 +332,130 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
       glm::translate(glm::mat4(1.f), eyePos) * glm::mat4_cast(eye.transform.rotation());
   glm::mat4 view = glm::scale(glm::mat4(1.f), glm::vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
   glm::mat4 viewProj = proj * view;
+  if (!finite(viewProj)) return;
+
+  // The sky's colours from the camera's background: a deeper zenith, a hazy horizon that the
+  // fog fades into, so far shapes sink into the sky instead of ending at a line.
+  glm::vec3 bg(camera.background);
+  glm::vec3 zenith = glm::mix(bg, glm::vec3(0.18f, 0.38f, 0.72f), 0.45f) * 0.95f;
+  glm::vec3 horizon = glm::mix(bg, glm::vec3(0.86f, 0.88f, 0.9f), 0.6f);
+  glm::vec3 groundHaze = glm::mix(horizon, glm::vec3(0.35f, 0.33f, 0.3f), 0.5f);
+
+  for (Batch& b : batches_) b.items.clear();
+  eyePosition_ = eyePos;
+  // One walk over the scene gathers every shape into its mesh's batch.
+  scene.forEachObject([this](engine::SceneObject& o) {
+    if (!activeAndLive(o)) return;
+    const engine::MeshShape* mesh = nullptr;
+    const engine::Collider* collider = nullptr;
+    bool body = false;
+    for (const auto& c : o.components()) {
+      if (auto* m = dynamic_cast<const engine::MeshShape*>(c.get())) {
+        if (m->enabled)
+          addShape(m->shape, o.transform.localToWorld(), m->size, m->radius, m->height, m->center,
+                   m->color, static_cast<float>(patternNamed(m->pattern)));
+        mesh = m;
+      } else if (auto* k = dynamic_cast<const engine::Collider*>(c.get())) {
+        if (!collider && k->enabled && k->visible && !k->isTrigger) collider = k;
+      } else if (dynamic_cast<const engine::RigidBody*>(c.get())) {
+        body = true;
+      }
+    }
+    // The body the camera sits in (the player's capsule) would hide the whole view.
+    bool around = false;
+    for (const engine::SceneObject* p = eye_; p && !around; p = p->parent()) around = p == &o;
+    if (collider && !mesh && !around)
+      addShape(collider->shape, o.transform.localToWorld(), collider->size, collider->radius,
+               collider->height, collider->center, colliderColour(o),
+               static_cast<float>(patternNamed(colliderPattern(o))));
+    if (body && !around && (mesh || collider)) addShadow(o);
+  });
+
+  // A screen with no world (a menu) gets a plain backdrop, deep below and lighter above, instead
+  // of a horizon over nothing.
+  bool nothing = true;
+  for (BatchKind k : {kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit})
+    nothing = nothing && batches_[k].items.empty();
+  if (nothing) {
+    groundHaze = bg * 0.45f;
+    horizon = glm::mix(bg, zenith, 0.5f);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(world_.id);
-  glm::vec3 light = glm::normalize(glm::vec3(0.4f, 0.8f, -0.45f));
-  glUniform3fv(world_.light, 1, glm::value_ptr(light));
-  glUniform3fv(world_.eye, 1, glm::value_ptr(eyePos));
-  glUniform3f(world_.fog, camera.background.r, camera.background.g, camera.background.b);
-  glUniform1f(world_.fogDensity, 0.012f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
+  glActiveTexture(GL_TEXTURE0);
+  const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
+  const glm::vec3 ground(0.4f, 0.37f, 0.33f);
+  for (const WorldProgram& w : world_) {
+    glUseProgram(w.id);
+    glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
+    glUniform3fv(w.sunColor, 1, glm::value_ptr(kSunColor * 0.7f));
+    glUniform3fv(w.sky, 1, glm::value_ptr(sky));
+    glUniform3fv(w.ground, 1, glm::value_ptr(ground));
+    glUniform3fv(w.eye, 1, glm::value_ptr(eyePos));
+    glUniform3fv(w.fog, 1, glm::value_ptr(horizon));
+    glUniform1f(w.fogDensity, kFogDensity);
+  }
+  glUseProgram(world_[kLit].id);
+  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
+  glUseProgram(world_[kMedkit].id);
+  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
 
-  for (engine::MeshShape* m : scene.findAll<engine::MeshShape>()) {
-    if (!m->enabled) continue;
-    drawShape(m->shape, m->object().transform.localToWorld(), m->size, m->radius, m->height,
-              m->center, m->color, viewProj);
+  // The sky only where nothing was drawn: at the far plane, behind the depth test.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(sky_.id);
+  glm::mat4 inverse = glm::inverse(viewProj);
+  glUniformMatrix4fv(sky_.inverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3fv(sky_.zenith, 1, glm::value_ptr(zenith));
+  glUniform3fv(sky_.horizon, 1, glm::value_ptr(horizon));
+  glUniform3fv(sky_.ground, 1, glm::value_ptr(groundHaze));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyVertices);
+
+  // Contact shadows last, blended over the ground they lie on.
+  if (!batches_[kShadow].items.empty()) {
+    glUseProgram(world_[kShadowed].id);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -4.f);
+    flush(batches_[kShadow]);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
   }
-  // The body the camera sits in (the player's capsule) would hide the whole view.
-  std::set<const engine::SceneObject*> around;
-  for (const engine::SceneObject* o = &eye; o; o = o->parent()) around.insert(o);
-  for (engine::Collider* c : scene.findAll<engine::Collider>()) {
-    const engine::SceneObject& o = c->object();
-    if (!c->enabled || !c->visible || c->isTrigger || around.count(&o) ||
-        o.getComponent<engine::MeshShape>())
-      continue;
-    drawShape(c->shape, o.transform.localToWorld(), c->size, c->radius, c->height, c->center,
-              colliderColour(o), viewProj);
-  }
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
   glBindVertexArray(0);
 }
 
-void Renderer::drawShape(int shape, const glm::mat4& model, glm::vec3 size, float radius,
-                         float height, glm::vec3 center, glm::vec3 color,
-                         const glm::mat4& viewProj) {
+void Renderer::addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius,
+                        float height, glm::vec3 center, glm::vec3 color, float pattern) {
   glm::mat4 at = glm::translate(model, center);
   switch (static_cast<engine::ShapeKind>(shape)) {
     case engine::ShapeKind::Box:
-      drawMesh(box_, glm::scale(at, size), color, viewProj);
+      addInstance(kBox, glm::scale(at, size), color, pattern);
       break;
     case engine::ShapeKind::Sphere:
-      drawMesh(sphere_, glm::scale(at, glm::vec3(radius)), color, viewProj);
+      addInstance(kSphere, glm::scale(at, glm::vec3(radius)), color, pattern);
       break;
     case engine::ShapeKind::Capsule: {
       float middle = std::max(height - 2 * radius, 0.f);
       if (middle > 0)
-        drawMesh(cylinder_, glm::scale(at, glm::vec3(radius, middle, radius)), color, viewProj);
+        addInstance(kCylinder, glm::scale(at, glm::vec3(radius, middle, radius)), color, pattern);
       for (float end : {-0.5f, 0.5f})
-        drawMesh(sphere_,
-                 glm::scale(glm::translate(at, glm::vec3(0, end * middle, 0)), glm::vec3(radius)),
-                 color, viewProj);
+        addInstance(kSphere,
+                    glm::scale(glm::translate(at, glm::vec3(0, end * middle, 0)), glm::vec3(radius)),
+                    color, pattern);
       break;
     }
     default:
@@ -364,17 +463,69 @@ void Renderer::drawShape(int shape, const glm::mat4& model, glm::vec3 size, floa
   }
 }
 
-void Renderer::drawMesh(const Mesh& mesh, const glm::mat4& model, glm::vec3 color,
-                        const glm::mat4& viewProj) {
+void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern) {
   if (!finite(model)) return;
   glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-  glm::mat4 mvp = viewProj * model;
-  glUniformMatrix4fv(world_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-  glUniformMatrix4fv(world_.model, 1, GL_FALSE, glm::value_ptr(model));
-  glUniformMatrix3fv(world_.normal, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform3fv(world_.color, 1, glm::value_ptr(color));
-  glBindVertexArray(mesh.vao);
-  glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!std::isfinite(normal[c][r])) return;  // a shape squashed flat
+  if (kind != kShadow && pattern == static_cast<float>(WorldPattern::Medkit))
+    kind = static_cast<BatchKind>(kind + (kBoxKit - kBox));
+  Instance& i = batches_[kind].items.emplace_back();
+  std::copy_n(glm::value_ptr(model), 16, i.model);
+  std::copy_n(glm::value_ptr(normal), 9, i.normal);
+  i.color[0] = color.r;
+  i.color[1] = color.g;
+  i.color[2] = color.b;
+  i.color[3] = pattern;
+  i.distance = glm::distance(glm::vec3(model[3]), eyePosition_);
+}
+
+// A soft disc on the ground under a moving body. The ground is where the character stands: the
+// first ancestor that is no body itself (a ragdoll's root), or the body's own feet.
+void Renderer::addShadow(const engine::SceneObject& body) {
+  const engine::SceneObject* root = &body;
+  while (root->parent() && root->parent()->getComponent<engine::RigidBody>()) root = root->parent();
+  if (root->parent()) root = root->parent();
+  glm::vec3 at = body.transform.position();
+  float ground = root != &body ? root->transform.position().y : at.y;
+  float above = at.y - ground;
+  if (!std::isfinite(above) || above < -0.5f || above > 3.f) return;
+  const engine::Collider* c = body.getComponent<engine::Collider>();
+  float size = 0.5f;
+  if (c) {
+    switch (static_cast<engine::ShapeKind>(c->shape)) {
+      case engine::ShapeKind::Box: size = std::max(c->size.x, c->size.z) * 1.3f; break;
+      case engine::ShapeKind::Sphere: size = c->radius * 2.4f; break;
+      default: size = std::max(c->radius * 3.f, 0.3f); break;
+    }
+  }
+  size = std::clamp(size * (1.f + 0.25f * std::max(above, 0.f)), 0.2f, 2.5f);
+  float strength = std::clamp(0.75f - 0.12f * above, 0.3f, 0.75f);
+  glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(at.x, ground + 0.01f, at.z)),
+                           glm::vec3(size, 1.f, size));
+  addInstance(kShadow, m, glm::vec3(strength), static_cast<float>(WorldPattern::Shadow));
+}
+
+void Renderer::flush(Batch& b) {
+  if (b.items.empty()) return;
+  // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
+  std::sort(b.items.begin(), b.items.end(),
+            [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  glBindVertexArray(b.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, b.instances);
+  // The buffer only grows, so a steady scene uploads into the same storage every frame.
+  if (b.items.size() > b.capacity) {
+    b.capacity = std::max(b.items.size(), b.capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
+                  b.items.data());
+  glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
+                          static_cast<GLsizei>(b.items.size()));
+  stats_.instances += static_cast<int>(b.items.size());
+  ++stats_.drawCalls;
 }
 
 void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
@@ -382,73 +533,241 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
   glm::mat4 proj = glm::ortho(0.f, static_cast<float>(pixels.x), 0.f, static_cast<float>(pixels.y));
-  glUniformMatrix4fv(ui_.proj, 1, GL_FALSE, glm::value_ptr(proj));
-  glUniform1i(ui_.tex, 0);
+  for (const UiProgram& u : ui_) {
+    glUseProgram(u.id);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1i(u.tex, 0);
+  }
+  uiMode_ = -1;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(quadVao_);
 
-  float W = static_cast<float>(pixels.x), H = static_cast<float>(pixels.y);
-  for (engine::RectTransform* r : scene.findAll<engine::RectTransform>()) {
-    glm::vec4 rect = r->pixelRect({W, H});
-    float x = rect.x, y = rect.y, w = rect.z, h = rect.w;
-    if (!std::isfinite(x + y + w + h) || w <= 0 || h <= 0) continue;
-    const engine::SceneObject& o = r->object();
-    // A button is drawn as its own image: the object's Image would only hide its grey look.
-    auto buttons = o.getComponents<engine::Button>();
-    bool hasButton = false;
-    for (engine::Button* b : buttons) {
-      if (!b->enabled) continue;
-      hasButton = true;
-      glm::vec4 c = b->sprite ? b->sprite->color : kPlainButton;
-      quad(x, y, w, h, b->interactable ? c : greyed(c));
+  const glm::vec2 screen(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+  // Sizes are set for a 720-pixel-high screen and grow with the window.
+  const float scale = screen.y / 720.f;
+  scene.forEachObject([&](engine::SceneObject& o) {
+    if (!activeAndLive(o)) return;
+    const engine::RectTransform* r = o.getComponent<engine::RectTransform>();
+    if (!r || !r->enabled) return;
+    glm::vec4 rect = r->pixelRect(screen);
+    if (!std::isfinite(rect.x + rect.y + rect.z + rect.w) || rect.z <= 0 || rect.w <= 0) return;
+    // A button is drawn as its own face: the object's Image would only hide its states.
+    const engine::Button* button = nullptr;
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<const engine::Button*>(c.get()); b && b->enabled) {
+        button = b;
+        break;
+      }
+    bool drawn = false;
+    if (button) {
+      drawButton(*button, rect, scale);
+      drawn = true;
     }
-    if (!hasButton)
-      for (engine::Image* i : o.getComponents<engine::Image>())
-        if (i->enabled)
-          quad(x, y, w, h, (i->sprite ? i->sprite->color : glm::vec4(1.f)) * i->color);
-    for (engine::Slider* s : o.getComponents<engine::Slider>()) {
-      if (!s->enabled) continue;
-      float span = s->maxValue - s->minValue;
-      float k = span != 0 ? (s->value - s->minValue) / span : 0.f;
-      k = std::isfinite(k) ? std::clamp(k, 0.f, 1.f) : 0.f;
-      quad(x, y, w, h, kSliderTrack);
-      float inset = std::min(w, h) * 0.15f;
-      quad(x + inset, y + inset, (w - 2 * inset) * k, h - 2 * inset, kSliderFill);
+    for (const auto& c : o.components()) {
+      if (auto* i = dynamic_cast<const engine::Image*>(c.get()); i && i->enabled && !button) {
+        drawImage(*i, rect, screen, scale);
+        drawn = true;
+      } else if (auto* s = dynamic_cast<const engine::Slider*>(c.get()); s && s->enabled) {
+        float span = s->maxValue - s->minValue;
+        float k = span != 0 ? (s->value - s->minValue) / span : 0.f;
+        k = std::isfinite(k) ? std::clamp(k, 0.f, 1.f) : 0.f;
+        float radius = rect.w * 0.5f;
+        panel(rect, radius, kSliderTrack, kSliderTrack, scale, 0.f, {1, 1, 1, 0.15f});
+        float inset = std::max(2.f, rect.w * 0.18f);
+        glm::vec4 fill{rect.x + inset, rect.y + inset, (rect.z - 2 * inset) * k, rect.w - 2 * inset};
+        if (fill.z > 1.f)
+          panel(fill, fill.w * 0.5f, shade(kSliderFill, 1.1f), shade(kSliderFill, 0.8f), scale, 0.f,
+                {0, 0, 0, 0});
+        drawn = true;
+      } else if (auto* l = dynamic_cast<const engine::Label*>(c.get()); l && l->enabled) {
+        label(*l, rect, screen.y);
+        drawn = true;
+      }
     }
-    for (engine::Label* l : o.getComponents<engine::Label>())
-      if (l->enabled) label(l->text, l->fontSize, l->color, x, y, w, h, H);
-  }
+    if (drawn) ++stats_.widgets;
+  });
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
 
-void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture) {
+void Renderer::drawButton(const engine::Button& b, glm::vec4 rect, float scale) {
+  // Neighbouring buttons keep a gap between them, so a row of them never reads as one bar.
+  float inset = std::min(std::min(rect.z, rect.w) * 0.07f, 8.f * scale);
+  rect += glm::vec4(inset, inset, -2 * inset, -2 * inset);
+  bool isIcon = b.sprite && std::string_view(b.sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
+  glm::vec4 face = isIcon ? kIconFace : (b.sprite ? b.sprite->color : kPlainButton);
+  bool down = b.interactable && pressed_ == &b;
+  if (!b.interactable) face = greyed(face);
+  if (down) {
+    face = shade(face, 0.72f);
+    rect.y -= 2.f * scale;  // pressed into the screen
+  }
+  float radius = std::min(rect.w * 0.3f, 18.f * scale);
+  if (isIcon) radius = std::min(rect.z, rect.w) * 0.5f;  // icon buttons are round
+  panel(rect, radius, shade(face, 1.15f), shade(face, 0.82f), scale, down ? 0.25f : 0.6f,
+        {1, 1, 1, down ? 0.1f : 0.22f});
+  if (isIcon) {
+    glm::vec4 tint = b.sprite->color;
+    if (!b.interactable) tint = greyed(tint);
+    float side = std::min(rect.z, rect.w) * 0.62f;
+    glm::vec4 square{rect.x + (rect.z - side) / 2, rect.y + (rect.w - side) / 2, side, side};
+    if (!icon(b.sprite, square, tint, 0.f)) return;
+  }
+}
+
+void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 screen,
+                         float scale) {
+  glm::vec4 color = (image.sprite ? image.sprite->color : glm::vec4(1.f)) * image.color;
+  if (color.a <= 0.f) return;
+  const engine::Sprite* sprite = image.sprite;
+  if (sprite && has(sprite->name, {"logo"})) {
+    emblem(rect, scale);
+    return;
+  }
+  bool isIcon = sprite && std::string_view(sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
+  if (isIcon || (image.preserveAspect && sprite && sprite->width > 0 && sprite->height > 0)) {
+    float aspect = isIcon ? 1.f : sprite->width / sprite->height;
+    float w = std::min(rect.z, rect.w * aspect), h = w / aspect;
+    rect = {rect.x + (rect.z - w) / 2, rect.y + (rect.w - h) / 2, w, h};
+  }
+  // An icon on the HUD gets a dark outline: it must read over a bright sky and a dark wall alike.
+  if (isIcon && icon(sprite, rect, color, 0.65f)) return;
+  // Overlays that cover the screen stay flat; everything smaller is a panel.
+  bool overlay = rect.z >= screen.x * 0.95f && rect.w >= screen.y * 0.95f;
+  if (overlay || std::min(rect.z, rect.w) < 6.f * scale) {
+    quad(rect.x, rect.y, rect.z, rect.w, color);
+    return;
+  }
+  float radius = std::min(std::min(rect.z, rect.w) * 0.25f, 22.f * scale);
+  bool translucent = color.a < 0.95f;
+  glm::vec4 top = translucent ? glm::vec4(glm::vec3(color) * 0.9f + 0.06f, color.a) : shade(color, 1.08f);
+  // A shadow under a faint panel would only muddy what shows through it.
+  panel(rect, radius, top, shade(color, 0.86f), scale, color.a < 0.6f ? 0.f : 0.4f,
+        {1, 1, 1, translucent ? 0.14f : 0.2f});
+}
+
+// The game's logo, made in code: a round badge with a gold rim and a crosshair, square whatever
+// the rectangle it is given.
+void Renderer::emblem(glm::vec4 rect, float scale) {
+  float side = std::min(rect.z, rect.w);
+  glm::vec4 badge{rect.x + (rect.z - side) / 2, rect.y + (rect.w - side) / 2, side, side};
+  const glm::vec4 gold{1.f, 0.78f, 0.2f, 1.f};
+  panel(badge, side / 2, {0.16f, 0.2f, 0.28f, 1.f}, {0.06f, 0.08f, 0.12f, 1.f}, scale, 0.7f,
+        {0, 0, 0, 0});
+  float rim = side * 0.035f;
+  glm::vec4 inner = badge + glm::vec4(rim, rim, -2 * rim, -2 * rim);
+  shape_ = {inner, inner.z / 2, 0.f, rim, {0.12f, 0.15f, 0.22f, 1.f}, gold};
+  quad(inner.x, inner.y, inner.z, inner.w, {0.2f, 0.25f, 0.34f, 1.f}, 0, 1);
+  float cross = side * 0.62f;
+  glm::vec4 at{badge.x + (side - cross) / 2, badge.y + (side - cross) / 2, cross, cross};
+  iconAt(iconIndex("crosshair"), at, gold, 0.f);
+  glm::vec4 dot{badge.x + side * 0.44f, badge.y + side * 0.44f, side * 0.12f, side * 0.12f};
+  panel(dot, dot.z / 2, {0.95f, 0.25f, 0.1f, 1.f}, {0.75f, 0.12f, 0.05f, 1.f}, scale, 0.f,
+        {0, 0, 0, 0});
+}
+
+void Renderer::panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
+                     float shadow, glm::vec4 border) {
+  radius = std::clamp(radius, 0.f, std::min(rect.z, rect.w) * 0.5f);
+  if (shadow > 0.f && top.a > 0.f) {
+    float soft = 14.f * scale, drop = 5.f * scale;
+    glm::vec4 s{rect.x, rect.y - drop, rect.z, rect.w};
+    shape_ = {s, radius, soft, 0.f, {}, {}};
+    quad(s.x - soft, s.y - soft, s.z + soft * 2, s.w + soft * 2,
+         {0, 0, 0, shadow * std::min(top.a, 1.f)}, 0, 2);
+  }
+  shape_ = {rect, radius, 0.f, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f, bottom, border};
+  quad(rect.x, rect.y, rect.z, rect.w, top, 0, 1);
+}
+
+bool Renderer::icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline) {
+  std::string_view name = std::string_view(sprite->name).substr(kIconPrefix.size());
+  int index = iconIndex(name);
+  if (index < 0) {
+    if (unknownIconsTold_.insert(sprite->name).second)
+      report_("no icon named \"" + std::string(name) + "\"; the sprite " + sprite->name +
+              " is drawn plain");
+    return false;
+  }
+  iconAt(index, rect, color, outline);
+  return true;
+}
+
+void Renderer::iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline) {
+  if (index < 0) return;
+  float cols = static_cast<float>(kIconColumns), rows = static_cast<float>(iconRows());
+  glm::vec4 uv{static_cast<float>(index % kIconColumns) / cols,
+               static_cast<float>(index / kIconColumns) / rows,
+               static_cast<float>(index % kIconColumns + 1) / cols,
+               static_cast<float>(index / kIconColumns + 1) / rows};
+  shape_.color2 = {0.f, 0.f, 0.f, outline};
+  quad(rect.x, rect.y, rect.z, rect.w, color, icons_, 3, uv);
+}
+
+const Renderer::UiProgram& Renderer::useUi(int mode) {
+  mode = std::clamp(mode, 0, kUiModes - 1);
+  if (mode != uiMode_) {
+    glUseProgram(ui_[mode].id);
+    uiMode_ = mode;
+  }
+  return ui_[mode];
+}
+
+void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture, int mode,
+                    glm::vec4 uv) {
   if (color.a <= 0.f || w <= 0 || h <= 0) return;
-  // Texture rows go top first: the top edge takes v = 0.
-  const float v[16] = {x, y, 0, 1, x + w, y, 1, 1, x, y + h, 0, 0, x + w, y + h, 1, 0};
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
+  const UiProgram& p = useUi(mode);
+  glUniform4f(p.quad, x, y, w, h);
+  glUniform4fv(p.uv, 1, glm::value_ptr(uv));
+  glUniform4fv(p.color, 1, glm::value_ptr(color));
+  if (mode == 3) glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
+  if (mode == 1 || mode == 2) {
+    glUniform4fv(p.rect, 1, glm::value_ptr(shape_.rect));
+    glUniform1f(p.radius, shape_.radius);
+    glUniform1f(p.softness, shape_.softness);
+    glUniform1f(p.border, shape_.border);
+    glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
+    glUniform4fv(p.borderColor, 1, glm::value_ptr(shape_.borderColor));
+  }
   glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
-  glUniform4fv(ui_.color, 1, glm::value_ptr(color));
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void Renderer::label(const std::string& text, float fontSize, glm::vec4 color, float x, float y,
-                     float w, float h, float pixelHeight) {
-  // Sizes are set for a 720-pixel-high screen and grow with the window.
-  float size = fontSize * pixelHeight / 720.f;
+void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) {
+  bool card = l.style == "card";
+  bool title = card || l.style == "title" || (l.style != "body" && l.fontSize >= 44.f);
+  float size = l.fontSize * pixelHeight / 720.f;
   if (!std::isfinite(size) || size < 1.f) return;
   const TextCache::Texture* t =
-      text_.get(text, static_cast<int>(std::lround(size)), static_cast<int>(w));
+      text_.get(l.text, static_cast<int>(std::lround(size)), static_cast<int>(rect.z),
+                title ? TextCache::Weight::Bold : TextCache::Weight::Regular);
   if (!t) return;
+  labelsDrawn_.push_back(&l.text);
   float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
-  float tx = std::round(x + (w - tw) / 2), ty = std::round(y + (h - th) / 2);
-  // A soft shadow keeps white text readable on light images.
-  float off = std::max(1.f, std::round(size / 18.f));
-  quad(tx + off, ty - off, tw, th, {0, 0, 0, 0.55f * color.a}, t->id);
-  quad(tx, ty, tw, th, color, t->id);
+  float tx = std::round(rect.x + (rect.z - tw) / 2), ty = std::round(rect.y + (rect.w - th) / 2);
+  if (card) {
+    // A title card: a dark banner around the text with a gold rule under it.
+    float padX = th * 0.8f, padY = th * 0.25f;
+    glm::vec4 banner{tx - padX, ty - padY, tw + 2 * padX, th + 2 * padY};
+    float s = pixelHeight / 720.f;
+    panel(banner, banner.w * 0.22f, {0.12f, 0.15f, 0.22f, 0.92f}, {0.05f, 0.06f, 0.1f, 0.92f}, s,
+          0.6f, {1, 1, 1, 0.12f});
+    glm::vec4 rule{banner.x + banner.z * 0.2f, banner.y + padY * 0.35f, banner.z * 0.6f,
+                   std::max(2.f, 3.f * s)};
+    panel(rule, rule.w / 2, {1.f, 0.78f, 0.2f, 1.f}, {0.9f, 0.6f, 0.1f, 1.f}, s, 0.f,
+          {0, 0, 0, 0});
+  }
+  // A shadow keeps white text readable on light images; one pixel for body text, a little more
+  // for titles, never so far that it reads as a second copy.
+  float off = title ? std::max(1.f, std::round(size / 28.f)) : 1.f;
+  quad(tx + off * 0.5f, ty - off, tw, th, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a}, t->id);
+  quad(tx, ty, tw, th, l.color, t->id);
+}
+
+int Renderer::labelDraws(std::string_view text) const {
+  return static_cast<int>(std::count_if(labelsDrawn_.begin(), labelsDrawn_.end(),
+                                        [&](const std::string* s) { return *s == text; }));
 }
 
 std::vector<uint8_t> Renderer::readPixels(glm::ivec2 pixels) {

@@ -1,7 +1,8 @@
 // The game's own renderer on OpenGL ES 3.0: the 3D world seen from the active camera with the
-// highest depth (every MeshShape, and the colliders of objects that have none), under one
-// directional light; then the widgets on top in scene order (images, buttons, sliders, labels).
-// Needs the window's context current for every call, its destruction included.
+// highest depth (every MeshShape, and the colliders of objects that have none) in one pass of
+// instanced draws, lit per pixel by a sun and the sky, fogged into a sky gradient, with contact
+// shadows under bodies; then the widgets on top in scene order (panels, buttons with their icons,
+// sliders, labels). Needs the window's context current for every call, its destruction included.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -9,16 +10,22 @@
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text.h"
 
 namespace engine {
+class Button;
 class Camera;
 class Engine;
+class Image;
+class Label;
 class Scene;
 class SceneObject;
+struct Sprite;
 }  // namespace engine
 
 namespace platform {
@@ -30,6 +37,8 @@ engine::Camera* viewingCamera(const engine::Scene& scene);
 // What a collider without a MeshShape is drawn in: picked from its object's names and tag, so that
 // floors, walls, enemies and pickups of the existing scenes read apart.
 glm::vec3 colliderColour(const engine::SceneObject& object);
+// The surface pattern of such a collider ("tiles", "brick", ... or empty), by the same names.
+const char* colliderPattern(const engine::SceneObject& object);
 
 class Renderer {
  public:
@@ -38,46 +47,106 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
   ~Renderer();
 
-  // Builds the shaders, meshes and font. False (told) when the shaders cannot be built: render()
-  // then only clears the screen. A missing font only leaves the labels out.
+  // Builds the shaders, meshes, icons and font. False (told) when the shaders cannot be built:
+  // render() then only clears the screen. A missing font only leaves the labels out.
   bool init(const std::string& fontPath = kDefaultFontPath);
   void render(engine::Engine& engine, glm::ivec2 pixels);
+  // The button the pointer is held down on (drawn pressed), or null.
+  void setPressedButton(const engine::Button* button) { pressed_ = button; }
+  // Waits until the frame is drawn (for timing it).
+  void finish();
   // The frame drawn last (before the swap), RGB, top row first.
   std::vector<uint8_t> readPixels(glm::ivec2 pixels);
 
+  // What the last frame drew, for tests and the benchmark.
+  struct Stats {
+    int instances = 0;   // shapes of the world
+    int drawCalls = 0;   // of the world
+    int widgets = 0;     // rectangles with something drawn
+  };
+  const Stats& stats() const { return stats_; }
+  // How many times the last frame drew a label with this text.
+  int labelDraws(std::string_view text) const;
+
  private:
-  struct Mesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+  struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];  // rgb, pattern number
+    float distance;  // from the eye to its centre: opaque shapes draw nearest first
+  };
+  struct Batch {
+    GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei count = 0;
+    size_t capacity = 0;  // instances the buffer holds
+    std::vector<Instance> items;
   };
   struct WorldProgram {
     GLuint id = 0;
-    GLint mvp = -1, model = -1, normal = -1, color = -1, light = -1, eye = -1, fog = -1,
+    GLint viewProj = -1, sun = -1, sunColor = -1, sky = -1, ground = -1, eye = -1, fog = -1,
           fogDensity = -1;
+  };
+  struct SkyProgram {
+    GLuint id = 0;
+    GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
   };
   struct UiProgram {
     GLuint id = 0;
-    GLint proj = -1, color = -1, tex = -1;
+    GLint proj = -1, color = -1, color2 = -1, tex = -1, rect = -1, radius = -1, softness = -1,
+          border = -1, borderColor = -1, quad = -1, uv = -1;
+  };
+  // Health kits have a program of their own, so each mesh has a batch for each.
+  enum BatchKind { kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit, kShadow, kBatchKinds };
+  enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
+  static constexpr int kUiModes = 4;
+  // The rounded rectangle the next panel or shadow quad draws.
+  struct UiShape {
+    glm::vec4 rect{0.f};
+    float radius = 0, softness = 0, border = 0;
+    glm::vec4 color2{0.f}, borderColor{0.f};
   };
 
   void drawWorld(const engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
-  void drawShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
-                 glm::vec3 center, glm::vec3 color, const glm::mat4& viewProj);
-  void drawMesh(const Mesh& mesh, const glm::mat4& model, glm::vec3 color,
-                const glm::mat4& viewProj);
+  void addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
+                glm::vec3 center, glm::vec3 color, float pattern);
+  void addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern);
+  void addShadow(const engine::SceneObject& body);
+  void flush(Batch& batch);
+  const UiProgram& useUi(int mode);
+
   void drawUi(const engine::Scene& scene, glm::ivec2 pixels);
-  void quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture = 0);
-  void label(const std::string& text, float fontSize, glm::vec4 color, float x, float y, float w,
-             float h, float pixelHeight);
+  void drawButton(const engine::Button& button, glm::vec4 rect, float scale);
+  void drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 screen, float scale);
+  // A rounded panel: its shadow, then a face from `top` to `bottom` colour with a thin border.
+  void panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
+             float shadow, glm::vec4 border);
+  void emblem(glm::vec4 rect, float scale);
+  // True when the sprite is an icon (drawn, or told once as unknown). `outline`: the alpha of
+  // its dark outline, 0 for none.
+  bool icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline);
+  void iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline);
+  void quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture = 0, int mode = 0,
+            glm::vec4 uv = {0, 0, 1, 1});
+  void label(const engine::Label& l, glm::vec4 rect, float pixelHeight);
   void checkErrors();
 
   std::function<void(const std::string&)> report_;
   bool ready_ = false;
   bool errorTold_ = false;
-  WorldProgram world_;
-  UiProgram ui_;
-  Mesh box_, sphere_, cylinder_;
-  GLuint quadVao_ = 0, quadVbo_ = 0, white_ = 0;
+  WorldProgram world_[kWorldVariants];
+  SkyProgram sky_;
+  UiProgram ui_[kUiModes];
+  int uiMode_ = -1;  // the program in use while the widgets draw
+  UiShape shape_;
+  Batch batches_[kBatchKinds];
+  GLuint skyVao_ = 0;
+  GLuint quadVao_ = 0, white_ = 0, icons_ = 0, patterns_ = 0;
+  const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
+  glm::vec3 eyePosition_{0.f};
+  const engine::Button* pressed_ = nullptr;
+  std::set<std::string> unknownIconsTold_;
+  std::vector<const std::string*> labelsDrawn_;
+  Stats stats_;
   TextCache text_;
 };
 

@@ -23,6 +23,9 @@ TextCache::~TextCache() {
 
 bool TextCache::open(const std::string& fontPath) {
   path_ = fontPath;
+  boldPath_.clear();
+  if (size_t dot = fontPath.rfind(".ttf"); dot != std::string::npos && dot + 4 == fontPath.size())
+    boldPath_ = fontPath.substr(0, dot) + "-Bold.ttf";
   if (!ttfStarted_) {
     if (TTF_Init() != 0) {
       failed_ = true;
@@ -32,7 +35,7 @@ bool TextCache::open(const std::string& fontPath) {
     ttfStarted_ = true;
   }
   // Opened once here to find out now, not at the first label, whether the file is usable.
-  if (!font(32)) {
+  if (!font(32, Weight::Regular)) {
     failed_ = true;
     report_("cannot open the font " + path_ + " (" + TTF_GetError() +
             "); labels are not drawn (install fonts-dejavu-core)");
@@ -41,26 +44,30 @@ bool TextCache::open(const std::string& fontPath) {
   return true;
 }
 
-_TTF_Font* TextCache::font(int pixelSize) {
-  auto it = fonts_.find(pixelSize);
+_TTF_Font* TextCache::font(int pixelSize, Weight weight) {
+  auto key = std::make_pair(pixelSize, static_cast<int>(weight));
+  auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(path_.c_str(), pixelSize);
+  TTF_Font* f = nullptr;
+  if (weight == Weight::Bold && !boldPath_.empty()) f = TTF_OpenFont(boldPath_.c_str(), pixelSize);
+  if (!f) f = TTF_OpenFont(path_.c_str(), pixelSize);
   if (f) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
-  fonts_[pixelSize] = f;
+  fonts_[key] = f;
   return f;
 }
 
-const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize, int wrapWidth) {
+const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize, int wrapWidth,
+                                         Weight weight) {
   if (failed_ || text.empty()) return nullptr;
   pixelSize = std::clamp(pixelSize, 4, 256);
   wrapWidth = std::max(wrapWidth, 0);
-  auto key = std::make_tuple(text, pixelSize, wrapWidth);
-  if (auto it = textures_.find(key); it != textures_.end()) {
+  KeyView view{text, pixelSize, wrapWidth, static_cast<int>(weight)};
+  if (auto it = textures_.find(view); it != textures_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
   if (textures_.size() >= kMaxTextures) return nullptr;  // endFrame makes room again
-  TTF_Font* f = font(pixelSize);
+  TTF_Font* f = font(pixelSize, weight);
   SDL_Surface* rendered =
       f ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
                                          static_cast<Uint32>(wrapWidth))
@@ -91,7 +98,7 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
-  return &(textures_[key] = t);
+  return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
 }
 
 void TextCache::endFrame() {

@@ -8,7 +8,8 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
+#include <string_view>
+#include <utility>
 
 struct _TTF_Font;
 
@@ -19,6 +20,9 @@ extern const char* const kDefaultFontPath;
 
 class TextCache {
  public:
+  // The title face is the font's bold sibling (DejaVuSans-Bold beside DejaVuSans), or the regular
+  // one where there is none.
+  enum class Weight { Regular, Bold };
   struct Texture {
     GLuint id = 0;
     int width = 0, height = 0;
@@ -34,21 +38,42 @@ class TextCache {
   bool open(const std::string& fontPath);
   // White text (tinted when drawn) at `pixelSize`, wrapped at `wrapWidth` pixels (0: only at line
   // breaks) and centred line by line. Null for empty text or when it cannot be rendered.
-  const Texture* get(const std::string& text, int pixelSize, int wrapWidth);
+  const Texture* get(const std::string& text, int pixelSize, int wrapWidth,
+                     Weight weight = Weight::Regular);
   // Frees the textures no frame has used for a while (labels that count down make new ones).
   void endFrame();
 
  private:
-  _TTF_Font* font(int pixelSize);
+  _TTF_Font* font(int pixelSize, Weight weight);
+
+  // Looked up by a view of the text, so that drawing a known label copies nothing.
+  struct Key {
+    std::string text;
+    int size, wrap, weight;
+  };
+  struct KeyView {
+    std::string_view text;
+    int size, wrap, weight;
+  };
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.size != b.size) return a.size < b.size;
+      if (a.wrap != b.wrap) return a.wrap < b.wrap;
+      if (a.weight != b.weight) return a.weight < b.weight;
+      return std::string_view(a.text) < std::string_view(b.text);
+    }
+  };
 
   std::function<void(const std::string&)> report_;
-  std::string path_;
+  std::string path_, boldPath_;
   bool ttfStarted_ = false;
   bool failed_ = false;
   bool renderFailureTold_ = false;
   uint64_t frame_ = 0;
-  std::map<int, _TTF_Font*> fonts_;
-  std::map<std::tuple<std::string, int, int>, Texture> textures_;
+  std::map<std::pair<int, int>, _TTF_Font*> fonts_;  // by size and weight
+  std::map<Key, Texture, KeyLess> textures_;
 };
 
 }  // namespace platform

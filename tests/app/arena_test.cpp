@@ -389,25 +389,26 @@ TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
 
 TEST_P(MissionArena, ABodyThatIsNoKitChangesNothing) {
   const Arena& a = GetParam();
-  // The volume touches the floor from the start, and the cover it is walked against.
+  // The volume touches the floor from the start, and the pillar it is walked against (the
+  // dressing's first pillar stands in the open on every map).
   Played r = play("load " + a.scene +
                       "\n"
                       "frames 2\n"                              // 1
-                      "fps goto Level/Cover1\n"                 // 2
+                      "fps goto Dressing/Pillar1\n"             // 2
                       "frames 2\n"                              // 3
                       "field LevelManagerScript.healChances\n"  // 4
                       "sounds\n"                                // 5
                       "active Helthtriger.pickedhealth\n"       // 6
                       "fps kits\n"                              // 7
-                      "tree Level\n",                           // 8
+                      "tree Dressing\n",                        // 8
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 9u) << r.out << r.err;
-  EXPECT_EQ(r.lines[2], "ok") << "stopped by the cover's own body, at arm's length";
+  EXPECT_EQ(r.lines[2], "ok") << "stopped by the pillar's own body, at arm's length";
   EXPECT_EQ(r.lines[4], "0");
   EXPECT_EQ(r.lines[5], "none");
   EXPECT_EQ(r.lines[6], "false");
   EXPECT_EQ(splitOn(r.lines[7], ' ').size(), 5u) << r.lines[7];
-  EXPECT_THAT(splitOn(r.lines[8], ' '), Contains("Level/Cover1"));
+  EXPECT_THAT(splitOn(r.lines[8], ' '), Contains("Dressing/Pillar1"));
 }
 
 TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {

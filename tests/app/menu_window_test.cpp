@@ -3,6 +3,8 @@
 // the scene's layout puts them. Skipped without xvfb-run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -128,16 +130,26 @@ TEST_P(MenuWindow, IsNotBlankAndDrawsTheButtonsWhereTheLayoutPutsThem) {
                      static_cast<int>(c[1].get<float>() * 255 + 0.5f),
                      static_cast<int>(c[2].get<float>() * 255 + 0.5f)};
     const glm::vec4 px = rt.pixelRect(screen);
-    // Near the lower right corner: clear of a label's text and an icon's drawing.
-    const int x = static_cast<int>(px.x + 0.93f * px.z);
-    const int y = static_cast<int>(px.y + 0.1f * px.w);
-    const size_t row = static_cast<size_t>(size.height - 1 - y);  // rows top first
-    const size_t at = (row * image.width + static_cast<size_t>(x)) * 3;
-    ASSERT_LT(at + 2, image.pixels.size());
-    const Rgb got{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]};
-    EXPECT_NEAR(got.r, colour.r, 24) << path << " at " << x << "," << y;
-    EXPECT_NEAR(got.g, colour.g, 24) << path << " at " << x << "," << y;
-    EXPECT_NEAR(got.b, colour.b, 24) << path << " at " << x << "," << y;
+    // The button's sprite colour (its shaded face, or its icon) inside its rectangle.
+    auto faceShare = [&](float x0, float y0, float w, float h) {
+      size_t face = 0, all = 0;
+      for (int y = static_cast<int>(y0); y < static_cast<int>(y0 + h); y += 2)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x0 + w); x += 2) {
+          if (x < 0 || y < 0 || x >= size.width || y >= size.height) continue;
+          const size_t row = static_cast<size_t>(size.height - 1 - y);  // rows top first
+          const size_t at = (row * image.width + static_cast<size_t>(x)) * 3;
+          const Rgb got{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]};
+          ++all;
+          if (std::abs(got.r - colour.r) <= 60 && std::abs(got.g - colour.g) <= 60 &&
+              std::abs(got.b - colour.b) <= 60)
+            ++face;
+        }
+      return all ? static_cast<double>(face) / static_cast<double>(all) : 0.0;
+    };
+    // A square icon button is a dark round face with its icon in the sprite's colour.
+    const bool icon = (*button)["sprite"].get<std::string>().rfind("icon.", 0) == 0;
+    EXPECT_GT(faceShare(px.x, px.y, px.z, px.w), icon ? 0.03 : 0.3)
+        << path << " is not where its layout is";
   }
 }
 

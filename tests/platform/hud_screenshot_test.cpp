@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/platform/bounded_run.h"
+#include "tests/platform/window_run.h"
 #include "tests/platform/png_reader.h"
 
 namespace {

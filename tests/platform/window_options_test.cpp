@@ -13,13 +13,17 @@ TEST(WindowOptions, ReadInBothSpellingsWithTheirDefaults) {
   EXPECT_EQ(d->height, 720);
   EXPECT_EQ(d->frames, 0);
   EXPECT_EQ(d->screenshot, "");
-  std::optional<app::RunOptions> o = app::parseArguments(
-      {"--width=640", "--height", "360", "--frames", "30", "--screenshot=out.png"}, why);
+  EXPECT_EQ(d->benchFrames, 0);
+  std::optional<app::RunOptions> o =
+      app::parseArguments({"--width=640", "--height", "360", "--frames", "30",
+                           "--screenshot=out.png", "--bench-frames", "300"},
+                          why);
   ASSERT_TRUE(o) << why;
   EXPECT_EQ(o->width, 640);
   EXPECT_EQ(o->height, 360);
   EXPECT_EQ(o->frames, 30);
   EXPECT_EQ(o->screenshot, "out.png");
+  EXPECT_EQ(o->benchFrames, 300);
 }
 
 TEST(WindowOptions, BadOnesAreRefusedWithTheReason) {
@@ -35,6 +39,9 @@ TEST(WindowOptions, BadOnesAreRefusedWithTheReason) {
       {{"--frames", "0"}, "--frames needs a whole number above 0, not 0"},
       {{"--frames", "2.5"}, "--frames needs a whole number above 0, not 2.5"},
       {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--bench-frames", "0"}, "--bench-frames needs a whole number from 1 to 1048576, not 0"},
+      {{"--bench-frames", "ten"},
+       "--bench-frames needs a whole number from 1 to 1048576, not ten"},
   };
   for (const Bad& b : cases) {
     std::string why;

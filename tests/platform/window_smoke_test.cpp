@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/platform/bounded_run.h"
+#include "tests/platform/window_run.h"
 #include "tests/platform/png_reader.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform_test::onPath;
 using platform_test::Outcome;
 using platform_test::runBounded;
+namespace fs = std::filesystem;
 
 class WindowSmoke : public ::testing::TestWithParam<const char*> {
  protected:

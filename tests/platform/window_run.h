@@ -1,4 +1,5 @@
-// Runs the game's binary (under xvfb-run) with a time limit, for the window's tests.
+// Runs the game's binary (or any program) in a window under Xvfb, bounded in time, for the tests
+// that look at real frames.
 #pragma once
 
 #include <fcntl.h>
@@ -44,8 +45,9 @@ struct Outcome {
 };
 
 // Runs the command in a process group of its own, so that on a timeout Xvfb goes too.
+// `extraEnv` entries ("NAME=value") are added to the environment.
 inline Outcome runBounded(std::vector<std::string> args, const fs::path& dir,
-                          std::chrono::seconds limit) {
+                          std::chrono::seconds limit, const std::vector<std::string>& extraEnv = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
@@ -58,6 +60,7 @@ inline Outcome runBounded(std::vector<std::string> args, const fs::path& dir,
   // SDL unloads the X and EGL libraries at its end, and the leak checker can then no longer tell
   // their allocations from ours (nor be told to skip them); the unit tests check our own.
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  for (const std::string& e : extraEnv) env.push_back(e);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

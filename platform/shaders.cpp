@@ -1,0 +1,259 @@
+#include "platform/shaders.h"
+
+#include <cstring>
+
+namespace platform {
+
+const char* const kWorldVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform float uPatternMetres[6];
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vLocal;
+flat out vec3 vColor;
+flat out float vLayer;
+flat out float vPerMetre;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  vLocal = aPosition;
+  vColor = aColor.rgb;
+  int layer = clamp(int(aColor.a + 0.5), 0, 5);
+  vLayer = float(layer);
+  vPerMetre = 1.0 / uPatternMetres[layer];
+  gl_Position = uViewProj * world;
+}
+)";
+
+// One source, three programs: LIT (every shape, its pattern read from the texture array; layer 0
+// is plain), MEDKIT (a white box with a red cross on each face) and SHADOW (a soft dark disc).
+// Separate programs, not branches: a software renderer runs every branch of a shader for every
+// pixel.
+const char* const kWorldFragment = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec3 vLocal;
+flat in vec3 vColor;
+flat in float vLayer;
+flat in float vPerMetre;
+uniform vec3 uSun;
+uniform vec3 uSunColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uEye;
+uniform vec3 uFog;
+uniform float uFogDensity;
+uniform mediump sampler2DArray uPatterns;
+out vec4 fragColor;
+
+vec4 lit(vec3 albedo, vec3 n) {
+  float sun = max(dot(n, uSun), 0.0);
+  vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
+  vec3 c = albedo * (ambient + uSunColor * sun);
+  // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
+  // 1 - exp(-d / r) where it shows, without the exponential and the square root per pixel.
+  vec3 toEye = vWorld - uEye;
+  float d2 = dot(toEye, toEye) * uFogDensity * uFogDensity;
+  float fog = d2 / (d2 + 1.0);
+  return vec4(mix(c, uFog, fog), 1.0);
+}
+
+void main() {
+#if defined(SHADOW)
+  float r = length(vLocal.xz) * 2.0;
+  fragColor = vec4(0.0, 0.0, 0.0, (1.0 - smoothstep(0.0, 1.0, r)) * vColor.r);
+#elif defined(MEDKIT)
+  // On the unit box the face is the axis at its extreme.
+  vec3 a = abs(vLocal);
+  vec2 f = a.y >= max(a.x, a.z) ? vLocal.xz : (a.x >= a.z ? vLocal.zy : vLocal.xy);
+  vec2 q = abs(f);
+  float w = max(fwidth(f.x), fwidth(f.y));
+  float bar = min(max(q.x - 0.11, q.y - 0.33), max(q.x - 0.33, q.y - 0.11));
+  float cross = 1.0 - smoothstep(-w, w, bar);
+  float rim = smoothstep(0.44 - w, 0.44 + w, max(q.x, q.y));
+  vec3 albedo = mix(mix(vec3(0.93), vec3(0.86, 0.08, 0.08), cross), vec3(0.75), rim);
+  fragColor = lit(albedo, normalize(vNormal));
+#else
+  vec3 n = normalize(vNormal);
+  vec3 an = abs(n);
+  // The face's plane in world metres, so patterns run on across neighbouring shapes; planks
+  // (layer 3) lie level on walls.
+  vec2 uv = an.y > 0.6 ? vWorld.xz : (an.x > an.z ? vWorld.zy : vWorld.xy);
+  uv = (vLayer == 3.0 && an.y <= 0.6) ? uv.yx : uv;
+  float k = 2.0 * texture(uPatterns, vec3(uv * vPerMetre, vLayer)).r;
+  fragColor = lit(vColor * k, n);
+#endif
+}
+)";
+
+// The sky is a grid of cells over the screen, coloured at their corners: the gradient changes
+// slowly enough that the pixels only interpolate, which costs next to nothing.
+const char* const kSkyVertex = R"(#version 300 es
+uniform mat4 uInverseViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec3 vColor;
+const int kCells = 12;
+void main() {
+  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+  int cx = cell % kCells, cy = cell / kCells;
+  // Two triangles a cell: corners (0,0) (1,0) (0,1) and (0,1) (1,0) (1,1).
+  int dx = (corner == 1 || corner == 4 || corner == 5) ? 1 : 0;
+  int dy = (corner == 2 || corner == 3 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(float(cx + dx), float(cy + dy)) / float(kCells) * 2.0 - 1.0;
+  vec4 n = uInverseViewProj * vec4(p, -1.0, 1.0);
+  vec4 f = uInverseViewProj * vec4(p, 1.0, 1.0);
+  vec3 d = normalize(f.xyz / f.w - n.xyz / n.w);
+  float up = d.y;
+  vColor = up > 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : mix(uHorizon, uGround, min(-up * 4.0, 1.0));
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// A quad from four vertices without attributes: uQuad is x, y, width, height in pixels, uUv the
+// texture's left, top, right and bottom.
+const char* const kUiVertex = R"(#version 300 es
+uniform mat4 uProj;
+uniform vec4 uQuad;
+uniform vec4 uUv;
+out vec2 vUv;
+out vec2 vPixel;
+void main() {
+  vec2 k = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vPixel = uQuad.xy + k * uQuad.zw;
+  vUv = vec2(mix(uUv.x, uUv.z, k.x), mix(uUv.w, uUv.y, k.y));
+  gl_Position = uProj * vec4(vPixel, 0.0, 1.0);
+}
+)";
+
+// One source, four programs (MODE 0-3), for the reason the world's are apart:
+// 0: texture times colour; 1: a rounded rectangle (uRect, uRadius) filled with a vertical gradient
+// from uColor (top) to uColor2 (bottom) inside a border; 2: the soft shadow of such a rectangle,
+// blurred over uSoftness pixels; 3: an icon from the atlas, tinted, over its outline in uColor2.
+const char* const kUiFragment = R"(
+precision mediump float;
+in vec2 vUv;
+in vec2 vPixel;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec4 uColor2;
+uniform vec4 uRect;
+uniform float uRadius;
+uniform float uSoftness;
+uniform float uBorder;
+uniform vec4 uBorderColor;
+out vec4 fragColor;
+float box(vec2 p, vec2 extent, float r) {
+  vec2 d = abs(p) - extent + vec2(r);
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
+}
+void main() {
+#if MODE == 0
+  fragColor = uColor * texture(uTex, vUv);
+#elif MODE == 3
+  // The icon over its outline (uColor2, none when its alpha is 0).
+  vec2 k = texture(uTex, vUv).rg;
+  float o = k.g * uColor2.a * (1.0 - k.r);
+  float a = k.r + o;
+  vec3 c = (uColor.rgb * k.r + uColor2.rgb * o) / max(a, 0.001);
+  fragColor = vec4(c, uColor.a * a);
+#else
+  vec2 extent = uRect.zw * 0.5;
+  vec2 p = vPixel - (uRect.xy + extent);
+  float d = box(p, extent, uRadius);
+#if MODE == 2
+  fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness * 0.5, uSoftness, d)));
+#else
+  float inside = clamp(0.5 - d, 0.0, 1.0);
+  float t = clamp(0.5 - p.y / max(uRect.w, 1.0), 0.0, 1.0);  // 0 at the top
+  vec4 c = mix(uColor, uColor2, t);
+  c = mix(c, uBorderColor, clamp(d + uBorder + 0.5, 0.0, 1.0) * uBorderColor.a);
+  fragColor = vec4(c.rgb, c.a * inside);
+#endif
+#endif
+}
+)";
+
+WorldPattern patternNamed(const std::string& name) {
+  if (name.empty()) return WorldPattern::Plain;
+  if (name == "tiles") return WorldPattern::Tiles;
+  if (name == "concrete") return WorldPattern::Concrete;
+  if (name == "wood") return WorldPattern::Wood;
+  if (name == "metal") return WorldPattern::Metal;
+  if (name == "brick") return WorldPattern::Brick;
+  if (name == "medkit") return WorldPattern::Medkit;
+  return WorldPattern::Plain;
+}
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source, const char* defines, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  // The version line comes first, then the variant's defines, then the source.
+  const bool versioned = std::strncmp(source, "#version", 8) == 0;
+  const char* parts[3] = {versioned ? "" : "#version 300 es\n", defines ? defines : "", source};
+  glShaderSource(s, 3, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GLuint linkProgram(const char* vertex, const char* fragment, std::string& error,
+                   const char* defines) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex, nullptr, error);
+  if (!vs) return 0;
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, defines, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader program: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The renderer's GLSL ES 3.0 programs, and building them.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <string>
+
+namespace platform {
+
+// The world: instanced shapes lit per pixel by a sun and the sky, with surface patterns and fog.
+// Per instance: the model matrix (attributes 2-5), its normal matrix (6-8) and colour + pattern
+// number (9). Pattern numbers are the WorldPattern values. The fragment source has no version
+// line: it is built with "#define MEDKIT" or "#define SHADOW" for those programs.
+extern const char* const kWorldVertex;
+extern const char* const kWorldFragment;
+// The sky behind everything, at the far plane: kSkyVertices vertices without attributes.
+extern const char* const kSkyVertex;
+inline constexpr int kSkyVertices = 12 * 12 * 6;
+extern const char* const kSkyFragment;
+// The widgets: textured quads, rounded panels with their soft shadows, icons from the atlas. The
+// fragment source is built once per "#define MODE n", n from 0 to 3.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+enum class WorldPattern : int {
+  Plain = 0,
+  Tiles = 1,
+  Concrete = 2,
+  Wood = 3,
+  Metal = 4,
+  Brick = 5,
+  Medkit = 6,
+  Shadow = 7,  // a soft dark disc on the ground, blended
+};
+
+// The pattern named in a MeshShape; Plain for an empty or unknown name.
+WorldPattern patternNamed(const std::string& name);
+
+// Compiles and links a program, the fragment shader with `defines` (lines) before its source;
+// 0 with the reason in `error`. A source without a version line gets GLSL ES 3.0's.
+GLuint linkProgram(const char* vertex, const char* fragment, std::string& error,
+                   const char* defines = nullptr);
+
+}  // namespace platform

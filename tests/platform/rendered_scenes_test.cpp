@@ -1,0 +1,271 @@
+// Every scene of the catalogue drawn by the real renderer in a window under Xvfb: no frame is
+// blank, the crosshair and the enemies stand out from what is behind them, and the results panel
+// shows its title once. The checks run in a child of this program started under xvfb-run (the
+// window needs a display); with FPS_SHOTS_DIR set, the child also writes the screenshots of the
+// docs (scripts/screenshots.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/driver.h"
+#include "app/game.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "fps/enemy_agent.h"
+#include "fps/player_controller.h"
+#include "platform/gl_window.h"
+#include "platform/png.h"
+#include "platform/renderer.h"
+#include "tests/platform/window_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChild = "FPS_RENDER_CHILD";
+
+// ---- the parent: starts the checks under Xvfb --------------------------------------------------
+
+TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
+  if (std::getenv(kChild)) GTEST_SKIP() << "this is the child; it runs RenderedScene.*";
+  if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  std::string tmpl = (fs::temp_directory_path() / "fps-render-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  platform_test::Outcome r = platform_test::runBounded(
+      {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self, "--gtest_filter=RenderedScene.*"},
+      dir, std::chrono::seconds(480), {std::string(kChild) + "=1"});
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ]"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[  SKIPPED ]"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
+}
+
+// ---- the child: the checks -----------------------------------------------------------------------
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  glm::vec3 at(size_t i) const {
+    return glm::vec3(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]) / 255.f;
+  }
+  size_t pixels() const { return rgb.size() / 3; }
+};
+
+float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// What a thing adds to the frame: the pixels that change when it is hidden, and how far its
+// clearest tenth moves in luminance and in colour (0..1). The rest are its soft edges and
+// outline, which are meant to blend.
+struct Difference {
+  size_t pixels = 0;
+  float luminance = 0, colour = 0;
+};
+
+Difference compare(const Frame& with, const Frame& without) {
+  std::vector<float> lum, col;
+  for (size_t i = 0; i < with.pixels(); ++i) {
+    glm::vec3 a = with.at(i), b = without.at(i);
+    float dc = glm::length(a - b) / std::sqrt(3.f);
+    if (dc < 0.04f) continue;
+    lum.push_back(std::abs(luminance(a) - luminance(b)));
+    col.push_back(dc);
+  }
+  Difference d;
+  d.pixels = lum.size();
+  auto clearest = [](std::vector<float>& v) {
+    if (v.empty()) return 0.f;
+    auto at = v.begin() + static_cast<std::ptrdiff_t>(v.size() * 9 / 10);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+  };
+  d.luminance = clearest(lum);
+  d.colour = clearest(col);
+  return d;
+}
+
+class RenderedScene : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv(kChild)) return;
+    glm::ivec2 size{1280, 720};
+    if (const char* s = std::getenv("FPS_WINDOW_SIZE")) std::sscanf(s, "%dx%d", &size.x, &size.y);
+    std::string why;
+    window_ = platform::GlWindow::open({"render test", size.x, size.y}, why).release();
+    if (!window_) {
+      why_ = "no window: " + why;
+      return;
+    }
+    renderer_ = new platform::Renderer([](const std::string& line) { log_.push_back(line); });
+    if (!renderer_->init()) why_ = "no renderer: " + (log_.empty() ? "" : log_.back());
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv(kChild)) GTEST_SKIP() << "runs under Xvfb, started by RenderedScenes";
+    ASSERT_TRUE(window_ && renderer_) << why_;
+  }
+
+  // A fresh game on an in-memory store, at level 1 of the scene's mode, `frames` frames in.
+  void start(const std::string& scene, int frames = 30) {
+    driver_.reset();
+    game_ = std::make_unique<app::Game>(app::GameOptions{1.0 / 60.0, ":memory:", "", 1});
+    driver_ = std::make_unique<app::Driver>(game_->engine());
+    const std::string mode = scene == "GamePlay 1" ? "1" : scene == "GamePlay 2" ? "2" : "0";
+    for (const std::string& line : {"set Mode " + mode, std::string("set Level 1"),
+                                    "load " + scene, "frames " + std::to_string(frames)})
+      ASSERT_EQ(driver_->execute(line), "ok") << line;
+  }
+  std::string run(const std::string& line) { return driver_->execute(line).value_or(""); }
+
+  Frame draw() {
+    glm::ivec2 px = window_->pixelSize();
+    game_->engine().screen() = {px.x, px.y};
+    renderer_->render(game_->engine(), px);
+    Frame f;
+    f.width = px.x;
+    f.height = px.y;
+    f.rgb = renderer_->readPixels(px);
+    window_->swap();
+    return f;
+  }
+
+  void shoot(const Frame& f, const std::string& name) {
+    const char* dir = std::getenv("FPS_SHOTS_DIR");
+    if (!dir) return;
+    std::string why;
+    std::string path = (fs::path(dir) / (name + "-" + std::to_string(f.width) + "x" +
+                                         std::to_string(f.height) + ".png"))
+                           .string();
+    EXPECT_TRUE(platform::writePng(path, f.rgb.data(), f.width, f.height, 3, why)) << why;
+  }
+
+  bool isMission() const {
+    return !game_->engine().scene()->findAll<fps::PlayerController>().empty();
+  }
+
+  static platform::GlWindow* window_;
+  static platform::Renderer* renderer_;
+  static std::vector<std::string> log_;
+  static std::string why_;
+  std::unique_ptr<app::Game> game_;
+  std::unique_ptr<app::Driver> driver_;
+};
+
+platform::GlWindow* RenderedScene::window_ = nullptr;
+platform::Renderer* RenderedScene::renderer_ = nullptr;
+std::vector<std::string> RenderedScene::log_;
+std::string RenderedScene::why_;
+
+TEST_F(RenderedScene, NoSceneOfTheCatalogueIsBlank) {
+  app::Game probe(app::GameOptions{1.0 / 60.0, ":memory:", "", 1});
+  const std::vector<std::string> scenes = probe.engine().sceneNames();
+  ASSERT_FALSE(scenes.empty());
+  for (const std::string& name : scenes) {
+    SCOPED_TRACE(name);
+    start(name);
+    Frame f = draw();
+    ASSERT_EQ(f.pixels(), static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+    // Spread of luminance, and enough colours that it is a picture, not a fill.
+    double sum = 0, sq = 0;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < f.pixels(); i += 7) {
+      float l = luminance(f.at(i));
+      sum += l;
+      sq += l * l;
+      colours.insert((f.rgb[i * 3] >> 3) << 10 | (f.rgb[i * 3 + 1] >> 3) << 5 | f.rgb[i * 3 + 2] >> 3);
+    }
+    double n = static_cast<double>((f.pixels() + 6) / 7);
+    double spread = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
+    EXPECT_GT(spread, 0.04) << "nearly one flat tone";
+    EXPECT_GE(colours.size(), 24u) << "too few colours for a drawn screen";
+    EXPECT_GT(renderer_->stats().widgets, 0) << "no widget drawn";
+    std::string shot = name;
+    std::replace(shot.begin(), shot.end(), ' ', '_');
+    shoot(f, "scene-" + shot);
+  }
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// The crosshair and the enemies, each compared with the same frame drawn without them.
+TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
+  for (const char* name : {"GamePlay", "GamePlay 1", "GamePlay 2"}) {
+    SCOPED_TRACE(name);
+    start(name, 90);
+    ASSERT_TRUE(isMission());
+    Frame full = draw();
+    shoot(full, std::string("mission-") + (name[8] ? name + 9 : "0"));
+
+    engine::Scene& scene = *game_->engine().scene();
+    // The HUD's crosshair: four thin strokes and a dot ("Cross..."), not a box over the target.
+    std::vector<engine::SceneObject*> strokes;
+    scene.forEachObject([&](engine::SceneObject& o) {
+      if (o.name().rfind("Cross", 0) == 0 && o.activeInHierarchy()) strokes.push_back(&o);
+    });
+    ASSERT_FALSE(strokes.empty()) << "no crosshair on the HUD";
+    for (engine::SceneObject* o : strokes) o->setActive(false);
+    Frame noReticle = draw();
+    for (engine::SceneObject* o : strokes) o->setActive(true);
+    Difference cross = compare(full, noReticle);
+    EXPECT_GT(cross.pixels, 60u) << "the crosshair is too small to aim with";
+    EXPECT_GT(cross.luminance, 0.33f) << "the crosshair does not stand out from the view";
+
+    std::vector<fps::EnemyAgent*> enemies = scene.findAll<fps::EnemyAgent>();
+    ASSERT_FALSE(enemies.empty());
+    for (fps::EnemyAgent* e : enemies) e->object().setActive(false);
+    Frame noEnemies = draw();
+    Difference seen = compare(full, noEnemies);
+    EXPECT_GT(seen.pixels, 200u) << "no enemy in view at the start";
+    EXPECT_GT(seen.colour, 0.17f) << "the enemies melt into their background";
+  }
+}
+
+TEST_F(RenderedScene, TheResultsPanelShowsItsTitleOnceAndStarsAsIcons) {
+  start("GamePlay");
+  if (std::getenv("FPS_SHOTS_DIR")) {
+    // A close look for the docs: the first kill walks the player up to an enemy.
+    run("fps kill ragdoll");
+    run("frames 20");
+    shoot(draw(), "close");
+  }
+  for (int i = 0; i < 40 && run("field EnemySpawnScript.enemyCount") != "0"; ++i)
+    if (run("fps kill ragdoll") != "ok") {
+      ASSERT_EQ(run("fps kill plain"), "ok");
+    }
+  ASSERT_EQ(run("field EnemySpawnScript.enemyCount"), "0");
+  ASSERT_EQ(run("seconds 2.5"), "ok");
+  ASSERT_EQ(run("gets GameOver"), "LevelComplete");
+  Frame f = draw();
+  shoot(f, "results");
+  EXPECT_EQ(renderer_->labelDraws("Level Complete"), 1);
+  EXPECT_EQ(renderer_->labelDraws("* * *"), 0) << "stars are icons, not text";
+  // The stars are gold: many warm, bright pixels in the panel's upper half.
+  size_t gold = 0;
+  for (size_t i = 0; i < f.pixels(); ++i) {
+    glm::vec3 c = f.at(i);
+    if (c.r > 0.8f && c.g > 0.55f && c.b < 0.35f) ++gold;
+  }
+  EXPECT_GT(gold, 300u);
+
+  start("GamePlay");
+  ASSERT_EQ(run("fps hurt 100000"), "ok");
+  ASSERT_EQ(run("seconds 4"), "ok");
+  ASSERT_EQ(run("gets GameOver"), "LevelFailed");
+  draw();
+  EXPECT_EQ(renderer_->labelDraws("Level Failed"), 1);
+}
+
+}  // namespace
