@@ -25,6 +25,7 @@ class ThrowingStore : public engine::SaveStore {
   void setString(const std::string& key, const std::string& v) override {
     values_.setString(key, v);
   }
+  engine::StoredValues values() const override { return values_.values(); }
   void commit() override {
     ++commits;
     throw std::runtime_error("the disk went away");
