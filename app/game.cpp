@@ -57,6 +57,8 @@ void Game::storeLog(const std::string& line) {
 
 std::optional<int> Game::loadStartScene(const std::string& name, std::ostream& err) {
   engine::Engine& e = *engine_;
+  // The player hears of an unsaved or set-aside store before playing, not only in the log.
+  if (std::string notice = store_->notice(); !notice.empty()) err << "fps-game: " << notice << '\n';
   if (!e.hasScene(name)) {
     std::vector<std::string> names = e.sceneNames();
     err << "fps-game: no scene named " << name

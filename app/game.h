@@ -38,8 +38,9 @@ class Game {
   // One message per scene file that was refused.
   const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
   const std::string& storePath() const { return storePath_; }  // ":memory:" for none
-  // Loads the first scene at once. An exit code when it cannot be: 2 for a name that is no scene
-  // (the known ones are listed on `err`), 1 for a scene that could not be built.
+  // Loads the first scene at once, after writing the store's notice (SaveStore::notice) to `err`.
+  // An exit code when it cannot be: 2 for a name that is no scene (the known ones are listed on
+  // `err`), 1 for a scene that could not be built.
   std::optional<int> loadStartScene(const std::string& name, std::ostream& err);
   // Makes this frame's store writes durable (the engine also does it at each frame's end).
   void commit();

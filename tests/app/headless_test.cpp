@@ -206,6 +206,7 @@ TEST_F(BinaryTest, BadCommandLinesEndWithTwoAndTheUsage) {
       {"--headless", "--frobnicate"},
       {"--headless", "--seed", "x"},
       {"--headless", "--script", (fs::temp_directory_path() / "no-such-script.txt").string()},
+      {"--headless", "--script", fs::temp_directory_path().string()},
   };
   for (const auto& args : cases) {
     Outcome o = run(args);
@@ -213,6 +214,9 @@ TEST_F(BinaryTest, BadCommandLinesEndWithTwoAndTheUsage) {
     EXPECT_NE(o.err.find(app::kUsage), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
+  Outcome folder = run({"--headless", "--script", dir_.string()});
+  EXPECT_NE(folder.err.find(dir_.string() + " is a folder, not a file"), std::string::npos)
+      << folder.err;
   Outcome unknown = run(headless({"--scene", "Nowhere"}));
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("no scene named Nowhere (scenes: MainMenu, Splash)"),
@@ -234,6 +238,20 @@ TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "Splash\n");
   EXPECT_NE(o.err.find("starting the headless runner"), std::string::npos) << o.err;
+}
+
+TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
+  const std::string stores[] = {"/dev/null", dir_.string()};
+  for (const std::string& store : stores) {
+    Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "ok\n5\n");
+    EXPECT_NE(o.err.find("fps-game: Progress will not be saved: " + store + " is not a save file"),
+              std::string::npos)
+        << o.err;
+  }
+  EXPECT_FALSE(fs::exists("/dev/null-journal"));
+  EXPECT_FALSE(fs::exists("/dev/null-wal"));
 }
 
 TEST_F(BinaryTest, AStoreFileKeepsWhatTheLastRunSet) {
