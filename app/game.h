@@ -25,6 +25,9 @@ struct GameOptions {
   uint32_t seed = 1;      // so that runs repeat
 };
 
+// The store file the options name: the given one, ":memory:", or the player's own save file.
+std::string storePathFor(const GameOptions& options);
+
 class Game {
  public:
   // Registers the game's types, makes the engine, installs physics, opens the store, seeds the

@@ -19,6 +19,8 @@ struct RunOptions {
   int width = 1280, height = 720;  // points
   int frames = 0;                  // above 0: run that many frames, then end
   std::string screenshot;          // a PNG of the last frame, written at the end
+  // The progress file to write or read instead of playing (one of them at most).
+  std::string exportProgress, importProgress;
   GameOptions game;
 };
 
