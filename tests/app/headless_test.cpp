@@ -254,6 +254,27 @@ TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
   EXPECT_FALSE(fs::exists("/dev/null-wal"));
 }
 
+TEST_F(BinaryTest, ProgressMovesThroughAFileBetweenStores) {
+  const std::string from = (dir_ / "from.db").string(), to = (dir_ / "to.db").string();
+  const std::string file = (dir_ / "progress.json").string();
+  run({"--headless", "--scenes", scenes(), "--store", from}, "set TotalEarning 900\nsets GameOver LevelFailed\n");
+  Outcome exported = run({"--store", from, "--export-progress", file});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.out, "exported 2 values to " + file + "\n");
+  Outcome imported = run({"--store=" + to, "--import-progress=" + file});
+  EXPECT_EQ(imported.code, 0) << imported.err;
+  Outcome read = run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
+  EXPECT_EQ(read.out, "900\nLevelFailed\n");
+
+  writeFile(file, "{ broken");
+  Outcome refused = run({"--store", to, "--import-progress", file});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("bad JSON"), std::string::npos) << refused.err;
+  Outcome both = run({"--export-progress", file, "--import-progress", file});
+  EXPECT_EQ(both.code, 2);
+  EXPECT_NE(both.err.find("cannot be given together"), std::string::npos) << both.err;
+}
+
 TEST_F(BinaryTest, AStoreFileKeepsWhatTheLastRunSet) {
   std::string store = (dir_ / "save.db").string();
   std::vector<std::string> args = {"--headless", "--scenes", scenes(), "--store", store};
