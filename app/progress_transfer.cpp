@@ -68,8 +68,10 @@ int exportProgress(const std::string& storePath, const std::string& file, std::o
   std::error_code ec;
   if (storePath == ":memory:") return refuse("an in-memory store holds no progress");
   if (!fs::exists(fs::symlink_status(storePath, ec))) return refuse("there is no store there");
+  if (!fs::is_regular_file(storePath, ec)) return refuse("it is not a store file");
+  // A store that cannot be written can still be exported; what is wrong with it is said.
   auto store = openStore(storePath, err);
-  if (!store->notice().empty()) return refuse(store->notice());
+  if (!store->notice().empty()) err << "fps-game: " << store->notice() << '\n';
   std::string text, why;
   if (!formatProgress(store->values(), text, why)) return refuse(why);
   if (fs::is_directory(file, ec)) return refuse("it is a folder");

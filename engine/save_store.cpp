@@ -285,17 +285,6 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
     std::string problem = layoutProblem(db, rc);
     if (rc != SQLITE_OK) return fail(rc, "reading its layout");
     if (!problem.empty()) return reject(std::move(problem));
-    // A write that is rolled back at once: a folder that refuses the journal shows up here, not
-    // at the first commit of a game in progress.
-    rc = sqlite3_exec(db,
-                      ("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
-                       "; ROLLBACK")
-                          .c_str(),
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return fail(rc, "writing to it");
-    }
   }
 
   // Only now that the file is known to be ours (or empty) may anything be written to it.
@@ -305,6 +294,24 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   // With WAL, NORMAL keeps every committed frame through a killed process and never keeps half
   // a frame, without syncing the disk every frame; a power cut may only lose the latest frames.
   const char* sync = "PRAGMA synchronous = NORMAL";
+  // A write that is rolled back at once: a folder that refuses the journal, or a journal this
+  // user may not write, shows up here rather than at the first commit of a game in progress.
+  // Another writer busy with the file says nothing about that, so it does not count.
+  if (!empty) {
+    rc = sqlite3_exec(db,
+                      ("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                       "; ROLLBACK")
+                          .c_str(),
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (classify(rc) != Problem::kUnavailable) {
+        failure = {classify(rc), "writing to it: " + message};
+        return nullptr;
+      }
+    }
+  }
   if (mode != "wal") {
     log("SaveStore: " + path + " cannot use WAL here (journal mode " + mode +
         "); using a rollback journal with full sync");
@@ -594,22 +601,22 @@ void SqliteStore::readUnwritable(const std::string& reason) {
   Failure failure;
   MemoryStore values;
   const Log quiet = [](const std::string&) {};
-  std::string detail;
+  std::string line;
   if (copied && connect(copy, quiet, values, failure)) {
     cache_ = std::move(values);
-    detail = "playing with its " + std::to_string(cache_.values().size()) + " values";
+    line = "can be read but not written (" + reason + "); playing with its " +
+           std::to_string(cache_.values().size()) + " values";
   } else if (copied && failure.problem == Problem::kDamaged) {
     const save_detail::Salvage kept = save_detail::salvage(copy);
     for (const auto& [key, value] : kept.values) put(key, value);
-    detail = "it is damaged too (" + failure.reason + "); playing with the " +
-             std::to_string(kept.values.size()) + " values that could still be read";
+    line = "can be read but not written (" + reason + ") and is damaged (" + failure.reason +
+           "); playing with the " + std::to_string(kept.values.size()) +
+           " values that could still be read";
   } else {
-    detail = "and cannot be read either (" + (copied ? failure.reason : why) + ")";
+    line = "cannot be written (" + reason + ") nor read (" + (copied ? failure.reason : why) + ")";
   }
   if (!copyDir.empty()) fs::remove_all(copyDir, ec);
-  tell("SaveStore: " + path_ + " can be read but not written (" + reason + "); " + detail +
-           "; left it untouched. " + kNotSaved + ".",
-       notSaved);
+  tell("SaveStore: " + path_ + " " + line + "; left it untouched. " + kNotSaved + ".", notSaved);
 }
 
 int32_t SqliteStore::getInt(const std::string& key) const {
@@ -687,8 +694,11 @@ bool SqliteStore::replaceAll(const StoredValues& values, std::string& error) {
   Pending all(values.begin(), values.end());
   sqlite3* db = conn_->db.get();
   // The delete joins the frame's transaction: either the old values or the new ones, whole.
-  if (run(conn_->begin.get(), error) != SQLITE_DONE) return false;
   std::string message;
+  if (run(conn_->begin.get(), message) != SQLITE_DONE) {
+    error = "starting the transaction: " + message;
+    return false;
+  }
   if (sqlite3_exec(db, "DELETE FROM save_values", nullptr, nullptr, nullptr) != SQLITE_OK) {
     error = std::string("clearing it: ") + sqlite3_errmsg(db);
     run(conn_->rollback.get(), message);

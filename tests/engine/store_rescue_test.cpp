@@ -256,3 +256,29 @@ TEST(StorePathTest, APathThatIsNoFileIsRefusedAndNothingAppearsBesideIt) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(StoreBusyTest, AnotherWriterBusyAtOpeningIsNoReasonToStopSaving) {
+  store_test::TempDir dir;
+  const std::string path = dir.file("save.db");
+  store_test::makeStore(path, 1);
+  store_test::LogSink log;
+  std::unique_ptr<SqliteStore> store;
+  {
+    store_test::RawDb other(path);
+    other.exec("BEGIN IMMEDIATE");
+    store = SqliteStore::open(path, log.fn());
+  }
+  EXPECT_TRUE(store->saving());
+  EXPECT_EQ(store->notice(), "");
+  EXPECT_EQ(store->getString("key0"), std::string(200, 'a'));
+  store->setInt("Coins", 4);
+  store->commit();
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  EXPECT_EQ(SqliteStore::open(path, nullptr)->getInt("Coins"), 4);
+}
+
+}  // namespace
+}  // namespace engine
