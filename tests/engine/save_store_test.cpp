@@ -242,40 +242,26 @@ TEST_F(SqliteStoreTest, WritesReachTheFileAtCommitOrClose) {
 TEST_F(SqliteStoreTest, AKilledGameKeepsWholeFramesOnly) {
   int32_t previous = 0;
   for (int round = 0; round < 8; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ChildGuard child;
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
-      close(ready[0]);
-      auto store = SqliteStore::open(path_, [](const std::string& line) {
-        std::fprintf(stderr, "child: %s\n", line.c_str());
-      });
-      int32_t frame = store->getInt("A");
-      bool told = false;
-      // Bounded only in case the parent is gone; it kills this process long before.
-      const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::chrono::steady_clock::now() < stop) {
-        ++frame;
-        store->setInt("A", frame);
-        store->setInt("B", frame);
-        store->commit();
-        if (!told) told = write(ready[1], "x", 1) == 1;
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const ssize_t got = read(ready[0], &byte, 1);  // the child has committed a frame
-    close(ready[0]);
-    ASSERT_EQ(got, 1) << "round " << round;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 + 5 * round));
-    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-    child.pid = -1;
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+    std::string why;
+    const bool killed = killWhilePlaying(
+        [this](int ready) {
+          auto store = SqliteStore::open(path_, [](const std::string& line) {
+            std::fprintf(stderr, "child: %s\n", line.c_str());
+          });
+          int32_t frame = store->getInt("A");
+          bool told = false;
+          // Bounded only in case the parent is gone; it kills this process long before.
+          const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (std::chrono::steady_clock::now() < stop) {
+            ++frame;
+            store->setInt("A", frame);
+            store->setInt("B", frame);
+            store->commit();
+            if (!told) told = write(ready, "x", 1) == 1;
+          }
+        },
+        std::chrono::milliseconds(10 + 5 * round), why);
+    ASSERT_TRUE(killed) << "round " << round << ": " << why;
 
     auto store = open();
     const int32_t a = store->getInt("A");

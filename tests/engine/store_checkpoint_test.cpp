@@ -41,21 +41,11 @@ TEST(StoreCheckpoint, CommitsNeverFoldTheJournalACheckpointDoes) {
   EXPECT_EQ(SqliteStore::open(path, nullptr)->getInt("Frame"), 1501);
 }
 
-class CountingStore : public SaveStore {
+class CountingStore : public ForwardingStore {
  public:
-  int32_t getInt(const std::string& key) const override { return values_.getInt(key); }
-  void setInt(const std::string& key, int32_t v) override { values_.setInt(key, v); }
-  std::string getString(const std::string& key) const override { return values_.getString(key); }
-  void setString(const std::string& key, const std::string& v) override {
-    values_.setString(key, v);
-  }
-  StoredValues values() const override { return values_.values(); }
   void commit() override { events += "c"; }
   void checkpoint() override { events += "K"; }
   std::string events;
-
- private:
-  MemoryStore values_;
 };
 
 TEST(StoreCheckpoint, TheEngineCheckpointsAtSceneChangesAfterTheCommitAndNotInFrames) {

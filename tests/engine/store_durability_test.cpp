@@ -98,26 +98,10 @@ TEST(StoreDurability, KilledAtRandomMomentsTheStoreKeepsWholePurchasesAndSettles
   int32_t lastEnded = 0;
   int stores = 1;
   for (int round = 0; round < total; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ChildGuard child;
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
-      close(ready[0]);
-      playUntilKilled(path, ready[1]);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const ssize_t got = read(ready[0], &byte, 1);
-    close(ready[0]);
-    ASSERT_EQ(got, 1) << "round " << round << ": the game did not get going";
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-    child.pid = -1;
-    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the game ended by itself";
+    std::string why;
+    ASSERT_TRUE(killWhilePlaying([&path](int ready) { playUntilKilled(path, ready); },
+                                 std::chrono::microseconds(random() % 3000), why))
+        << "round " << round << ": " << why;
 
     SCOPED_TRACE("round " + std::to_string(round) + ", store " + std::to_string(stores));
     ASSERT_EQ(integrity(path), "ok");

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -118,6 +121,62 @@ struct ChildGuard {
     }
   }
   pid_t pid = -1;
+};
+
+// Runs `play` in a child process; `play` writes a byte to the descriptor it is given once the
+// game is going, and never returns. The child is killed with SIGKILL `after` that byte. False,
+// with the reason, when it did not get going or ended by itself.
+inline bool killWhilePlaying(const std::function<void(int ready)>& play,
+                             std::chrono::microseconds after, std::string& why) {
+  int ready[2];
+  if (pipe(ready) != 0) {
+    why = "no pipe";
+    return false;
+  }
+  ChildGuard child;
+  child.pid = fork();
+  if (child.pid < 0) {
+    why = "no fork";
+    return false;
+  }
+  if (child.pid == 0) {
+    close(ready[0]);
+    play(ready[1]);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const ssize_t got = read(ready[0], &byte, 1);
+  close(ready[0]);
+  if (got != 1) {
+    why = "the game did not get going";
+    return false;
+  }
+  std::this_thread::sleep_for(after);
+  kill(child.pid, SIGKILL);
+  int status = 0;
+  const bool reaped = waitpid(child.pid, &status, 0) == child.pid;
+  child.pid = -1;
+  if (!reaped || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+    why = "the game ended by itself";
+    return false;
+  }
+  return true;
+}
+
+// A store of the game's values in memory whose commit and checkpoint a test shapes.
+class ForwardingStore : public SaveStore {
+ public:
+  int32_t getInt(const std::string& key) const override { return values_.getInt(key); }
+  void setInt(const std::string& key, int32_t v) override { values_.setInt(key, v); }
+  std::string getString(const std::string& key) const override { return values_.getString(key); }
+  void setString(const std::string& key, const std::string& v) override {
+    values_.setString(key, v);
+  }
+  StoredValues values() const override { return values_.values(); }
+
+ private:
+  MemoryStore values_;
 };
 
 inline void makeStore(const std::string& path, int keys) {
