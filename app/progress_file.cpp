@@ -86,7 +86,8 @@ bool withinLimits(const std::string& key, const engine::StoredValue& value, std:
           std::to_string(kProgressMaxKeyBytes) + ")";
     return false;
   }
-  if (const std::string* t = std::get_if<std::string>(&value); t && t->size() > kProgressMaxTextBytes) {
+  if (const std::string* t = std::get_if<std::string>(&value);
+      t && t->size() > kProgressMaxTextBytes) {
     why = "the text of key " + shown(key) + " is " + std::to_string(t->size()) +
           " bytes long (at most " + std::to_string(kProgressMaxTextBytes) + ")";
     return false;

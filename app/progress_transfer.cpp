@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <system_error>
 
 #include "app/progress_file.h"
@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::unique_ptr<engine::SqliteStore> openStore(const std::string& path, std::ostream& err) {
-  return engine::SqliteStore::open(path,
-                                   [&err](const std::string& line) { err << "fps-game: " << line << '\n'; });
+  return engine::SqliteStore::open(
+      path, [&err](const std::string& line) { err << "fps-game: " << line << '\n'; });
 }
 
 bool readProgressFile(const std::string& file, std::string& text, std::string& why) {
@@ -61,8 +61,8 @@ std::string freeName(const std::string& base) {
 int exportProgress(const std::string& storePath, const std::string& file, std::ostream& out,
                    std::ostream& err) {
   auto refuse = [&](const std::string& why) {
-    err << "fps-game: cannot export the progress of " << storePath << " to " << file << ": "
-        << why << '\n';
+    err << "fps-game: cannot export the progress of " << storePath << " to " << file << ": " << why
+        << '\n';
     return 1;
   };
   std::error_code ec;

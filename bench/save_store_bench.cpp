@@ -86,8 +86,9 @@ BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 constexpr int kFrames = 20000;
 constexpr int kWrites = 10;
-const std::string kKeys[kWrites] = {"TotalEarning", "Earning", "Level", "Mode", "Weapon",
-                                    "texture", "Weapon2", "Weapon3", "UnlockedLevel1", "RateUs"};
+const std::string kKeys[kWrites] = {"TotalEarning",   "Earning", "Level",   "Mode",
+                                    "Weapon",         "texture", "Weapon2", "Weapon3",
+                                    "UnlockedLevel1", "RateUs"};
 
 // Raw SQLite set up as the store is (WAL, NORMAL sync), with a prepared upsert.
 class RawStore {
@@ -96,8 +97,9 @@ class RawStore {
     sqlite3_open(path.c_str(), &db_);
     exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
     if (!autoCheckpoint) exec("PRAGMA wal_autocheckpoint = 0");
-    exec("CREATE TABLE IF NOT EXISTS save_values (key TEXT PRIMARY KEY NOT NULL, kind INTEGER, "
-         "int_value INTEGER, text_value TEXT) WITHOUT ROWID");
+    exec(
+        "CREATE TABLE IF NOT EXISTS save_values (key TEXT PRIMARY KEY NOT NULL, kind INTEGER, "
+        "int_value INTEGER, text_value TEXT) WITHOUT ROWID");
     sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO save_values VALUES (?1, 1, ?2, NULL)", -1,
                        &upsert_, nullptr);
   }
@@ -115,7 +117,9 @@ class RawStore {
     }
     exec("COMMIT");
   }
-  void checkpoint() { sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+  void checkpoint() {
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
 
  private:
   void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
@@ -132,16 +136,17 @@ void distribution(benchmark::State& state, Frame frame) {
     for (int32_t f = 1; f <= kFrames; ++f) {
       const auto start = std::chrono::steady_clock::now();
       frame(f);
-      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                       .count());
+      us.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count());
     }
   }
   std::sort(us.begin(), us.end());
   state.counters["median_us"] = us[us.size() / 2];
   state.counters["p999_us"] = us[us.size() * 999 / 1000];
   state.counters["max_us"] = us.back();
-  state.counters["over_1ms"] = static_cast<double>(
-      us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
+  state.counters["over_1ms"] =
+      static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
 }
 
 void BM_FrameCommit10(benchmark::State& state) {

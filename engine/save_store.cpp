@@ -298,11 +298,11 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   // user may not write, shows up here rather than at the first commit of a game in progress.
   // Another writer busy with the file says nothing about that, so it does not count.
   if (!empty) {
-    rc = sqlite3_exec(db,
-                      ("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
-                       "; ROLLBACK")
-                          .c_str(),
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db,
+        ("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; ROLLBACK")
+            .c_str(),
+        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       const std::string message = sqlite3_errmsg(db);
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -357,12 +357,18 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
 
 std::string kindOf(const fs::file_status& status) {
   switch (status.type()) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::character: return "a character device";
-    case fs::file_type::block: return "a block device";
-    case fs::file_type::fifo: return "a pipe";
-    case fs::file_type::socket: return "a socket";
-    default: return "not a regular file";
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
   }
 }
 
@@ -488,8 +494,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, LogFn lo
   // A device or a folder is no store file; SQLite would put its journal beside it.
   if (const fs::file_status target = fs::status(path, ec);
       fs::exists(target) && !fs::is_regular_file(target)) {
-    s.tell("SaveStore: " + path + " is " + kindOf(target) + ", not a save file; left it untouched. " +
-               kNotSaved + ".",
+    s.tell("SaveStore: " + path + " is " + kindOf(target) +
+               ", not a save file; left it untouched. " + kNotSaved + ".",
            notSaved + path + " is not a save file.");
     return store;
   }
@@ -557,12 +563,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, LogFn lo
   }
   for (const auto& [key, value] : kept.values) s.put(key, value);
   s.commit();
-  const std::string lost =
-      kept.unreadablePages > 0
-          ? "about " + std::to_string(kept.lostValues + kept.lostOnUnreadablePages) + " lost (on " +
-                std::to_string(kept.unreadablePages) + " unreadable page" +
-                (kept.unreadablePages == 1 ? ")" : "s)")
-          : std::to_string(kept.lostValues) + " lost";
+  const std::string lost = kept.unreadablePages > 0
+                               ? "about " +
+                                     std::to_string(kept.lostValues + kept.lostOnUnreadablePages) +
+                                     " lost (on " + std::to_string(kept.unreadablePages) +
+                                     " unreadable page" + (kept.unreadablePages == 1 ? ")" : "s)")
+                               : std::to_string(kept.lostValues) + " lost";
   s.tell("SaveStore: " + path + " is damaged (" + failure.reason + "); moved it to " + aside.path +
              " and started a fresh store with the values that could still be read: " +
              std::to_string(kept.values.size()) + " saved, " + lost,

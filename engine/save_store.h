@@ -99,7 +99,7 @@ class SqliteStore final : public SaveStore {
   std::unique_ptr<save_detail::Connection> conn_;  // null when the session is memory-only
   MemoryStore cache_;
   std::unordered_map<std::string, StoredValue> pending_;  // since commit
-  int failedCommits_ = 0;  // in a row, so a full disk logs once rather than every frame
+  int failedCommits_ = 0;          // in a row, so a full disk logs once rather than every frame
   bool checkpointFailed_ = false;  // logged once until one works again
   std::string notice_;
 };

@@ -64,7 +64,9 @@ class File {
  public:
   explicit File(std::string bytes) : bytes_(std::move(bytes)) {}
   size_t size() const { return bytes_.size(); }
-  uint8_t byte(size_t at) const { return at < bytes_.size() ? static_cast<uint8_t>(bytes_[at]) : 0; }
+  uint8_t byte(size_t at) const {
+    return at < bytes_.size() ? static_cast<uint8_t>(bytes_[at]) : 0;
+  }
   uint32_t be(size_t at, int n) const {
     uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | byte(at + static_cast<size_t>(i));
@@ -118,7 +120,8 @@ std::set<size_t> freePages(const File& f, const Layout& l) {
     if (!free.insert(trunk).second) break;  // a loop in a damaged list
     const size_t base = (trunk - 1) * l.pageSize;
     const size_t n = f.be(base + 4, 4);
-    for (size_t i = 0; i < n && 8 + 4 * i + 4 <= l.usable; ++i) free.insert(f.be(base + 8 + 4 * i, 4));
+    for (size_t i = 0; i < n && 8 + 4 * i + 4 <= l.usable; ++i)
+      free.insert(f.be(base + 8 + 4 * i, 4));
     trunk = f.be(base, 4);
   }
   return free;
@@ -258,8 +261,8 @@ void scanPages(const std::string& path, Salvage& out) {
   }
   // A damaged page held about as many entries as the leaves that could be read.
   if (leaves > 0)
-    out.lostOnUnreadablePages =
-        static_cast<int>((leafCells * static_cast<size_t>(out.unreadablePages) + leaves / 2) / leaves);
+    out.lostOnUnreadablePages = static_cast<int>(
+        (leafCells * static_cast<size_t>(out.unreadablePages) + leaves / 2) / leaves);
 }
 
 }  // namespace

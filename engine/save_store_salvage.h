@@ -15,9 +15,10 @@ constexpr int kKindText = 2;
 int32_t clampToInt32(int64_t value);
 
 struct Salvage {
-  StoredValues values;      // every value that could still be read
-  int lostValues = 0;       // entries found in the file that could not be read
-  int unreadablePages = 0;  // pages of the value table so damaged that their entries can't be counted
+  StoredValues values;  // every value that could still be read
+  int lostValues = 0;   // entries found in the file that could not be read
+  int unreadablePages =
+      0;  // pages of the value table so damaged that their entries can't be counted
   int lostOnUnreadablePages = 0;  // estimated from the pages that could be read
 };
 

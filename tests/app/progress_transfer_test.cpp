@@ -1,4 +1,6 @@
 // Progress export and import: a round trip restores every value; a bad file changes nothing.
+#include "app/progress_transfer.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "app/progress_file.h"
-#include "app/progress_transfer.h"
 #include "engine/save_store.h"
 
 namespace {
@@ -138,12 +139,14 @@ const BadFile kBadFiles[] = {
     {"Empty", [] { return std::string(); }, "bad JSON"},
     {"Truncated",
      [] {
-       const std::string whole = entries(R"({"key": "TotalEarning", "int": 500}, {"key": "Level", "int": 3})");
+       const std::string whole =
+           entries(R"({"key": "TotalEarning", "int": 500}, {"key": "Level", "int": 3})");
        return whole.substr(0, whole.size() / 2);
      },
      "bad JSON"},
     {"NotUtf8", [] { return entries("{\"key\": \"\xff\", \"int\": 1}"); }, "bad JSON"},
-    {"AnotherFormat", [] { return std::string(R"({"format": "other", "version": 1, "values": []})"); },
+    {"AnotherFormat",
+     [] { return std::string(R"({"format": "other", "version": 1, "values": []})"); },
      "not a progress file"},
     {"LaterVersion",
      [] { return std::string(R"({"format": "fps-game progress", "version": 2, "values": []})"); },
@@ -160,9 +163,11 @@ const BadFile kBadFiles[] = {
      "outside the 32-bit range"},
     {"BelowInt32", [] { return entries(R"({"key": "TotalEarning", "int": -2147483649})"); },
      "outside the 32-bit range"},
-    {"HugeNumber", [] { return entries(R"({"key": "TotalEarning", "int": 99999999999999999999})"); },
+    {"HugeNumber",
+     [] { return entries(R"({"key": "TotalEarning", "int": 99999999999999999999})"); },
      "not a whole number"},
-    {"Float", [] { return entries(R"({"key": "TotalEarning", "int": 2.0})"); }, "not a whole number"},
+    {"Float", [] { return entries(R"({"key": "TotalEarning", "int": 2.0})"); },
+     "not a whole number"},
     {"IntAsText", [] { return entries(R"({"key": "TotalEarning", "int": "500"})"); },
      "not a whole number"},
     {"TextAsNumber", [] { return entries(R"({"key": "GameOver", "text": 5})"); }, "not a string"},
@@ -184,7 +189,9 @@ const BadFile kBadFiles[] = {
      "bytes long (at most 1048576)"},
     {"TooManyValues", [] { return manyEntries(app::kProgressMaxValues + 1); }, "10001 values"},
     {"FileTooBig",
-     [] { return entries(R"({"key": "A", "int": 1})") + std::string(app::kProgressMaxFileBytes, ' '); },
+     [] {
+       return entries(R"({"key": "A", "int": 1})") + std::string(app::kProgressMaxFileBytes, ' ');
+     },
      "bytes (at most 33554432)"},
 };
 

@@ -44,9 +44,8 @@ void buyWhatTheBalanceAllows(SaveStore& store) {
 }
 
 [[noreturn]] void playUntilKilled(const std::string& path, int ready) {
-  auto store = SqliteStore::open(path, [](const std::string& line) {
-    std::fprintf(stderr, "child: %s\n", line.c_str());
-  });
+  auto store = SqliteStore::open(
+      path, [](const std::string& line) { std::fprintf(stderr, "child: %s\n", line.c_str()); });
   // A mission that ended before the last kill is settled now, once.
   if (store->getInt(kSettled) < store->getInt(kEnded)) {
     store->setInt("TotalEarning", store->getInt("TotalEarning") + store->getInt("Earning"));
@@ -110,8 +109,8 @@ TEST(StoreDurability, KilledAtRandomMomentsTheStoreKeepsWholePurchasesAndSettles
     ASSERT_TRUE(log.lines.empty()) << log.lines.front();
     const int32_t ended = store->getInt(kEnded), settled = store->getInt(kSettled);
     ASSERT_GE(ended, lastEnded) << "committed frames were lost";
-    ASSERT_TRUE(settled == ended || settled == ended - 1) << ended << " ended, " << settled
-                                                          << " settled";
+    ASSERT_TRUE(settled == ended || settled == ended - 1)
+        << ended << " ended, " << settled << " settled";
     int32_t spent = 0;
     bool allOwned = true;
     for (int i = 0; i < kWeapons; ++i) {

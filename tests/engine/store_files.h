@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/save_store.h"
@@ -110,7 +110,6 @@ class RawDb {
  private:
   sqlite3* db_ = nullptr;
 };
-
 
 // Kills the process that writes the frames, so it must not outlive a failed assertion.
 struct ChildGuard {

@@ -77,9 +77,8 @@ TEST_P(DamagedStoreTest, TheFreshStoreStartsWithEveryValueThatCanStillBeRead) {
     }
     EXPECT_GE(saved, GetParam().atLeastSaved);
     const std::string counts = std::to_string(saved) + " saved, about ";
-    EXPECT_THAT(log_.lines, ElementsAre(AllOf(HasSubstr(path_ + ".corrupt-1"),
-                                              HasSubstr("damaged"), HasSubstr(counts),
-                                              HasSubstr("lost"))));
+    EXPECT_THAT(log_.lines, ElementsAre(AllOf(HasSubstr(path_ + ".corrupt-1"), HasSubstr("damaged"),
+                                              HasSubstr(counts), HasSubstr("lost"))));
     EXPECT_THAT(store->notice(), HasSubstr(std::to_string(saved) + " values were recovered"));
   }
   EXPECT_EQ(readFile(path_ + ".corrupt-1"), bytes);  // the damaged file is kept as it was
@@ -120,8 +119,8 @@ Seen openAsAnotherUser(const std::string& path, bool asNobody) {
       auto store = SqliteStore::open(path, [&](const std::string& l) { log.push_back(l); });
       for (const auto& [key, value] : store->values()) {
         const int32_t* n = std::get_if<int32_t>(&value);
-        report += "value\t" + key + "\t" + (n ? std::to_string(*n) : std::get<std::string>(value)) +
-                  "\n";
+        report +=
+            "value\t" + key + "\t" + (n ? std::to_string(*n) : std::get<std::string>(value)) + "\n";
       }
       store->setInt("Coins", 43);  // the session plays on in memory
       store->commit();
@@ -136,7 +135,8 @@ Seen openAsAnotherUser(const std::string& path, bool asNobody) {
   close(out[1]);
   std::string text;
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(child.pid, &status, 0);
@@ -161,8 +161,8 @@ Seen openAsAnotherUser(const std::string& path, bool asNobody) {
 
 struct Unwritable {
   const char* name;
-  bool rootOnly;       // needs a second user
-  bool journalLeft;    // the last frames are still in the WAL, as after a killed game
+  bool rootOnly;     // needs a second user
+  bool journalLeft;  // the last frames are still in the WAL, as after a killed game
   mode_t fileMode;
   mode_t folderMode;
 };
@@ -217,8 +217,9 @@ TEST_P(UnwritableStoreTest, IsReadAndPlayedWithAndNeverMoved) {
   EXPECT_EQ(seen.values.at("TotalEarning"), c.journalLeft ? "1700" : "1200");
   EXPECT_EQ(seen.values.at("GameOver"), "LevelComplete");
   EXPECT_THAT(seen.notice, HasSubstr("will not be saved"));
-  EXPECT_THAT(seen.log, ElementsAre(AllOf(HasSubstr(path_), HasSubstr("can be read but not written"),
-                                          HasSubstr("NOT BE SAVED"))));
+  EXPECT_THAT(seen.log,
+              ElementsAre(AllOf(HasSubstr(path_), HasSubstr("can be read but not written"),
+                                HasSubstr("NOT BE SAVED"))));
   // Never moved, never changed, nothing new beside it.
   for (const auto& [suffix, bytes] : before) EXPECT_EQ(readFile(path_ + suffix), bytes) << suffix;
   std::vector<std::string> filesAfter;
