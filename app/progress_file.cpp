@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "engine/scene_file.h"
 
@@ -12,6 +13,25 @@ namespace app {
 namespace {
 
 using nlohmann::json;
+
+// The game's own keys hold one kind each; a file that gives one the other kind would read as 0
+// or empty in the game (cash gone), so it is refused. Keys of our own are not listed.
+const std::set<std::string>& gameTextKeys() {
+  static const std::set<std::string> keys = {"GameOver", "1"};
+  return keys;
+}
+
+const std::set<std::string>& gameIntegerKeys() {
+  static const std::set<std::string> keys = {
+      "Music",          "SoundEffects",   "Mode",     "Level",           "UnlockedLevel1",
+      "UnlockedLevel2", "UnlockedLevel3", "Tutorial", "TotalEarning",    "Earning",
+      "Weapon1",        "Weapon2",        "Weapon3",  "Weapon4",         "Weapon5",
+      "Weapon6",        "Vehicle1",       "Vehicle2", "Vehicle3",        "Vehicle4",
+      "Vehicle5",       "Vehicle6",       "Weapon",   "Vehicle",         "RateUs",
+      "Rateus",         "Time",           "texture",  "unlockleveladd1", "unlockleveladd2",
+      "unlockleveladd3"};
+  return keys;
+}
 
 bool validUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
@@ -80,7 +100,14 @@ std::string shown(const std::string& s) {
   return "\"" + out + (s.size() > 40 ? "...\"" : "\"");
 }
 
-bool withinLimits(const std::string& key, const engine::StoredValue& value, std::string& why) {
+// Within the limits, and of the game's kind for the game's own keys.
+bool acceptable(const std::string& key, const engine::StoredValue& value, std::string& why) {
+  const bool text = std::holds_alternative<std::string>(value);
+  if ((text && gameIntegerKeys().count(key)) || (!text && gameTextKeys().count(key))) {
+    why = "the game's key " + shown(key) + " holds " + (text ? "an integer" : "a text") + ", not " +
+          (text ? "a text" : "an integer");
+    return false;
+  }
   if (key.size() > kProgressMaxKeyBytes) {
     why = "key " + shown(key) + " is " + std::to_string(key.size()) + " bytes long (at most " +
           std::to_string(kProgressMaxKeyBytes) + ")";
@@ -129,7 +156,7 @@ bool formatProgress(const engine::StoredValues& values, std::string& out, std::s
   }
   json list = json::array();
   for (const auto& [key, value] : values) {
-    if (!withinLimits(key, value, why)) return false;
+    if (!acceptable(key, value, why)) return false;
     json entry = json::object();
     if (validUtf8(key))
       entry["key"] = key;
@@ -247,7 +274,7 @@ bool parseProgress(const std::string& text, engine::StoredValues& out, std::stri
     } else {
       value = *textValue;
     }
-    if (!withinLimits(*key, value, bad)) {
+    if (!acceptable(*key, value, bad)) {
       why = at + ": " + bad;
       return false;
     }

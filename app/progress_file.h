@@ -7,7 +7,8 @@
 //
 // A key or text that is not valid UTF-8 is written as "keyHex" / "textHex" (its bytes in hex), so
 // nothing is lost. Reading checks the whole document before anything is used: the format and
-// version, every entry's fields and kinds, integers within 32 bits, and the limits below.
+// version, every entry's fields, the kind of each of the game's own keys ("GameOver" is a text,
+// "TotalEarning" an integer, ...), integers within 32 bits, and the limits below.
 #pragma once
 
 #include <cstddef>

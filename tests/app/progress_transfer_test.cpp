@@ -171,6 +171,10 @@ const BadFile kBadFiles[] = {
     {"IntAsText", [] { return entries(R"({"key": "TotalEarning", "int": "500"})"); },
      "not a whole number"},
     {"TextAsNumber", [] { return entries(R"({"key": "GameOver", "text": 5})"); }, "not a string"},
+    {"CashAsText", [] { return entries(R"({"key": "TotalEarning", "text": "1000000"})"); },
+     "holds an integer, not a text"},
+    {"OutcomeAsInteger", [] { return entries(R"({"key": "GameOver", "int": 1})"); },
+     "holds a text, not an integer"},
     {"BothKinds", [] { return entries(R"({"key": "A", "int": 1, "text": "x"})"); },
      "exactly one value"},
     {"NoValue", [] { return entries(R"({"key": "A"})"); }, "exactly one value"},
@@ -242,6 +246,10 @@ TEST_F(ProgressTransferTest, WhatIsNoProgressFileOrNoStoreIsRefused) {
   fill(store, {{std::string(2000, 'k'), 1}});
   EXPECT_EQ(exportTo(store, path("out.json")), 1);
   EXPECT_THAT(err_.str(), HasSubstr("2000 bytes long"));
+  const std::string odd = path("odd.db");
+  fill(odd, {{"TotalEarning", std::string("lots")}});
+  EXPECT_EQ(exportTo(odd, path("out.json")), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("holds an integer, not a text"));
   EXPECT_EQ(exportTo(store, path("folder")), 1);
   EXPECT_FALSE(fs::exists(path("out.json")));
   EXPECT_FALSE(fs::exists(path("out.json.partial")));
