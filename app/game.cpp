@@ -13,6 +13,10 @@
 
 namespace app {
 
+std::string storePathFor(const GameOptions& options) {
+  return options.store.empty() ? platform::userDataDir() + "/save.db" : options.store;
+}
+
 Game::Game(const GameOptions& options) {
   registerGameTypes();
   engine_ = std::make_unique<engine::Engine>(
@@ -20,7 +24,7 @@ Game::Game(const GameOptions& options) {
   physics_ = std::make_unique<engine::PhysicsSystem>(*engine_);
   engine_->addSystem(physics_.get());
 
-  storePath_ = options.store.empty() ? platform::userDataDir() + "/save.db" : options.store;
+  storePath_ = storePathFor(options);
   if (storePath_ == ":memory:")
     store_ = std::make_unique<engine::MemoryStore>();
   else
@@ -57,6 +61,8 @@ void Game::storeLog(const std::string& line) {
 
 std::optional<int> Game::loadStartScene(const std::string& name, std::ostream& err) {
   engine::Engine& e = *engine_;
+  // The player hears of an unsaved or set-aside store before playing, not only in the log.
+  if (std::string notice = store_->notice(); !notice.empty()) err << "fps-game: " << notice << '\n';
   if (!e.hasScene(name)) {
     std::vector<std::string> names = e.sceneNames();
     err << "fps-game: no scene named " << name

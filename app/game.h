@@ -25,6 +25,9 @@ struct GameOptions {
   uint32_t seed = 1;      // so that runs repeat
 };
 
+// The store file the options name: the given one, ":memory:", or the player's own save file.
+std::string storePathFor(const GameOptions& options);
+
 class Game {
  public:
   // Registers the game's types, makes the engine, installs physics, opens the store, seeds the
@@ -38,8 +41,9 @@ class Game {
   // One message per scene file that was refused.
   const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
   const std::string& storePath() const { return storePath_; }  // ":memory:" for none
-  // Loads the first scene at once. An exit code when it cannot be: 2 for a name that is no scene
-  // (the known ones are listed on `err`), 1 for a scene that could not be built.
+  // Loads the first scene at once, after writing the store's notice (SaveStore::notice) to `err`.
+  // An exit code when it cannot be: 2 for a name that is no scene (the known ones are listed on
+  // `err`), 1 for a scene that could not be built.
   std::optional<int> loadStartScene(const std::string& name, std::ostream& err);
   // Makes this frame's store writes durable (the engine also does it at each frame's end).
   void commit();

@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -30,6 +31,13 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   std::ifstream file;
   std::istream* script = &in;
   if (options->script != "-") {
+    // A folder opens as a stream on Linux and reads as an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(options->script, ec)) {
+      err << "fps-game: the script " << options->script << " is a folder, not a file\n"
+          << kUsage << '\n';
+      return 2;
+    }
     file.open(options->script);
     if (!file) {
       err << "fps-game: cannot read the script " << options->script << '\n' << kUsage << '\n';

@@ -5,6 +5,7 @@
 
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/progress_transfer.h"
 #include "app/window.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
+  if (options && !options->help && !options->exportProgress.empty())
+    return app::exportProgress(app::storePathFor(options->game), options->exportProgress,
+                               std::cout, std::cerr);
+  if (options && !options->help && !options->importProgress.empty())
+    return app::importProgress(app::storePathFor(options->game), options->importProgress,
+                               std::cout, std::cerr);
   if (options && !options->headless && !options->help) {
     std::string whyNot;
     if (std::optional<int> code = app::runWindow(*options, std::cerr, whyNot)) return *code;

@@ -9,7 +9,8 @@ namespace app {
 const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
-    "[--frames N] [--screenshot FILE.png] [--bench-frames N]";
+    "[--frames N] [--screenshot FILE.png] [--bench-frames N]\n"
+    "[--export-progress FILE | --import-progress FILE]";
 
 namespace {
 
@@ -55,7 +56,8 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     }
     static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
                                              "--script", "--scenes",    "--width", "--height",
-                                             "--frames", "--screenshot", "--bench-frames"};
+                                             "--frames", "--screenshot", "--bench-frames",
+                                             "--export-progress", "--import-progress"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -120,7 +122,15 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       o.benchFrames = *n;
     } else if (arg == "--screenshot") {
       o.screenshot = *value;
+    } else if (arg == "--export-progress") {
+      o.exportProgress = *value;
+    } else if (arg == "--import-progress") {
+      o.importProgress = *value;
     }
+  }
+  if (!o.exportProgress.empty() && !o.importProgress.empty()) {
+    why = "--export-progress and --import-progress cannot be given together";
+    return std::nullopt;
   }
   return o;
 }

@@ -22,6 +22,8 @@ struct RunOptions {
   int frames = 0;                  // above 0: run that many frames, then end
   std::string screenshot;          // a PNG of the last frame, written at the end
   int benchFrames = 0;  // above 0: times that many frames after a warm-up, prints the figures, ends
+  // The progress file to write or read instead of playing (one of them at most).
+  std::string exportProgress, importProgress;
   GameOptions game;
 };
 

@@ -164,8 +164,12 @@ void Engine::switchTo(const std::string& name) {
     log_.write("Scene '" + name + "' couldn't be loaded: " + error);
     return;
   }
-  // A store that throws is a broken store, not a reason to keep the old scene.
-  guard([&] { store_->commit(); });
+  // A store that throws is a broken store, not a reason to keep the old scene. A scene change is
+  // where the store folds its journal into the file, never inside a frame's commit.
+  guard([&] {
+    store_->commit();
+    store_->checkpoint();
+  });
   for (EngineSystem* s : systems_) s->sceneChanging();
   // Any switch ends a pending asynchronous load; one for this very scene has got what it asked
   // for, and activating it later would build the scene a second time.

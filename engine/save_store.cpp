@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <system_error>
 #include <utility>
+
+#include "engine/save_store_salvage.h"
 
 namespace engine {
 
@@ -38,6 +41,10 @@ void MemoryStore::setString(const std::string& key, const std::string& value) {
   values_.insert_or_assign(key, value);
 }
 
+StoredValues MemoryStore::values() const {
+  return StoredValues(values_.begin(), values_.end());
+}
+
 // ---------------------------------------------------------------------------------------------
 // SqliteStore
 
@@ -60,12 +67,20 @@ struct Connection {
   Stmt rollback;
 };
 
+int32_t clampToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace save_detail
 
 namespace {
 
 namespace fs = std::filesystem;
+using save_detail::clampToInt32;
 using save_detail::Connection;
+using save_detail::kKindInt;
+using save_detail::kKindText;
 using save_detail::Stmt;
 using Pending = std::unordered_map<std::string, std::variant<int32_t, std::string>>;
 using Log = std::function<void(const std::string&)>;
@@ -76,8 +91,6 @@ constexpr int kSchemaVersion = 1;
 // Long enough to ride out another connection's checkpoint, short enough not to stall a frame
 // for long when something else holds the file.
 constexpr int kBusyTimeoutMs = 250;
-constexpr int kKindInt = 1;
-constexpr int kKindText = 2;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE save_values ("
@@ -106,9 +119,12 @@ constexpr const char* kSelectAll = "SELECT key, kind, int_value, text_value FROM
 
 constexpr const char* kSiblings[] = {"-wal", "-shm", "-journal"};
 constexpr const char* kNotSaved = "PROGRESS OF THIS SESSION WILL NOT BE SAVED";
+constexpr const char* kNotSavedNotice = "Progress will not be saved";
 
 enum class Problem {
   kNotAStore,    // the file's content is bad: set it aside
+  kDamaged,      // our store with damaged pages: set it aside, keeping what can still be read
+  kNotWritable,  // readable at most (permissions, a read-only folder): play with it, never move it
   kUnavailable,  // busy or out of memory: says nothing about the file, so leave it alone
 };
 
@@ -124,14 +140,13 @@ Problem classify(int rc) {
     case SQLITE_NOMEM:
     case SQLITE_INTERRUPT:
       return Problem::kUnavailable;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return Problem::kNotWritable;
     default:
       return Problem::kNotAStore;
   }
-}
-
-int32_t clampToInt32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
 }
 
 std::string columnText(sqlite3_stmt* stmt, int col) {
@@ -232,7 +247,17 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   // Closing must not checkpoint a foreign file's WAL into it: it is set aside byte for byte.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // SQLite falls back to reading only when the file is write-protected for this user.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    failure = {Problem::kNotWritable, "it is read-only for this user"};
+    return nullptr;
+  }
 
+  int64_t appId = 0;
+  int64_t version = 0;
+  int64_t objects = 0;
+  rc = queryInt(db, "PRAGMA application_id", appId);
+  if (rc != SQLITE_OK) return fail(rc, "reading it");
   {
     Stmt check;
     rc = prepare(db, "PRAGMA quick_check", check);
@@ -240,14 +265,13 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
     rc = sqlite3_step(check.get());
     if (rc != SQLITE_ROW) return fail(rc, "checking it");
     std::string verdict = columnText(check.get(), 0);
-    if (verdict != "ok") return reject("integrity check: " + verdict);
+    if (verdict != "ok") {
+      failure = {appId == kApplicationId ? Problem::kDamaged : Problem::kNotAStore,
+                 "integrity check: " + verdict};
+      return nullptr;
+    }
   }
-
-  int64_t appId = 0;
-  int64_t version = 0;
-  int64_t objects = 0;
-  if ((rc = queryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK ||
-      (rc = queryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
+  if ((rc = queryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
       (rc = queryInt(db, "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK) {
     return fail(rc, "reading it");
   }
@@ -270,12 +294,34 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   // With WAL, NORMAL keeps every committed frame through a killed process and never keeps half
   // a frame, without syncing the disk every frame; a power cut may only lose the latest frames.
   const char* sync = "PRAGMA synchronous = NORMAL";
+  // A write that is rolled back at once: a folder that refuses the journal, or a journal this
+  // user may not write, shows up here rather than at the first commit of a game in progress.
+  // Another writer busy with the file says nothing about that, so it does not count.
+  if (!empty) {
+    rc = sqlite3_exec(
+        db,
+        ("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; ROLLBACK")
+            .c_str(),
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (classify(rc) != Problem::kUnavailable) {
+        failure = {classify(rc), "writing to it: " + message};
+        return nullptr;
+      }
+    }
+  }
   if (mode != "wal") {
     log("SaveStore: " + path + " cannot use WAL here (journal mode " + mode +
         "); using a rollback journal with full sync");
     sync = "PRAGMA synchronous = FULL";
   }
   rc = sqlite3_exec(db, sync, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, "setting it up");
+  // Checkpoints run only when the engine asks (scene changes, mission ends, the background),
+  // never inside whichever frame's commit happens to fill the journal.
+  rc = sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "setting it up");
   if (empty && !initialize(db, failure)) return nullptr;
 
@@ -307,6 +353,23 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return conn;
+}
+
+std::string kindOf(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
 }
 
 bool anyExists(const std::string& base) {
@@ -363,7 +426,9 @@ int run(sqlite3_stmt* stmt, std::string& message) {
   return rc;
 }
 
-bool writeAll(Connection& conn, const Pending& pending, std::string& error) {
+// Inside a transaction already begun when `inTransaction`; otherwise in one of its own.
+bool writeAll(Connection& conn, const Pending& pending, std::string& error,
+              bool inTransaction = false) {
   std::string message;
   auto abandon = [&](const std::string& step) {
     error = step + ": " + message;
@@ -373,7 +438,8 @@ bool writeAll(Connection& conn, const Pending& pending, std::string& error) {
     }
     return false;
   };
-  if (run(conn.begin.get(), message) != SQLITE_DONE) return abandon("starting the transaction");
+  if (!inTransaction && run(conn.begin.get(), message) != SQLITE_DONE)
+    return abandon("starting the transaction");
   sqlite3_stmt* upsert = conn.upsert.get();
   for (const auto& [key, value] : pending) {
     sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -417,57 +483,146 @@ SqliteStore::~SqliteStore() {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, LogFn log) {
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(log)));
+  SqliteStore& s = *store;
+  const std::string notSaved = std::string(kNotSavedNotice) + ": ";
   if (path.empty()) {  // SQLite would quietly make a temporary file of it
-    store->log(std::string("SaveStore: no save file given. ") + kNotSaved + ".");
+    s.tell(std::string("SaveStore: no save file given. ") + kNotSaved + ".",
+           notSaved + "no save file was given.");
     return store;
   }
-  const Log storeLog = [&store](const std::string& line) { store->log(line); };
+  std::error_code ec;
+  // A device or a folder is no store file; SQLite would put its journal beside it.
+  if (const fs::file_status target = fs::status(path, ec);
+      fs::exists(target) && !fs::is_regular_file(target)) {
+    s.tell("SaveStore: " + path + " is " + kindOf(target) +
+               ", not a save file; left it untouched. " + kNotSaved + ".",
+           notSaved + path + " is not a save file.");
+    return store;
+  }
+  const Log storeLog = [&s](const std::string& line) { s.log(line); };
   Failure failure;
   MemoryStore values;
   if (auto conn = connect(path, storeLog, values, failure)) {
-    store->conn_ = std::move(conn);
-    store->cache_ = std::move(values);
+    s.conn_ = std::move(conn);
+    s.cache_ = std::move(values);
     return store;
   }
 
-  std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (!fs::exists(status)) {
-    store->log("SaveStore: cannot create " + path + " (" + failure.reason + "). " + kNotSaved +
-               ".");
+    s.tell("SaveStore: cannot create " + path + " (" + failure.reason + "). " + kNotSaved + ".",
+           notSaved + "the save file cannot be created.");
+    return store;
+  }
+  if (failure.problem == Problem::kNotWritable) {
+    s.readUnwritable(failure.reason);
     return store;
   }
   if (failure.problem == Problem::kUnavailable || !fs::is_regular_file(status)) {
-    store->log("SaveStore: cannot use " + path + " (" + failure.reason + "); left it untouched. " +
-               kNotSaved + ".");
+    s.tell("SaveStore: cannot use " + path + " (" + failure.reason + "); left it untouched. " +
+               kNotSaved + ".",
+           notSaved + "the save file is in use or cannot be read.");
     return store;
   }
 
+  save_detail::Salvage kept;
+  if (failure.problem == Problem::kDamaged) kept = save_detail::salvage(path);
   const Aside aside = setAside(path);
   if (aside.path.empty()) {
-    store->log("SaveStore: " + path + " is not a readable save store (" + failure.reason +
+    s.tell("SaveStore: " + path + " is not a readable save store (" + failure.reason +
                ") and could not be moved aside (" + aside.error + "); left it untouched. " +
-               kNotSaved + ".");
+               kNotSaved + ".",
+           notSaved + "the save file is damaged and cannot be replaced.");
     return store;
   }
   if (!aside.error.empty()) {
-    store->log("SaveStore: " + path + " is not a readable save store (" + failure.reason +
+    s.tell("SaveStore: " + path + " is not a readable save store (" + failure.reason +
                "); moved it to " + aside.path + " but not all of its files (" + aside.error +
-               "), so no fresh store was started. " + kNotSaved + ".");
+               "), so no fresh store was started. " + kNotSaved + ".",
+           notSaved + "the save file is damaged and cannot be replaced.");
     return store;
   }
-  store->log("SaveStore: " + path + " is not a readable save store (" + failure.reason +
-             "); moved it to " + aside.path + " and started a fresh store");
 
   values = MemoryStore();
   if (auto conn = connect(path, storeLog, values, failure)) {
-    store->conn_ = std::move(conn);
-    store->cache_ = std::move(values);
+    s.conn_ = std::move(conn);
+    s.cache_ = std::move(values);
+  } else {
+    s.tell("SaveStore: " + path + " is not a readable save store (" + failure.reason +
+               "); moved it to " + aside.path + " but cannot start a fresh store there (" +
+               failure.reason + "). " + kNotSaved + ".",
+           notSaved + "the save file is damaged and cannot be replaced.");
+    for (const auto& [key, value] : kept.values) s.put(key, value);
     return store;
   }
-  store->log("SaveStore: cannot start a fresh store at " + path + " (" + failure.reason + "). " +
-             kNotSaved + ".");
+  if (failure.problem != Problem::kDamaged) {
+    s.tell("SaveStore: " + path + " is not a readable save store (" + failure.reason +
+               "); moved it to " + aside.path + " and started a fresh store",
+           "The save file could not be read and was set aside; a new game begins.");
+    return store;
+  }
+  for (const auto& [key, value] : kept.values) s.put(key, value);
+  s.commit();
+  const std::string lost = kept.unreadablePages > 0
+                               ? "about " +
+                                     std::to_string(kept.lostValues + kept.lostOnUnreadablePages) +
+                                     " lost (on " + std::to_string(kept.unreadablePages) +
+                                     " unreadable page" + (kept.unreadablePages == 1 ? ")" : "s)")
+                               : std::to_string(kept.lostValues) + " lost";
+  s.tell("SaveStore: " + path + " is damaged (" + failure.reason + "); moved it to " + aside.path +
+             " and started a fresh store with the values that could still be read: " +
+             std::to_string(kept.values.size()) + " saved, " + lost,
+         "The save file was damaged: " + std::to_string(kept.values.size()) +
+             " values were recovered, " + lost + ".");
   return store;
+}
+
+// Reads a store this user may not write through a private copy (SQLite needs to write beside
+// a WAL file to read it), and plays on in memory.
+void SqliteStore::readUnwritable(const std::string& reason) {
+  const std::string notSaved = std::string(kNotSavedNotice) + ": the save file cannot be written.";
+  std::error_code ec;
+  std::string copyDir;
+  std::random_device seed;
+  for (int attempt = 0; attempt < 16 && copyDir.empty(); ++attempt) {
+    fs::path candidate = fs::temp_directory_path(ec) / ("fps-game-store-" + std::to_string(seed()));
+    if (!ec && fs::create_directory(candidate, ec) && !ec) copyDir = candidate.string();
+  }
+  bool copied = !copyDir.empty();
+  const std::string copy = copyDir + "/save.db";
+  if (copied) {
+    fs::permissions(copyDir, fs::perms::owner_all, ec);
+    // The copies are this user's own, writable whatever the originals' modes.
+    auto copyOne = [&](const std::string& from, const std::string& to) {
+      if (!fs::copy_file(from, to, ec) || ec) return false;
+      fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
+      return !ec;
+    };
+    copied = copyOne(path_, copy);
+    for (const char* suffix : {"-wal", "-journal"}) {
+      if (copied && fs::exists(path_ + suffix, ec)) copied = copyOne(path_ + suffix, copy + suffix);
+    }
+  }
+  const std::string why = copied ? "" : ec ? ec.message() : "no temporary folder";
+  Failure failure;
+  MemoryStore values;
+  const Log quiet = [](const std::string&) {};
+  std::string line;
+  if (copied && connect(copy, quiet, values, failure)) {
+    cache_ = std::move(values);
+    line = "can be read but not written (" + reason + "); playing with its " +
+           std::to_string(cache_.values().size()) + " values";
+  } else if (copied && failure.problem == Problem::kDamaged) {
+    const save_detail::Salvage kept = save_detail::salvage(copy);
+    for (const auto& [key, value] : kept.values) put(key, value);
+    line = "can be read but not written (" + reason + ") and is damaged (" + failure.reason +
+           "); playing with the " + std::to_string(kept.values.size()) +
+           " values that could still be read";
+  } else {
+    line = "cannot be written (" + reason + ") nor read (" + (copied ? failure.reason : why) + ")";
+  }
+  if (!copyDir.empty()) fs::remove_all(copyDir, ec);
+  tell("SaveStore: " + path_ + " " + line + "; left it untouched. " + kNotSaved + ".", notSaved);
 }
 
 int32_t SqliteStore::getInt(const std::string& key) const {
@@ -486,6 +641,13 @@ void SqliteStore::setInt(const std::string& key, int32_t value) {
 void SqliteStore::setString(const std::string& key, const std::string& value) {
   cache_.setString(key, value);
   if (conn_) pending_.insert_or_assign(key, value);
+}
+
+void SqliteStore::put(const std::string& key, const StoredValue& value) {
+  if (const int32_t* n = std::get_if<int32_t>(&value))
+    setInt(key, *n);
+  else
+    setString(key, std::get<std::string>(value));
 }
 
 void SqliteStore::commit() {
@@ -507,6 +669,84 @@ void SqliteStore::commit() {
     log("SaveStore: could not save to " + path_ + " (" + error + "); keeping " +
         std::to_string(pending_.size()) + " unsaved writes and retrying at every commit");
   }
+}
+
+void SqliteStore::checkpoint() {
+  if (!conn_) return;
+  int rc = sqlite3_wal_checkpoint_v2(conn_->db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                     nullptr);
+  if (rc == SQLITE_OK) {
+    checkpointFailed_ = false;
+    return;
+  }
+  // The frames stay safe in the journal; the next checkpoint tries again.
+  if (!checkpointFailed_) {
+    log("SaveStore: could not fold the journal of " + path_ + " into it (" +
+        sqlite3_errmsg(conn_->db.get()) + "); trying again at the next checkpoint");
+  }
+  checkpointFailed_ = true;
+}
+
+bool SqliteStore::replaceAll(const StoredValues& values, std::string& error) {
+  if (!conn_) {
+    error = "progress is not being saved to " + path_;
+    return false;
+  }
+  commit();
+  if (!pending_.empty()) {
+    error = "the store's own pending writes could not be saved";
+    return false;
+  }
+  Pending all(values.begin(), values.end());
+  sqlite3* db = conn_->db.get();
+  // The delete joins the frame's transaction: either the old values or the new ones, whole.
+  std::string message;
+  if (run(conn_->begin.get(), message) != SQLITE_DONE) {
+    error = "starting the transaction: " + message;
+    return false;
+  }
+  if (sqlite3_exec(db, "DELETE FROM save_values", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = std::string("clearing it: ") + sqlite3_errmsg(db);
+    run(conn_->rollback.get(), message);
+    return false;
+  }
+  if (!writeAll(*conn_, all, error, /*inTransaction=*/true)) return false;
+  cache_ = MemoryStore();
+  for (const auto& [key, value] : values) {
+    if (const int32_t* n = std::get_if<int32_t>(&value))
+      cache_.setInt(key, *n);
+    else
+      cache_.setString(key, std::get<std::string>(value));
+  }
+  return true;
+}
+
+bool SqliteStore::copyTo(const std::string& target, std::string& error) {
+  if (!conn_) {
+    error = "progress is not being saved to " + path_;
+    return false;
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    error = target + " already exists";
+    return false;
+  }
+  Stmt vacuum;
+  int rc = prepare(conn_->db.get(), "VACUUM INTO ?1", vacuum);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(vacuum.get(), 1, target.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(vacuum.get());
+  }
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    error = "copying it to " + target + ": " + sqlite3_errmsg(conn_->db.get());
+    return false;
+  }
+  return true;
+}
+
+void SqliteStore::tell(const std::string& line, std::string notice) {
+  notice_ = std::move(notice);
+  log(line);
 }
 
 void SqliteStore::log(const std::string& line) const {

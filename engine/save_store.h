@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@ struct Connection;  // the open file and its prepared statements
 }
 
 using LogFn = std::function<void(const std::string&)>;  // developer log line sink
+using StoredValue = std::variant<int32_t, std::string>;
+using StoredValues = std::map<std::string, StoredValue>;  // sorted, so listings repeat
 
 class SaveStore {
  public:
@@ -26,6 +29,15 @@ class SaveStore {
   // Engine only, not for game scripts: make this frame's writes durable as one transaction.
   // Called at the end of every frame, before a scene change and at quit. No-op in memory.
   virtual void commit() {}
+  // Engine only: folds the committed frames into the file, fully synced. Writes of the frame in
+  // progress stay queued for its commit, so this may be called at any point of a frame (scene
+  // changes, a mission's end, going to the background). No-op in memory.
+  virtual void checkpoint() {}
+  // What the player should be told about this store, "" when nothing: that progress will not be
+  // saved, or that a damaged save file was set aside. The window shows it; it is logged as well.
+  virtual std::string notice() const { return {}; }
+  // Every stored key and its value.
+  virtual StoredValues values() const = 0;
 };
 
 // Lives only as long as the object: for tests, and the engine's store when none is given.
@@ -35,19 +47,23 @@ class MemoryStore final : public SaveStore {
   void setInt(const std::string& key, int32_t value) override;
   std::string getString(const std::string& key) const override;
   void setString(const std::string& key, const std::string& value) override;
+  StoredValues values() const override;
 
  private:
-  std::unordered_map<std::string, std::variant<int32_t, std::string>> values_;
+  std::unordered_map<std::string, StoredValue> values_;
 };
 
 // A store file on disk. Reads come from memory; each commit() writes the frame's writes to the
 // file in one transaction, so a killed game keeps either all of a frame's writes or none.
 class SqliteStore final : public SaveStore {
  public:
-  // Opens (creating if needed) the store file. A file that cannot be opened or read as a
-  // store is renamed aside ("<path>.corrupt-<n>", never overwriting an older one), with a
-  // log line naming both paths, and a fresh store starts at <path>. Never returns null: when
-  // no file can be used, the store keeps this session's values in memory and says so in the log.
+  // Opens (creating if needed) the store file. A file that cannot be read as a store is renamed
+  // aside ("<path>.corrupt-<n>", never overwriting an older one), with a log line naming both
+  // paths, and a fresh store starts at <path> with every value that could still be read from
+  // it. A store that can be read but not written is played with and never moved. Never returns
+  // null: when no file can be used, the store keeps this session's values in memory and says
+  // so in the log and in notice(). A path that is not a regular file (a device, a folder) is
+  // refused without touching it.
   static std::unique_ptr<SqliteStore> open(const std::string& path, LogFn log);
 
   ~SqliteStore() override;  // commits what is pending
@@ -59,17 +75,33 @@ class SqliteStore final : public SaveStore {
   std::string getString(const std::string& key) const override;
   void setString(const std::string& key, const std::string& value) override;
   void commit() override;
+  void checkpoint() override;
+  std::string notice() const override { return notice_; }
+  StoredValues values() const override { return cache_.values(); }
+
+  // False when this session's writes do not reach a file.
+  bool saving() const { return conn_ != nullptr; }
+  // Replaces every stored value by `values` in one transaction, after the pending writes. False,
+  // with the reason and the store unchanged, when it could not be written.
+  bool replaceAll(const StoredValues& values, std::string& error);
+  // Writes a consistent copy of the committed store to `target`, which must not exist yet.
+  bool copyTo(const std::string& target, std::string& error);
 
  private:
   SqliteStore(std::string path, LogFn log);
   void log(const std::string& line) const;
+  void tell(const std::string& line, std::string notice);  // the log and the player
+  void put(const std::string& key, const StoredValue& value);
+  void readUnwritable(const std::string& reason);
 
   std::string path_;
   LogFn log_;
   std::unique_ptr<save_detail::Connection> conn_;  // null when the session is memory-only
   MemoryStore cache_;
-  std::unordered_map<std::string, std::variant<int32_t, std::string>> pending_;  // since commit
-  int failedCommits_ = 0;  // in a row, so a full disk logs once rather than every frame
+  std::unordered_map<std::string, StoredValue> pending_;  // since commit
+  int failedCommits_ = 0;          // in a row, so a full disk logs once rather than every frame
+  bool checkpointFailed_ = false;  // logged once until one works again
+  std::string notice_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -21,39 +22,38 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
 // Notes the first key given twice in one JSON object (nlohmann would keep the last silently),
-// with where it is: "objects[0].components[1]".
-class DuplicateKeyFinder {
+// with where it is: "objects[0].components[1]". A SAX pass of its own: nlohmann's callback parser
+// slows down with the length of an array (seconds for 10,000 elements).
+class DuplicateKeyFinder : public nlohmann::json_sax<json> {
  public:
-  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        frames_.push_back(Frame{false, {}, 0, {}});
-        break;
-      case json::parse_event_t::array_start:
-        frames_.push_back(Frame{true, {}, 0, {}});
-        break;
-      case json::parse_event_t::key:
-        if (!frames_.empty() && parsed.is_string()) {
-          Frame& f = frames_.back();
-          f.key = parsed.get_ref<const std::string&>();
-          // An object has a handful of keys: a look along them beats a tree of copies.
-          bool seen = std::find(f.keys.begin(), f.keys.end(), f.key) != f.keys.end();
-          if (!seen) f.keys.push_back(f.key);
-          if (seen && duplicate_.empty())
-            duplicate_ = "key \"" + scene_file::shorten(f.key) + "\" appears twice in " +
-                         scene_file::shorten(where(), 200);
-        }
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        valueDone();
-        break;
-      case json::parse_event_t::value:
-        valueDone();
-        break;
-    }
+  bool null() override { return valueDone(); }
+  bool boolean(bool) override { return valueDone(); }
+  bool number_integer(number_integer_t) override { return valueDone(); }
+  bool number_unsigned(number_unsigned_t) override { return valueDone(); }
+  bool number_float(number_float_t, const string_t&) override { return valueDone(); }
+  bool string(string_t&) override { return valueDone(); }
+  bool binary(binary_t&) override { return valueDone(); }
+  bool start_object(std::size_t) override {
+    frames_.push_back(Frame{false, {}, 0, {}});
     return true;
+  }
+  bool start_array(std::size_t) override {
+    frames_.push_back(Frame{true, {}, 0, {}});
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (frames_.empty()) return true;
+    Frame& f = frames_.back();
+    f.key = key;
+    if (!f.keys.insert(f.key).second && duplicate_.empty())
+      duplicate_ = "key \"" + scene_file::shorten(f.key) + "\" appears twice in " +
+                   scene_file::shorten(where(), 200);
+    return duplicate_.empty();  // the first is enough
+  }
+  bool end_object() override { return end(); }
+  bool end_array() override { return end(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
   }
   const std::string& duplicate() const { return duplicate_; }
 
@@ -62,10 +62,15 @@ class DuplicateKeyFinder {
     bool array;
     std::string key;
     size_t index;
-    std::vector<std::string> keys;
+    std::set<std::string> keys;
   };
-  void valueDone() {
+  bool end() {
+    if (!frames_.empty()) frames_.pop_back();
+    return valueDone();
+  }
+  bool valueDone() {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    return true;
   }
   std::string where() const {
     std::string s;
@@ -86,28 +91,39 @@ class DuplicateKeyFinder {
   std::string duplicate_;
 };
 
-bool parseSceneText(const std::string& text, const std::string& fileName, json& out,
-                    std::string& error) {
-  DuplicateKeyFinder finder;
+}  // namespace
+
+bool parseStrictJson(const std::string& text, json& out, std::string& error) {
   try {
-    out = json::parse(text, std::ref(finder));
+    out = json::parse(text);
   } catch (const json::exception& e) {
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the id.
     std::string what = e.what();
     if (size_t close = what.find("] ");
         what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
       what = what.substr(close + 2);
-    error = fileName + ": bad JSON: " + what;
+    error = "bad JSON: " + what;
     return false;
   } catch (const std::exception& e) {
-    error = fileName + ": bad JSON: " + e.what();
+    error = std::string("bad JSON: ") + e.what();
     return false;
   }
+  DuplicateKeyFinder finder;
+  json::sax_parse(text, &finder);
   if (!finder.duplicate().empty()) {
-    error = fileName + ": bad JSON: " + finder.duplicate();
+    error = "bad JSON: " + finder.duplicate();
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool parseSceneText(const std::string& text, const std::string& fileName, json& out,
+                    std::string& error) {
+  if (parseStrictJson(text, out, error)) return true;
+  error = fileName + ": " + error;
+  return false;
 }
 
 bool readFile(const fs::path& path, const std::string& fileName, std::string& text,

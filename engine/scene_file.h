@@ -53,6 +53,10 @@ class Engine;
 bool buildScene(const nlohmann::json& doc, const std::string& fileName, Scene& scene,
                 std::string& error);
 
+// Parses JSON text, refusing bad JSON and a key given twice in one object (which nlohmann would
+// settle silently); `error` starts "bad JSON: " and says where.
+bool parseStrictJson(const std::string& text, nlohmann::json& out, std::string& error);
+
 // Parses text and builds (same contract). Bad JSON and a key given twice in one JSON object are
 // refused too.
 bool buildSceneFromText(const std::string& text, const std::string& fileName, Scene& scene,

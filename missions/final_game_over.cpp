@@ -66,6 +66,11 @@ void FinalGameOver::Start() {
     switchRef(levelComplete, true, "levelComplete");
   }
   // Any other outcome ("TimeUp", "LevelSkipped", none) is paid but shows nothing.
+
+  // A mission's end is where its settlement goes to disk for good: the settlement is whole here,
+  // and a frozen results screen is the moment a player puts the phone away.
+  store().commit();
+  store().checkpoint();
 }
 
 void FinalGameOver::unlockAndAskForRating(int32_t mode) {

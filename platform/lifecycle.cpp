@@ -66,7 +66,9 @@ bool backKey(engine::Engine& engine) {
 
 void enterBackground(engine::Engine& engine) {
   pauseRunningScene(engine);
+  // The app may be killed in the background without a word: what is written goes to disk now.
   engine.store().commit();
+  engine.store().checkpoint();
 }
 
 }  // namespace platform

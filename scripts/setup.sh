@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

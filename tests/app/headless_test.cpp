@@ -206,6 +206,7 @@ TEST_F(BinaryTest, BadCommandLinesEndWithTwoAndTheUsage) {
       {"--headless", "--frobnicate"},
       {"--headless", "--seed", "x"},
       {"--headless", "--script", (fs::temp_directory_path() / "no-such-script.txt").string()},
+      {"--headless", "--script", fs::temp_directory_path().string()},
   };
   for (const auto& args : cases) {
     Outcome o = run(args);
@@ -213,6 +214,9 @@ TEST_F(BinaryTest, BadCommandLinesEndWithTwoAndTheUsage) {
     EXPECT_NE(o.err.find(app::kUsage), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
+  Outcome folder = run({"--headless", "--script", dir_.string()});
+  EXPECT_NE(folder.err.find(dir_.string() + " is a folder, not a file"), std::string::npos)
+      << folder.err;
   Outcome unknown = run(headless({"--scene", "Nowhere"}));
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("no scene named Nowhere (scenes: MainMenu, Splash)"),
@@ -234,6 +238,41 @@ TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "Splash\n");
   EXPECT_NE(o.err.find("starting the headless runner"), std::string::npos) << o.err;
+}
+
+TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
+  const std::string stores[] = {"/dev/null", dir_.string()};
+  for (const std::string& store : stores) {
+    Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "ok\n5\n");
+    EXPECT_NE(o.err.find("fps-game: Progress will not be saved: " + store + " is not a save file"),
+              std::string::npos)
+        << o.err;
+  }
+  EXPECT_FALSE(fs::exists("/dev/null-journal"));
+  EXPECT_FALSE(fs::exists("/dev/null-wal"));
+}
+
+TEST_F(BinaryTest, ProgressMovesThroughAFileBetweenStores) {
+  const std::string from = (dir_ / "from.db").string(), to = (dir_ / "to.db").string();
+  const std::string file = (dir_ / "progress.json").string();
+  run({"--headless", "--scenes", scenes(), "--store", from}, "set TotalEarning 900\nsets GameOver LevelFailed\n");
+  Outcome exported = run({"--store", from, "--export-progress", file});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.out, "exported 2 values to " + file + "\n");
+  Outcome imported = run({"--store=" + to, "--import-progress=" + file});
+  EXPECT_EQ(imported.code, 0) << imported.err;
+  Outcome read = run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
+  EXPECT_EQ(read.out, "900\nLevelFailed\n");
+
+  writeFile(file, "{ broken");
+  Outcome refused = run({"--store", to, "--import-progress", file});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("bad JSON"), std::string::npos) << refused.err;
+  Outcome both = run({"--export-progress", file, "--import-progress", file});
+  EXPECT_EQ(both.code, 2);
+  EXPECT_NE(both.err.find("cannot be given together"), std::string::npos) << both.err;
 }
 
 TEST_F(BinaryTest, AStoreFileKeepsWhatTheLastRunSet) {

@@ -1,5 +1,7 @@
 #include "engine/save_store.h"
 
+#include "engine/store_files.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +29,8 @@
 namespace engine {
 namespace {
 
+using namespace store_test;  // NOLINT: the helpers of every store test
+
 namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
@@ -35,91 +39,6 @@ using ::testing::IsEmpty;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/save_store_test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) ADD_FAILURE() << "mkdtemp failed";
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-struct LogSink {
-  LogFn fn() {
-    return [this](const std::string& line) { lines.push_back(line); };
-  }
-  std::vector<std::string> lines;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  return fs::exists(fs::symlink_status(path));
-}
-
-std::string randomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(gen() & 0xff);
-  return bytes;
-}
-
-// A connection of its own, to shape files the way another program or a hand edit would.
-class RawDb {
- public:
-  explicit RawDb(const std::string& path) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
-  }
-  ~RawDb() { sqlite3_close_v2(db_); }
-  RawDb(const RawDb&) = delete;
-  RawDb& operator=(const RawDb&) = delete;
-
-  void exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      ADD_FAILURE() << sql << ": " << (error ? error : "?");
-    }
-    sqlite3_free(error);
-  }
-  void setStoredInt(const std::string& key, int64_t value) {
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, "UPDATE save_values SET int_value = ?1 WHERE key = ?2", -1,
-                                 &stmt, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_int64(stmt, 1, value);
-    sqlite3_bind_text(stmt, 2, key.c_str(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_changes(db_), 1);
-    sqlite3_finalize(stmt);
-  }
-  sqlite3* get() { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------------
 // What the game sees, on both back-ends. reopen() stands for quitting and starting the game.
@@ -319,54 +238,30 @@ TEST_F(SqliteStoreTest, WritesReachTheFileAtCommitOrClose) {
   EXPECT_THAT(log_.lines, IsEmpty());
 }
 
-// Kills the process that writes the frames, so it must not outlive a failed assertion.
-struct ChildGuard {
-  ~ChildGuard() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-};
 
 TEST_F(SqliteStoreTest, AKilledGameKeepsWholeFramesOnly) {
   int32_t previous = 0;
   for (int round = 0; round < 8; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ChildGuard child;
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
-      close(ready[0]);
-      auto store = SqliteStore::open(path_, [](const std::string& line) {
-        std::fprintf(stderr, "child: %s\n", line.c_str());
-      });
-      int32_t frame = store->getInt("A");
-      bool told = false;
-      // Bounded only in case the parent is gone; it kills this process long before.
-      const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::chrono::steady_clock::now() < stop) {
-        ++frame;
-        store->setInt("A", frame);
-        store->setInt("B", frame);
-        store->commit();
-        if (!told) told = write(ready[1], "x", 1) == 1;
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const ssize_t got = read(ready[0], &byte, 1);  // the child has committed a frame
-    close(ready[0]);
-    ASSERT_EQ(got, 1) << "round " << round;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 + 5 * round));
-    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-    child.pid = -1;
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+    std::string why;
+    const bool killed = killWhilePlaying(
+        [this](int ready) {
+          auto store = SqliteStore::open(path_, [](const std::string& line) {
+            std::fprintf(stderr, "child: %s\n", line.c_str());
+          });
+          int32_t frame = store->getInt("A");
+          bool told = false;
+          // Bounded only in case the parent is gone; it kills this process long before.
+          const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (std::chrono::steady_clock::now() < stop) {
+            ++frame;
+            store->setInt("A", frame);
+            store->setInt("B", frame);
+            store->commit();
+            if (!told) told = write(ready, "x", 1) == 1;
+          }
+        },
+        std::chrono::milliseconds(10 + 5 * round), why);
+    ASSERT_TRUE(killed) << "round " << round << ": " << why;
 
     auto store = open();
     const int32_t a = store->getInt("A");
@@ -423,12 +318,6 @@ struct CorruptFile {
   const char* reason;  // part of the log line that tells what was wrong
 };
 
-void makeStore(const std::string& path, int keys) {
-  auto store = SqliteStore::open(path, nullptr);
-  for (int i = 0; i < keys; ++i) {
-    store->setString("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
-  }
-}
 
 const CorruptFile kCorruptFiles[] = {
     {"RandomBytes", [](const std::string& path) { writeFile(path, randomBytes(8192, 1)); },
@@ -467,15 +356,6 @@ const CorruptFile kCorruptFiles[] = {
        RawDb(path).exec("ALTER TABLE save_values RENAME COLUMN int_value TO number");
      },
      "other columns"},
-    {"DamagedPages",
-     [](const std::string& path) {
-       makeStore(path, 200);
-       std::string bytes = readFile(path);
-       ASSERT_GT(bytes.size(), 4u * 4096);
-       bytes.replace(2 * 4096, 4096, randomBytes(4096, 2));
-       writeFile(path, bytes);
-     },
-     "integrity check"},
 };
 
 void PrintTo(const CorruptFile& file, std::ostream* os) {

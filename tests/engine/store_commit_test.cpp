@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/save_store.h"
+#include "engine/store_files.h"
 
 namespace {
 
@@ -17,22 +18,13 @@ using engine::Engine;
 using engine::Scene;
 
 // A store whose commits throw, as a broken back-end would.
-class ThrowingStore : public engine::SaveStore {
+class ThrowingStore : public engine::store_test::ForwardingStore {
  public:
-  int32_t getInt(const std::string& key) const override { return values_.getInt(key); }
-  void setInt(const std::string& key, int32_t v) override { values_.setInt(key, v); }
-  std::string getString(const std::string& key) const override { return values_.getString(key); }
-  void setString(const std::string& key, const std::string& v) override {
-    values_.setString(key, v);
-  }
   void commit() override {
     ++commits;
     throw std::runtime_error("the disk went away");
   }
   int commits = 0;
-
- private:
-  engine::MemoryStore values_;
 };
 
 TEST(StoreCommit, AThrowingCommitIsLoggedAndTheSceneSwitchAndFramesGoOn) {
