@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/driver_text.h"
 #include "app/game.h"
@@ -23,13 +24,13 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
     out << kUsage << '\n';
     return 0;
   }
-  if (!options->headless)
+  if (!options->headless && options->autoplay == 0)
     err << "fps-game: no window; starting the headless runner "
            "(driver commands on standard input)\n";
 
   std::ifstream file;
   std::istream* script = &in;
-  if (options->script != "-") {
+  if (options->script != "-" && options->autoplay == 0) {
     file.open(options->script);
     if (!file) {
       err << "fps-game: cannot read the script " << options->script << '\n' << kUsage << '\n';
@@ -41,6 +42,15 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   Game game(options->game);
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
   if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
+
+  if (options->autoplay > 0) {
+    AutoplaySettings settings;
+    settings.missions = options->autoplay;
+    settings.frameSeconds = options->game.frameSeconds;
+    int code = runAutoplay(game, settings, out, err);
+    game.commit();
+    return code;
+  }
 
   Driver driver(game.engine(), options->game.frameSeconds);
   int code = driver.run(*script, out, options->strict);

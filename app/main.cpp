@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
-  if (options && !options->headless && !options->help) {
+  // Autoplay is a headless run of its own.
+  if (options && !options->headless && !options->help && options->autoplay == 0) {
     std::string whyNot;
     if (std::optional<int> code = app::runWindow(*options, std::cerr, whyNot)) return *code;
     std::cerr << "fps-game: no window: " << whyNot

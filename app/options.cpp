@@ -9,7 +9,7 @@ namespace app {
 const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
-    "[--frames N] [--screenshot FILE.png]";
+    "[--frames N] [--screenshot FILE.png] [--autoplay N]";
 
 namespace {
 
@@ -55,7 +55,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     }
     static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
                                              "--script", "--scenes",    "--width", "--height",
-                                             "--frames", "--screenshot"};
+                                             "--frames", "--screenshot", "--autoplay"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -109,6 +109,13 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       o.frames = *n;
+    } else if (arg == "--autoplay") {
+      std::optional<int> n = parseCount(*value, 1, 1000000);
+      if (!n) {
+        why = "--autoplay needs a whole number of missions from 1 to 1000000, not " + *value;
+        return std::nullopt;
+      }
+      o.autoplay = *n;
     } else if (arg == "--screenshot") {
       o.screenshot = *value;
     }
