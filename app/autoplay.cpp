@@ -11,6 +11,7 @@
 #include "app/driver.h"
 #include "app/game.h"
 #include "engine/engine.h"
+#include "fps/player_controller.h"
 #include "missions/level_manager_script.h"
 #include "missions/mode_loads.h"
 #include "shop/weapon_selection.h"
@@ -197,6 +198,9 @@ bool Autoplay::armoury() {
 }
 
 void Autoplay::startDirectly(int mode) {
+  // What the menu would have done on the way: its start sets the time scale to 1 (a mission's
+  // late completion step may have frozen the game after the player left for the menu).
+  engine_.time().timeScale = 1.f;
   store().setInt("Mode", mode);
   store().setInt("Level", highestLevel(mode));
   std::optional<std::string> r = driver_.execute(std::string("load ") + missions::kMissionScenes[mode]);
@@ -221,6 +225,7 @@ Mission Autoplay::play() {
   m.level = store().getInt("Level");
   const uint64_t generation = engine_.sceneGeneration();
   const uint64_t start = frames_;
+  const int32_t balanceBefore = store().getInt("TotalEarning");
   auto over = [&] {
     missions::LevelManagerScript* lm = mission();
     return !lm || engine_.sceneGeneration() != generation ||
@@ -235,12 +240,18 @@ Mission Autoplay::play() {
   if (ended) frame();  // the results panel settles before its first frame
   m.seconds = static_cast<double>(frames_ - start) * settings_.frameSeconds;
   m.givenUp = !ended;
+  // The panel's settlement is what counts: a late step of the other ending may write the
+  // handshake over again after it, but it neither pays nor switches the panel's views.
   std::string outcome = store().getString("GameOver");
+  if (driver_.execute("active FinalGameOver.levelComplete") == "true")
+    outcome = "LevelComplete";
+  else if (driver_.execute("active FinalGameOver.LevelFailed") == "true")
+    outcome = "LevelFailed";
   m.outcome = outcome == "LevelComplete" ? "completed"
               : outcome == "LevelFailed" ? "failed"
                                          : "ended with \"" + outcome + "\"";
-  m.earning = store().getInt("Earning");
   m.balance = store().getInt("TotalEarning");
+  m.earning = m.balance - balanceBefore;
   m.unlocked = store().getInt(unlockKey(m.mode));
   return m;
 }
@@ -249,6 +260,15 @@ bool Autoplay::leave(const Mission& m) {
   leftGeneration_ = engine_.sceneGeneration();
   leftOne_ = true;
   if (m.givenUp) {
+    // What was left, for whoever looks into why.
+    std::string at = "?";
+    if (fps::PlayerController* p = fps::PlayerController::instance) {
+      glm::vec3 v = p->transform().position();
+      at = "(" + seconds(v.x) + "," + seconds(v.y) + "," + seconds(v.z) + ")";
+    }
+    note("mission given up with the player at " + at + ", " +
+         driver_.execute("fps hp").value_or("") + " hit points; enemies left: " +
+         driver_.execute("fps enemies").value_or(""));
     if (!press("PauseButton") || !press("Menu")) {
       note("the pause panel's Menu could not be pressed (" + lastRefusal_ +
            "); loading MainMenu");

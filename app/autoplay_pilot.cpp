@@ -25,7 +25,7 @@ using fps::PlayerController;
 constexpr float kYawStep = 12.f;        // degrees a frame: a quick thumb, not a snap
 constexpr float kPitchStep = 8.f;       // degrees a frame
 constexpr float kOnTarget = 3.f;        // degrees of turn still to go at which a shot is worth it
-constexpr float kStandOff = 9.f;        // metres from an enemy in sight: close enough to hit
+constexpr float kStandOff = 30.f;       // metres: nearer than this, shoot from where you stand
 constexpr float kKitReach = 1.3f;       // metres (flat) from a kit to look down and use it
 constexpr float kProbe = 1.2f;          // metres ahead that must be free to walk on
 constexpr float kSideProbe = 1.8f;      // metres to each side when choosing where to strafe
