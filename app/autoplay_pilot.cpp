@@ -25,7 +25,6 @@ using fps::PlayerController;
 constexpr float kYawStep = 12.f;        // degrees a frame: a quick thumb, not a snap
 constexpr float kPitchStep = 8.f;       // degrees a frame
 constexpr float kOnTarget = 3.f;        // degrees of turn still to go at which a shot is worth it
-constexpr float kStandOff = 30.f;       // metres: nearer than this, shoot from where you stand
 constexpr float kKitReach = 1.3f;       // metres (flat) from a kit to look down and use it
 constexpr float kProbe = 1.2f;          // metres ahead that must be free to walk on
 constexpr float kSideProbe = 1.8f;      // metres to each side when choosing where to strafe
@@ -33,6 +32,12 @@ constexpr double kStuckCheck = 1.0;     // seconds between progress checks
 constexpr float kStuckDistance = 0.4f;  // metres a walk must make in that time
 constexpr double kSidestep = 1.0;       // seconds of strafing to get unstuck
 constexpr double kKitPatience = 20.0;   // seconds to reach a kit before giving up on it
+constexpr float kKitNear = 8.f;         // metres: a kit this close is worth a detour
+
+float flatDistance(glm::vec3 a, glm::vec3 b) {
+  a.y = b.y = 0.f;
+  return glm::distance(a, b);
+}
 
 float yawOf(const glm::vec3& v) {
   return glm::degrees(std::atan2(v.x, v.z));
@@ -106,7 +111,10 @@ void MissionPilot::steer() {
   if (lm && lm->HelpDialogue && lm->HelpDialogue->activeInHierarchy())
     driver_.execute("click HelpOKButton");
   int32_t heals = lm ? lm->healChances : 0;
-  if (p->hitPoints <= kHealAt && heals >= 1) driver_.execute("click HealPlayer");
+  // The heal button heals nothing at 5 hit points or less; no use pressing it then.
+  if (p->hitPoints <= kHealAt && p->hitPoints > missions::LevelManagerScript::kHealAbove &&
+      heals >= 1)
+    driver_.execute("click HealPlayer");
 
   // Progress check: a walk that makes no way is blocked by something the probes missed.
   double now = engine_.time().realTime;
@@ -122,31 +130,43 @@ void MissionPilot::steer() {
   }
 
   Sight target = chooseTarget(*p);
-  engine::SceneObject* kit = nullptr;
-  if (!target.inSight && p->hitPoints <= kHealAt && heals < 1) kit = chooseKit(pos);
+  // Kits: fetched when hurt with no heal left (fighting on the way), and picked up on the way
+  // when near and nothing is in sight.
+  engine::SceneObject* kit = chooseKit(pos);
+  if (kit) {
+    bool hurt = p->hitPoints <= kHealAt && heals < 1;
+    bool near = !target.inSight && glm::distance(kit->transform.position(), pos) <= kKitNear;
+    if (!hurt && !near) kit = nullptr;
+  }
+  // A kit that cannot be reached in good time (behind something, out of the aim) is let be.
+  if (kit != kit_) kit_ = kit, kitSince_ = now;
+  if (kit && now - kitSince_ > kKitPatience) {
+    unreachableKits_.insert(kit);
+    kit = kit_ = nullptr;
+  }
 
-  engine::Input& in = engine_.input();
-  if (target.inSight) {
-    float left = turnToward(*p, target.point);
-    engine::RaycastHit hit;
-    if (left < kOnTarget && p->aimRaycast(weaponRange(*p), hit) && hit.object) {
-      EnemyAgent* e = hit.object->getComponentInParent<EnemyAgent>();
-      if (e && !e->isDead()) in.setKey(Key::Fire, true);
-    }
-    walkToward(*p, target.point, kStandOff);
+  if (kit && flatDistance(kit->transform.position(), pos) <= kKitReach) {
+    useKit(*p, *kit);
   } else if (kit) {
-    glm::vec3 to = kit->transform.position() - pos;
-    to.y = 0;
-    if (glm::length(to) > kKitReach) {
+    if (target.inSight)
+      fireAt(*p, target);
+    else  // eyes level, so an enemy is seen as soon as it is in the open
       turnToward(*p, kit->transform.position() + glm::vec3(0.f, p->aimOrigin().y - pos.y, 0.f));
-      walkToward(*p, kit->transform.position(), kKitReach);
-    } else {
-      useKit(*p, *kit);
-    }
+    walkToward(*p, kit->transform.position(), kKitReach);
+  } else if (target.inSight) {
+    fireAt(*p, target);  // and stand: walking in only brings more enemies into sight
   } else if (target.enemy) {
-    // Look where the walk goes, level, so the enemy is seen as soon as it is in the open.
     turnToward(*p, target.point);
     walkToward(*p, target.point, 0.f);
+  }
+}
+
+void MissionPilot::fireAt(PlayerController& p, const Sight& target) {
+  float left = turnToward(p, target.point);
+  engine::RaycastHit hit;
+  if (left < kOnTarget && p.aimRaycast(weaponRange(p), hit) && hit.object) {
+    EnemyAgent* e = hit.object->getComponentInParent<EnemyAgent>();
+    if (e && !e->isDead()) engine_.input().setKey(Key::Fire, true);
   }
 }
 
@@ -185,21 +205,15 @@ MissionPilot::Sight MissionPilot::chooseTarget(PlayerController& p) const {
   return seen.enemy ? seen : hunted;
 }
 
-engine::SceneObject* MissionPilot::chooseKit(const glm::vec3& from) {
-  double now = engine_.time().realTime;
-  if (kit_ && (!kit_->activeInHierarchy() || now - kitSince_ > kKitPatience)) {
-    if (kit_->activeInHierarchy()) unreachableKits_.insert(kit_);
-    kit_ = nullptr;
-  }
-  if (kit_) return kit_;
+engine::SceneObject* MissionPilot::chooseKit(const glm::vec3& from) const {
+  engine::SceneObject* nearest = nullptr;
   float best = std::numeric_limits<float>::max();
   for (engine::SceneObject* k : kits_) {
     if (!k->activeInHierarchy() || unreachableKits_.count(k)) continue;
     float dist = glm::distance(k->transform.position(), from);
-    if (dist < best) best = dist, kit_ = k;
+    if (dist < best) best = dist, nearest = k;
   }
-  kitSince_ = now;
-  return kit_;
+  return nearest;
 }
 
 float MissionPilot::turnToward(PlayerController& p, const glm::vec3& point) {
@@ -223,22 +237,24 @@ void MissionPilot::walkToward(PlayerController& p, const glm::vec3& goal, float 
   if (glm::length(to) <= stopAt) return;
   wantedToMove_ = true;
   engine::Input& in = engine_.input();
-  Key side = strafe_ > 0 ? Key::Right : Key::Left;
-  if (engine_.time().realTime < strafeUntil_) {
-    in.setKey(side, true);
-    return;
-  }
   float facing = yawOf(p.transform().forward());
-  if (!blockedAlong(p, facing, kProbe)) {
-    in.setKey(Key::Forward, true);
-    return;
+  // The stick points the way to go, whichever way the player looks: one of eight directions.
+  float way = std::round(std::remainder(yawOf(to) - facing, 360.f) / 45.f) * 45.f;
+  if (engine_.time().realTime < strafeUntil_) {
+    way += 90.f * static_cast<float>(strafe_);
+  } else if (blockedAlong(p, facing + way, kProbe)) {
+    // Something in the way: slide along it, to the freer side.
+    bool rightBlocked = blockedAlong(p, facing + way + 90.f, kSideProbe);
+    bool leftBlocked = blockedAlong(p, facing + way - 90.f, kSideProbe);
+    if (strafe_ > 0 && rightBlocked && !leftBlocked) strafe_ = -1;
+    if (strafe_ < 0 && leftBlocked && !rightBlocked) strafe_ = 1;
+    way += 90.f * static_cast<float>(strafe_);
   }
-  // Something in the way: slide along it, to the freer side.
-  bool rightBlocked = blockedAlong(p, facing + 90.f, kSideProbe);
-  bool leftBlocked = blockedAlong(p, facing - 90.f, kSideProbe);
-  if (strafe_ > 0 && rightBlocked && !leftBlocked) strafe_ = -1;
-  if (strafe_ < 0 && leftBlocked && !rightBlocked) strafe_ = 1;
-  in.setKey(strafe_ > 0 ? Key::Right : Key::Left, true);
+  glm::vec3 stick = alongYaw(way);  // x: right, z: forward
+  in.setKey(Key::Forward, stick.z > 0.38f);
+  in.setKey(Key::Backward, stick.z < -0.38f);
+  in.setKey(Key::Right, stick.x > 0.38f);
+  in.setKey(Key::Left, stick.x < -0.38f);
 }
 
 bool MissionPilot::blockedAlong(PlayerController& p, float yawDegrees, float length) const {

@@ -47,7 +47,9 @@ class MissionPilot {
 
   void newMission();
   Sight chooseTarget(fps::PlayerController& p) const;
-  engine::SceneObject* chooseKit(const glm::vec3& from);
+  engine::SceneObject* chooseKit(const glm::vec3& from) const;
+  // Aims at the enemy and holds Fire while the aim rests on a living one.
+  void fireAt(fps::PlayerController& p, const Sight& target);
   // Turns toward `point` as fast as a thumb would; returns the angle left over (degrees).
   float turnToward(fps::PlayerController& p, const glm::vec3& point);
   // Walks toward `goal` until `stopAt` metres from it, strafing around what blocks the way.
