@@ -33,6 +33,7 @@ std::optional<int> parseCount(const std::string& text, int lo, int hi) {
 
 std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, std::string& why) {
   RunOptions o;
+  bool scriptGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--headless") {
@@ -77,6 +78,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       o.scene = *value;
     } else if (arg == "--script") {
       o.script = *value;
+      scriptGiven = true;
     } else if (arg == "--store") {
       o.game.store = *value;
     } else if (arg == "--scenes") {
@@ -119,6 +121,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     } else if (arg == "--screenshot") {
       o.screenshot = *value;
     }
+  }
+  if (o.autoplay > 0 && scriptGiven) {
+    why = "--autoplay plays by itself; it takes no --script";
+    return std::nullopt;
   }
   return o;
 }

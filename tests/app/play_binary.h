@@ -1,5 +1,5 @@
-// Plays a driver script over the real game binary: fps-game --headless --store :memory: --seed 1,
-// its answers one per line.
+// Runs the real game binary: a driver script played with fps-game --headless --store :memory:
+// --seed 1, or any other command line; its answers one per line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,19 +21,12 @@ struct Played {
   std::string err;                 // what the binary wrote on standard error
 };
 
-inline Played play(const std::string& script) {
-  namespace fs = std::filesystem;
+// Runs fps-game with `arguments` (already quoted for the shell), standard input empty; files
+// it needs can be put in `dir` beforehand.
+inline Played runGame(const std::filesystem::path& dir, const std::string& arguments) {
   Played r;
-  std::string tmpl = (fs::temp_directory_path() / "fps-play-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return r;
-  }
-  const fs::path dir = tmpl;
-  std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  const std::string command =
-      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store :memory: --seed 1 --script '" +
-      (dir / "script.txt").string() + "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
+  const std::string command = "'" + std::string(FPS_GAME_BINARY) + "' " + arguments +
+                              " </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;
     char buf[4096];
@@ -47,9 +40,33 @@ inline Played play(const std::string& script) {
   std::stringstream e;
   e << err.rdbuf();
   r.err = e.str();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return r;
+}
+
+// A fresh folder for one run, removed with this object.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fps-play-XXXXXX").string();
+    if (mkdtemp(tmpl.data()))
+      path = tmpl;
+    else
+      ADD_FAILURE() << "mkdtemp failed";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+inline Played play(const std::string& script) {
+  TempDir dir;
+  if (dir.path.empty()) return {};
+  std::ofstream(dir.path / "script.txt", std::ios::binary) << script;
+  return runGame(dir.path, "--headless --store :memory: --seed 1 --script '" +
+                               (dir.path / "script.txt").string() + "'");
 }
 
 }  // namespace app_test
