@@ -128,11 +128,7 @@ bool Autoplay::press(const std::function<std::string()>& what) {
 }
 
 int Autoplay::highestLevel(int mode) {
-  // A level-selection screen makes a fresh counter 1 when first shown; do the same when
-  // starting without it, so that a completion can raise it.
-  int32_t counter = store().getInt(unlockKey(mode));
-  if (counter < 1) store().setInt(unlockKey(mode), counter = 1);
-  return std::min<int32_t>(counter, kLastLevel);
+  return std::clamp<int32_t>(store().getInt(unlockKey(mode)), 1, kLastLevel);
 }
 
 void Autoplay::startVisit(int mode) {
@@ -201,6 +197,9 @@ void Autoplay::startDirectly(int mode) {
   // What the menu would have done on the way: its start sets the time scale to 1 (a mission's
   // late completion step may have frozen the game after the player left for the menu).
   engine_.time().timeScale = 1.f;
+  // A level-selection screen makes a fresh counter 1 when first shown; so that a completion
+  // can raise it, do the same without one.
+  if (store().getInt(unlockKey(mode)) < 1) store().setInt(unlockKey(mode), 1);
   store().setInt("Mode", mode);
   store().setInt("Level", highestLevel(mode));
   std::optional<std::string> r = driver_.execute(std::string("load ") + missions::kMissionScenes[mode]);
@@ -318,7 +317,8 @@ int Autoplay::run() {
   bool needMenu = true;
   int played = 0;
   for (int n = 1; n <= settings_.missions; ++n) {
-    if (needMenu) startVisit(visits++ % kModes);
+    // A run started on a mission scene (--scene GamePlay) plays that one first.
+    if (needMenu && !(n == 1 && mission())) startVisit(visits++ % kModes);
     if (!waitForMission()) {
       note("no mission started within " + seconds(settings_.screenSeconds) + " s");
       startDirectly(store().getInt("Mode") % kModes);
