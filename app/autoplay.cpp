@@ -40,8 +40,8 @@ struct Mission {
   int level = 0;
   std::string outcome;  // "completed", "failed", or what else the handshake held
   bool givenUp = false;
-  int earning = 0;
-  int balance = 0;
+  int64_t earning = 0;  // what the settlement credited
+  int32_t balance = 0;
   int unlocked = 0;
   double seconds = 0;  // game time
 };
@@ -59,7 +59,7 @@ class Autoplay {
   int run();
 
  private:
-  engine::SaveStore& store() { return engine_.store(); }
+  engine::SaveStore& store() const { return engine_.store(); }
   void frame();
   // Runs frames until `done` holds, at most `limit` seconds; returns whether it held.
   bool runUntil(double limit, const std::function<bool()>& done);
@@ -75,7 +75,7 @@ class Autoplay {
   bool viaMenu(int mode);
   bool armoury();
   void startDirectly(int mode);
-  int highestLevel(int mode);
+  int highestLevel(int mode) const;
   missions::LevelManagerScript* mission() const;
   bool waitForMission();
   Mission play();
@@ -127,7 +127,7 @@ bool Autoplay::press(const std::function<std::string()>& what) {
   return pressed;
 }
 
-int Autoplay::highestLevel(int mode) {
+int Autoplay::highestLevel(int mode) const {
   return std::clamp<int32_t>(store().getInt(unlockKey(mode)), 1, kLastLevel);
 }
 
@@ -250,7 +250,7 @@ Mission Autoplay::play() {
               : outcome == "LevelFailed" ? "failed"
                                          : "ended with \"" + outcome + "\"";
   m.balance = store().getInt("TotalEarning");
-  m.earning = m.balance - balanceBefore;
+  m.earning = static_cast<int64_t>(m.balance) - balanceBefore;
   m.unlocked = store().getInt(unlockKey(m.mode));
   return m;
 }
@@ -265,7 +265,8 @@ bool Autoplay::leave(const Mission& m) {
       glm::vec3 v = p->transform().position();
       at = "(" + seconds(v.x) + "," + seconds(v.y) + "," + seconds(v.z) + ")";
     }
-    note("mission given up with the player at " + at + ", " +
+    note("mission given up after " + seconds(m.seconds) + " s of game time, the player at " + at +
+         ", " +
          driver_.execute("fps hp").value_or("") + " hit points; enemies left: " +
          driver_.execute("fps enemies").value_or(""));
     if (!press("PauseButton") || !press("Menu")) {
@@ -302,11 +303,8 @@ void Autoplay::awaitSceneChange() {
 
 void Autoplay::report(int n, const Mission& m) {
   out_ << "mission " << n << ": mode " << m.mode << " level " << m.level << ' ';
-  if (m.givenUp)
-    out_ << "given up after " << seconds(m.seconds) << " s";
-  else
-    out_ << m.outcome << ", earning " << m.earning;
-  out_ << ", balance " << m.balance << ", unlocked " << m.unlocked << ", " << seconds(m.seconds)
+  out_ << (m.givenUp ? "given up (too long)" : m.outcome) << ", earning " << m.earning
+       << ", balance " << m.balance << ", unlocked " << m.unlocked << ", " << seconds(m.seconds)
        << " s" << std::endl;
 }
 
@@ -321,7 +319,8 @@ int Autoplay::run() {
     if (needMenu && !(n == 1 && mission())) startVisit(visits++ % kModes);
     if (!waitForMission()) {
       note("no mission started within " + seconds(settings_.screenSeconds) + " s");
-      startDirectly(store().getInt("Mode") % kModes);
+      int32_t mode = store().getInt("Mode");
+      startDirectly(mode >= 0 && mode < kModes ? mode : 0);
       if (!waitForMission()) {
         note("no mission scene; stopping");
         return 1;
@@ -334,6 +333,11 @@ int Autoplay::run() {
     else if (m.outcome == "failed") ++failed;
     earned += m.givenUp ? 0 : m.earning;
     ++played;
+    if (!out_) break;  // nobody reads on; the store is committed on the way out
+    if (engine_.app().quitRequested) {
+      note("the game asked to quit; stopping");
+      break;
+    }
     if (n == settings_.missions) break;
     needMenu = leave(m);
   }

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -107,6 +110,39 @@ TEST(Autoplay, ABadNumberOfMissionsIsRefusedAsABadCommandLine) {
   Played withScript = runGame(dir.path, "--headless --store :memory: --autoplay 1 --script -");
   EXPECT_EQ(withScript.code, 2);
   EXPECT_THAT(withScript.err, ::testing::HasSubstr("takes no --script"));
+}
+
+// Enemies that neither die nor hurt, in a copy of the game's scenes: no mission can end.
+void makeEnemiesInvulnerable(nlohmann::json& node) {
+  if (node.is_object() && node.value("type", "") == "EnemyAgent") {
+    node["hitPoints"] = 1e9;
+    node["damage"] = 0;
+  }
+  if (node.is_structured())
+    for (auto& child : node) makeEnemiesInvulnerable(child);
+}
+
+TEST(Autoplay, AMissionThatCannotEndIsGivenUpThroughThePausePanelAndPlayGoesOn) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const fs::path scenes = dir.path / "scenes";
+  fs::copy(FPS_SCENES_DIR, scenes);
+  nlohmann::json scene;
+  std::ifstream(scenes / "game_play.json") >> scene;
+  makeEnemiesInvulnerable(scene);
+  std::ofstream(scenes / "game_play.json") << scene.dump(1);
+
+  Played r = autoplay(dir, "2 --store :memory: --scenes '" + scenes.string() + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 3u) << r.err;
+  EXPECT_THAT(r.lines[0], ::testing::MatchesRegex(
+                              "mission 1: mode 0 level 1 given up \\(too long\\), earning 0, "
+                              "balance 0, unlocked 1, 180\\.0 s"));
+  EXPECT_THAT(r.err, ::testing::HasSubstr("mission given up after 180.0 s of game time"));
+  EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("could not be pressed")));
+  // The next visit starts the next mode, which this copy left alone.
+  EXPECT_THAT(r.lines[1], ::testing::StartsWith("mission 2: mode 1 level 1 "));
+  EXPECT_THAT(r.lines[2], ::testing::HasSubstr("1 given up"));
 }
 
 }  // namespace
