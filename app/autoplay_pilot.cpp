@@ -25,7 +25,8 @@ using fps::PlayerController;
 constexpr float kYawStep = 12.f;        // degrees a frame: a quick thumb, not a snap
 constexpr float kPitchStep = 8.f;       // degrees a frame
 constexpr float kOnTarget = 3.f;        // degrees of turn still to go at which a shot is worth it
-constexpr float kKitReach = 1.3f;       // metres (flat) from a kit to look down and use it
+constexpr float kKitReach = 2.f;        // metres (flat) from a kit to look down and use it
+constexpr float kKitOn = 0.3f;          // metres (flat): standing on it
 constexpr float kProbe = 1.2f;          // metres ahead that must be free to walk on
 constexpr float kSideProbe = 1.8f;      // metres to each side when choosing where to strafe
 constexpr double kStuckCheck = 1.0;     // seconds between progress checks
@@ -145,14 +146,16 @@ void MissionPilot::steer() {
     kit = kit_ = nullptr;
   }
 
-  if (kit && flatDistance(kit->transform.position(), pos) <= kKitReach) {
-    useKit(*p, *kit);
-  } else if (kit) {
-    if (target.inSight)
+  if (kit) {
+    // Walk onto it (a kit is also picked up by touch), and tap Use once the aim rests on it.
+    float away = flatDistance(kit->transform.position(), pos);
+    if (away <= kKitReach)
+      useKit(*p, *kit);
+    else if (target.inSight)
       fireAt(*p, target);
     else  // eyes level, so an enemy is seen as soon as it is in the open
       turnToward(*p, kit->transform.position() + glm::vec3(0.f, p->aimOrigin().y - pos.y, 0.f));
-    walkToward(*p, kit->transform.position(), kKitReach);
+    walkToward(*p, kit->transform.position(), kKitOn);
   } else if (target.inSight) {
     fireAt(*p, target);  // and stand: walking in only brings more enemies into sight
   } else if (target.enemy) {
