@@ -2,10 +2,11 @@
 // the first-person package's own path (engine::Input keys, the look input, Fire held) and the
 // heal button, never around movement, aim or damage.
 //
-// Simple steering: fight the nearest living enemy in line of sight (turn toward it, close in,
-// fire while the aim rests on it); with none in sight walk toward the nearest living one,
-// strafing around what blocks the way; when hurt with no heal chance left, fetch a health kit
-// (walk to it, tap Use on it); press the heal button when hurt and a heal chance exists.
+// Simple steering: fight the nearest living enemy in line of sight from where the player stands
+// (turn toward it, fire while the aim rests on it); with none in sight walk toward the nearest
+// living one, sliding along what blocks the way; when hurt with no heal chance left, fetch a
+// health kit (walk onto it, tap Use on it), and take any kit near the way; press the heal button
+// when hurt and a heal chance exists.
 #pragma once
 
 #include <cstdint>
