@@ -188,6 +188,8 @@ bool Autoplay::armoury() {
     frame();
     if (store().getInt("Weapon" + std::to_string(want + 1)) == 0)
       note("the purchase of weapon " + std::to_string(want) + " did not go through");
+    else
+      note("bought weapon " + std::to_string(want) + " for " + std::to_string(price));
     if (!press("NextBtnFun")) return false;
   }
   return true;

@@ -90,7 +90,12 @@ TEST(Autoplay, AGivenStoreKeepsTheProgressForTheNextRun) {
   std::smatch f, s;
   ASSERT_TRUE(std::regex_match(first.lines.at(0), f, kMissionLine)) << first.lines.at(0);
   ASSERT_TRUE(std::regex_match(second.lines.at(0), s, kMissionLine)) << second.lines.at(0);
-  EXPECT_EQ(std::stoi(s[6]), std::stoi(f[6]) + std::stoi(s[5])) << "the balance carries over";
+  // The balance carries over, less what the armoury was paid on the way.
+  int spent = 0;
+  const std::regex bought(R"(bought weapon \d+ for (\d+))");
+  for (std::sregex_iterator i(second.err.begin(), second.err.end(), bought), end; i != end; ++i)
+    spent += std::stoi((*i)[1]);
+  EXPECT_EQ(std::stoi(s[6]), std::stoi(f[6]) - spent + std::stoi(s[5])) << second.err;
   if (f[4] == "completed") {
     EXPECT_EQ(std::stoi(s[3]), std::stoi(f[3]) + 1) << "the next run plays the level opened";
   }
