@@ -74,6 +74,8 @@ class Autoplay {
   void startVisit(int mode);
   bool viaMenu(int mode);
   bool armoury();
+  // Steps the armoury to weapon `k` and presses its Next.
+  bool chooseWeapon(int k);
   void startDirectly(int mode);
   int highestLevel(int mode) const;
   missions::LevelManagerScript* mission() const;
@@ -148,51 +150,56 @@ bool Autoplay::viaMenu(int mode) {
   return press([&] { return "LoadLevel " + std::to_string(highestLevel(mode)); });
 }
 
-// Buys the next weapon when the balance reaches its price, else takes the best one owned, and
-// leaves forward.
+// Offers to buy the next locked weapon (the armoury's own dialog tells whether the balance
+// reaches its price) and buys it, else goes on with the best weapon owned.
 bool Autoplay::armoury() {
   int owned = 0, next = -1;
-  for (int k = 0; k < kWeapons; ++k) {
-    if (k == 0 || store().getInt("Weapon" + std::to_string(k + 1)) != 0)
+  for (int k = 1; k < kWeapons; ++k) {
+    if (store().getInt("Weapon" + std::to_string(k + 1)) != 0)
       owned = k;
     else if (next < 0)
       next = k;
   }
-  int32_t price = -1;
   if (next > 0) {
-    std::optional<std::string> p =
-        driver_.execute("field WeaponSelection.Weapon" + std::to_string(next + 1) + "Price");
-    if (p && p->rfind("error", 0) != 0) price = std::atoi(p->c_str());
+    if (!chooseWeapon(next)) return false;
+    const int32_t before = store().getInt("TotalEarning");
+    std::string answer;
+    if (!runUntil(settings_.screenSeconds, [&] {
+          for (const char* h : {"UnlockYesFun", "CashOKBtnFun"})
+            if (driver_.execute(std::string("click ") + h) == "ok") return !(answer = h).empty();
+          return false;
+        })) {
+      lastRefusal_ = "neither the unlock nor the insufficient-cash dialog shown within " +
+                     seconds(settings_.screenSeconds) + " s";
+      return false;
+    }
+    frame();  // the armoury sees the purchase
+    if (answer == "UnlockYesFun" && store().getInt("Weapon" + std::to_string(next + 1)) != 0) {
+      note("bought weapon " + std::to_string(next) + " for " +
+           std::to_string(static_cast<int64_t>(before) - store().getInt("TotalEarning")));
+      owned = next;
+    } else if (answer == "UnlockYesFun") {
+      note("the purchase of weapon " + std::to_string(next) + " did not go through");
+    }
   }
-  bool buy = price >= 0 && store().getInt("TotalEarning") >= price;
-  const int want = buy ? next : owned;
+  return chooseWeapon(owned);
+}
 
-  // The armoury opens a moment after Play; its first opening sets the weapon shown to 0.
-  if (!runUntil(settings_.screenSeconds, [&] {
-        return driver_.execute("active WeaponSelection.weaponSelectionPanel") == "true";
-      })) {
-    lastRefusal_ = "the armoury not shown within " + seconds(settings_.screenSeconds) + " s";
-    return false;
-  }
-  frame();
-  for (int i = 0; i < 2 * kWeapons && shop::WeaponSelection::activeObjectIdx != want; ++i) {
-    if (!press(shop::WeaponSelection::activeObjectIdx < want ? "RightFun" : "LeftFun"))
+bool Autoplay::chooseWeapon(int k) {
+  // Each press is decided while the armoury is on screen: its first opening shows weapon 0,
+  // whatever an earlier visit left. Next on a locked weapon offers it and stays.
+  for (int i = 0; i < 3 * kWeapons; ++i) {
+    std::string pressed;
+    if (!press([&] {
+          int32_t shown = shop::WeaponSelection::activeObjectIdx;
+          return pressed = shown < k ? "RightFun" : shown > k ? "LeftFun" : "NextBtnFun";
+        }))
       return false;
     frame();
+    if (pressed == "NextBtnFun") return true;
   }
-  if (!press("NextBtnFun")) return false;
-  if (buy) {
-    // Next on a locked weapon offers it; Yes buys it, and Next goes on with it once the
-    // armoury has seen the purchase.
-    if (!press("UnlockYesFun")) return false;
-    frame();
-    if (store().getInt("Weapon" + std::to_string(want + 1)) == 0)
-      note("the purchase of weapon " + std::to_string(want) + " did not go through");
-    else
-      note("bought weapon " + std::to_string(want) + " for " + std::to_string(price));
-    if (!press("NextBtnFun")) return false;
-  }
-  return true;
+  lastRefusal_ = "the armoury never showed weapon " + std::to_string(k);
+  return false;
 }
 
 void Autoplay::startDirectly(int mode) {
