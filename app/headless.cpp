@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/driver_text.h"
 #include "app/game.h"
@@ -24,13 +25,13 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
     out << kUsage << '\n';
     return 0;
   }
-  if (!options->headless)
+  if (!options->headless && options->autoplay == 0)
     err << "fps-game: no window; starting the headless runner "
            "(driver commands on standard input)\n";
 
   std::ifstream file;
   std::istream* script = &in;
-  if (options->script != "-") {
+  if (options->script != "-" && options->autoplay == 0) {
     // A folder opens as a stream on Linux and reads as an empty script.
     std::error_code ec;
     if (std::filesystem::is_directory(options->script, ec)) {
@@ -49,6 +50,15 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   Game game(options->game);
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
   if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
+
+  if (options->autoplay > 0) {
+    AutoplaySettings settings;
+    settings.missions = options->autoplay;
+    settings.frameSeconds = options->game.frameSeconds;
+    int code = runAutoplay(game, settings, out, err);
+    game.commit();
+    return code;
+  }
 
   Driver driver(game.engine(), options->game.frameSeconds);
   int code = driver.run(*script, out, options->strict);

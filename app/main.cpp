@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   if (options && !options->help && !options->importProgress.empty())
     return app::importProgress(app::storePathFor(options->game), options->importProgress,
                                std::cout, std::cerr);
-  if (options && !options->headless && !options->help) {
+  // Autoplay is a headless run of its own.
+  if (options && !options->headless && !options->help && options->autoplay == 0) {
     std::string whyNot;
     if (std::optional<int> code = app::runWindow(*options, std::cerr, whyNot)) return *code;
     std::cerr << "fps-game: no window: " << whyNot

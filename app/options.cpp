@@ -9,7 +9,7 @@ namespace app {
 const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
-    "[--frames N] [--screenshot FILE.png] [--bench-frames N]\n"
+    "[--frames N] [--screenshot FILE.png] [--bench-frames N] [--autoplay N]\n"
     "[--export-progress FILE | --import-progress FILE]";
 
 namespace {
@@ -57,7 +57,7 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
                                              "--script", "--scenes",    "--width", "--height",
                                              "--frames", "--screenshot", "--bench-frames",
-                                             "--export-progress", "--import-progress"};
+                                             "--export-progress", "--import-progress", "--autoplay"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -120,6 +120,13 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       o.benchFrames = *n;
+    } else if (arg == "--autoplay") {
+      std::optional<int> n = parseCount(*value, 1, 1000000);
+      if (!n) {
+        why = "--autoplay needs a whole number of missions from 1 to 1000000, not " + *value;
+        return std::nullopt;
+      }
+      o.autoplay = *n;
     } else if (arg == "--screenshot") {
       o.screenshot = *value;
     } else if (arg == "--export-progress") {
@@ -130,6 +137,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
   }
   if (!o.exportProgress.empty() && !o.importProgress.empty()) {
     why = "--export-progress and --import-progress cannot be given together";
+    return std::nullopt;
+  }
+  if (o.autoplay > 0 && o.scriptGiven) {
+    why = "--autoplay plays by itself; it takes no --script";
     return std::nullopt;
   }
   return o;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -87,5 +88,45 @@ inline Played play(const std::string& script, const std::string& setup = "") {
   fs::remove_all(dir, ec);
   return r;
 }
+
+// Runs fps-game with `arguments` (already quoted for the shell), standard input empty; files
+// it needs can be put in `dir` beforehand.
+inline Played runGame(const std::filesystem::path& dir, const std::string& arguments) {
+  Played r;
+  const std::string command = "'" + std::string(FPS_GAME_BINARY) + "' " + arguments +
+                              " </dev/null 2>'" + (dir / "err.txt").string() + "'";
+  if (FILE* out = popen(command.c_str(), "r")) {
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+    const int status = pclose(out);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+  }
+  std::ifstream err(dir / "err.txt", std::ios::binary);
+  std::stringstream e;
+  e << err.rdbuf();
+  r.err = e.str();
+  return r;
+}
+
+// A fresh folder for one run, removed with this object.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fps-play-XXXXXX").string();
+    if (mkdtemp(tmpl.data()))
+      path = tmpl;
+    else
+      ADD_FAILURE() << "mkdtemp failed";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
 
 }  // namespace app_test
