@@ -28,6 +28,7 @@
 #include "engine/scene_file.h"
 #include "fps/body_part.h"
 #include "fps/enemy_agent.h"
+#include "tests/support/game_command.h"
 #include "fps/patrol_route.h"
 
 extern char** environ;
@@ -76,8 +77,8 @@ Played play(const std::string& script, const std::string& setup = "") {
   std::string scriptPath = (dir / "script.txt").string(), outPath = (dir / "stdout").string(),
               errPath = (dir / "stderr").string();
   std::ofstream(scriptPath, std::ios::binary) << setup << script;
-  std::vector<std::string> args = {
-      FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath};
+  std::vector<std::string> args = test_support::gameCommand();
+  args.insert(args.end(), {"--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

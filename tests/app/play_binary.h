@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_command.h"
+
 namespace app_test {
 
 struct Played {
@@ -31,8 +33,9 @@ inline Played play(const std::string& script) {
   }
   const fs::path dir = tmpl;
   std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  const std::string command =
-      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store :memory: --seed 1 --script '" +
+  std::string command;
+  for (const std::string& word : test_support::gameCommand()) command += "'" + word + "' ";
+  command += "--headless --store :memory: --seed 1 --script '" +
       (dir / "script.txt").string() + "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/platform/png_reader.h"
+#include "tests/support/game_command.h"
 
 extern char** environ;
 
@@ -105,6 +106,9 @@ class WindowSmoke : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    if (test_support::gameEmulated())
+      GTEST_SKIP() << "the window needs a display and a GL driver of the game's own CPU; "
+                      "the emulated run covers the headless suite only";
     std::string tmpl = (fs::temp_directory_path() / "fps-window-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
