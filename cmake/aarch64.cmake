@@ -16,4 +16,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 find_program(FPS_QEMU_AARCH64 qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
 if(FPS_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${FPS_QEMU_AARCH64}")
+else()
+  message(WARNING "qemu-aarch64 is not installed, so the arm64 tests cannot run here (listing "
+                  "them fails the build): scripts/setup.sh arm64 installs it, or configure with "
+                  "-DFPS_BUILD_TESTS=OFF")
 endif()
