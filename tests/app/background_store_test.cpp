@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/save_store.h"
+#include "tests/support/game_command.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ struct Running {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int r = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(toGame[0]);
     close(fromGame[1]);
@@ -87,7 +88,11 @@ TEST(Background, AGameKilledThereReopensWithTheCheckpointsValues) {
   const std::string store = (dir / "save.db").string();
 
   Running game;
-  ASSERT_TRUE(game.start({FPS_GAME_BINARY, "--headless", "--store", store, "--script", "-"}));
+  std::vector<std::string> command = test_support::gameCommand();
+  for (const std::string& a : {std::string("--headless"), std::string("--store"), store,
+                               std::string("--script"), std::string("-")})
+    command.push_back(a);
+  ASSERT_TRUE(game.start(command));
   for (const char* c : {"set Level 1", "load GamePlay", "frames 2"}) ASSERT_EQ(game.ask(c), "ok");
   // Written after the last frame: only the checkpoint can have put them on disk.
   ASSERT_EQ(game.ask("set TotalEarning 4321"), "ok");

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_command.h"
+
 extern char** environ;
 
 namespace app_test {
@@ -58,8 +60,10 @@ inline Played play(const std::string& script, const std::string& setup = "") {
   std::string scriptPath = (dir / "script.txt").string(), outPath = (dir / "stdout").string(),
               errPath = (dir / "stderr").string();
   std::ofstream(scriptPath, std::ios::binary) << setup << script;
-  std::vector<std::string> args = {
-      FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--seed", "1", "--script", scriptPath};
+  std::vector<std::string> args = test_support::gameCommand();
+  for (const char* a : {"--headless", "--store", ":memory:", "--seed", "1", "--script"})
+    args.push_back(a);
+  args.push_back(scriptPath);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -69,7 +73,7 @@ inline Played play(const std::string& script, const std::string& setup = "") {
   posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     if (waitpid(pid, &status, 0) == pid)
       r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -93,7 +97,9 @@ inline Played play(const std::string& script, const std::string& setup = "") {
 // it needs can be put in `dir` beforehand.
 inline Played runGame(const std::filesystem::path& dir, const std::string& arguments) {
   Played r;
-  const std::string command = "'" + std::string(FPS_GAME_BINARY) + "' " + arguments +
+  std::string command;
+  for (const std::string& word : test_support::gameCommand()) command += "'" + word + "' ";
+  command += arguments +
                               " </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "tests/support/game_command.h"
 
 extern char** environ;
 
@@ -134,7 +135,8 @@ class BinaryTest : public ::testing::Test {
   // Runs fps-game with `args`, `input` on its standard input, until it ends.
   Outcome run(std::vector<std::string> args, const std::string& input = "") {
     writeFile(dir_ / "stdin", input);
-    args.insert(args.begin(), FPS_GAME_BINARY);
+    const std::vector<std::string> game = test_support::gameCommand();
+    args.insert(args.begin(), game.begin(), game.end());
     std::vector<char*> argv = argvOf(args);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -303,7 +305,8 @@ class Conversation {
     // (its stdin would never see the end otherwise).
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
-    args.insert(args.begin(), FPS_GAME_BINARY);
+    const std::vector<std::string> game = test_support::gameCommand();
+    args.insert(args.begin(), game.begin(), game.end());
     std::vector<char*> argv = argvOf(args);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/run_game.h"
+#include "tests/support/game_command.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ void playAndCheck(const Steps& steps, const std::vector<std::string>& extraArgs 
     std::ofstream script(dir.path() / "script.txt", std::ios::binary);
     for (const auto& [command, answer] : steps) script << command << '\n';
   }
-  std::vector<std::string> args = {FPS_GAME_BINARY, "--headless", "--store", ":memory:",
-                                   "--script", (dir.path() / "script.txt").string()};
+  std::vector<std::string> args = test_support::gameCommand();
+  for (std::string a : {std::string("--headless"), std::string("--store"), std::string(":memory:"),
+                        std::string("--script"), (dir.path() / "script.txt").string()})
+    args.push_back(a);
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   test_support::Run r = test_support::runProgram(args, dir.path(), std::chrono::seconds(240));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -98,10 +101,12 @@ TEST(RoadMarkers, OnAFreshStoreOnlyLevelOneShowsNoLock) {
   std::ofstream(dir.path() / "script.txt") << "click PlayButton\nseconds 0.5\nclick NextBtnFun\n"
                                               "seconds 0.55\nclick Mode1Button\nframes 1\n"
                                               "tree Canvas/LevelSelectionPanel1/Levels\n";
-  test_support::Run r = test_support::runProgram(
-      {FPS_GAME_BINARY, "--headless", "--store", ":memory:", "--scene", "MainMenu", "--script",
-       (dir.path() / "script.txt").string()},
-      dir.path(), std::chrono::seconds(240));
+  std::vector<std::string> args = test_support::gameCommand();
+  for (std::string a : {std::string("--headless"), std::string("--store"), std::string(":memory:"),
+                        std::string("--scene"), std::string("MainMenu"), std::string("--script"),
+                        (dir.path() / "script.txt").string()})
+    args.push_back(a);
+  test_support::Run r = test_support::runProgram(args, dir.path(), std::chrono::seconds(240));
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 7u) << r.out;
   const std::string& tree = r.lines[6];

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/ui.h"
+#include "tests/support/game_command.h"
 #include "tests/platform/png_reader.h"
 #include "tests/support/run_game.h"
 
@@ -81,6 +82,7 @@ class MenuWindow : public ::testing::TestWithParam<std::tuple<Shot, Size>> {
  protected:
   void SetUp() override {
     if (!test_support::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
   }
 };
 

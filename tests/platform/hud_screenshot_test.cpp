@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/game_command.h"
 #include "tests/platform/window_run.h"
 #include "tests/platform/png_reader.h"
 
@@ -34,6 +35,7 @@ class HudShot : public ::testing::TestWithParam<Size> {
  protected:
   void SetUp() override {
     if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
     std::string tmpl = (fs::temp_directory_path() / "fps-hud-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;

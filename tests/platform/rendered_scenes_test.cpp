@@ -21,6 +21,7 @@
 #include "platform/gl_window.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
+#include "tests/support/game_command.h"
 #include "tests/platform/window_run.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kChild = "FPS_RENDER_CHILD";
 TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child; it runs RenderedScene.*";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
   std::string tmpl = (fs::temp_directory_path() / "fps-render-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const fs::path dir = tmpl;

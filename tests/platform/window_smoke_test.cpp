@@ -8,6 +8,7 @@
 
 #include "tests/platform/window_run.h"
 #include "tests/platform/png_reader.h"
+#include "tests/support/game_command.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ class WindowSmoke : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    if (test_support::gameEmulated())
+      GTEST_SKIP() << "the window needs a display and a GL driver of the game's own CPU; "
+                      "the emulated run covers the headless suite only";
     std::string tmpl = (fs::temp_directory_path() / "fps-window-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
