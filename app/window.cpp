@@ -88,6 +88,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
+  // What the store has to tell the player (progress that will not be saved, a store set aside)
+  // stays on screen for the first seconds of play, as well as on standard error.
+  renderer.setNotice(e.store().notice());
+  const auto noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(12);
 
   platform::InputRouter input(e);
   engine::RealClock clock;
@@ -133,6 +137,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
     e.advance(dt);
     services.applySleepTimeout();
+    if (started > noticeUntil) renderer.setNotice("");
     renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it

@@ -587,8 +587,20 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
     }
     if (drawn) ++stats_.widgets;
   });
+  if (!notice_.text.empty()) {
+    // Along the top edge, over everything: the one thing the player must read.
+    glm::vec4 strip{0.f, 0.935f * screen.y, screen.x, 0.065f * screen.y};
+    panel(strip, 0.f, {0.45f, 0.08f, 0.06f, 0.92f}, {0.3f, 0.05f, 0.04f, 0.92f}, scale, 0.f,
+          {0, 0, 0, 0});
+    label(notice_, strip, screen.y);
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
+}
+
+void Renderer::setNotice(const std::string& text) {
+  notice_.text = text;
+  notice_.fontSize = 22;
 }
 
 void Renderer::drawButton(const engine::Button& b, glm::vec4 rect, float scale) {

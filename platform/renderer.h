@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui.h"
 #include "platform/text.h"
 
 namespace engine {
@@ -53,6 +54,9 @@ class Renderer {
   void render(engine::Engine& engine, glm::ivec2 pixels);
   // The button the pointer is held down on (drawn pressed), or null.
   void setPressedButton(const engine::Button* button) { pressed_ = button; }
+  // A line for the player over every screen (e.g. that progress will not be saved); empty for
+  // none.
+  void setNotice(const std::string& text);
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -148,6 +152,7 @@ class Renderer {
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
   TextCache text_;
+  engine::Label notice_;  // shown while its text is not empty
 };
 
 }  // namespace platform

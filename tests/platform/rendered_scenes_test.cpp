@@ -235,6 +235,17 @@ TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
   }
 }
 
+TEST_F(RenderedScene, TheStoresNoticeIsDrawnOverEveryScreenUntilCleared) {
+  start("MainMenu");
+  const std::string text = "Progress will not be saved: the save file cannot be written.";
+  renderer_->setNotice(text);
+  draw();
+  EXPECT_EQ(renderer_->labelDraws(text), 1);
+  renderer_->setNotice("");
+  draw();
+  EXPECT_EQ(renderer_->labelDraws(text), 0);
+}
+
 TEST_F(RenderedScene, TheResultsPanelShowsItsTitleOnceAndStarsAsIcons) {
   start("GamePlay");
   if (std::getenv("FPS_SHOTS_DIR")) {
