@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the screenshots in docs/ from the current sources: the splash, the main menu, the armoury
-# (once there is a scene for it), a mission with enemies in view and the HUD, and the results
+# (the menu scene after Play), a mission with enemies in view and the HUD, and the results
 # panel, each at 1280x720 and 2340x1080. They are drawn by the render test's child in a window
 # under Xvfb, so they show exactly what the tests check. Re-run it whenever the screens change.
 set -eu
@@ -20,7 +20,8 @@ for size in 1280x720 2340x1080; do
   }
 done
 mkdir -p docs
-rm -f docs/*.png
+# Only the shots this script makes; the HUD shots in docs/ come from the HUD test.
+rm -f docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-0-*.png docs/results-*.png
 for f in "$shots"/*.png; do
   name=$(basename "$f")
   case "$name" in
@@ -29,7 +30,8 @@ for f in "$shots"/*.png; do
   esac
 done
 # The game writes its PNGs uncompressed; packed, they are a tenth of the size in the repository.
-python3 - docs/*.png <<'PY'
+python3 - docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-0-*.png \
+  docs/results-*.png <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:
     data = open(path, "rb").read()

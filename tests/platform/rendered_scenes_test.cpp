@@ -235,6 +235,18 @@ TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
   }
 }
 
+// The armoury is a screen of the menu scene, reached by Play.
+TEST_F(RenderedScene, TheArmouryDrawsItsWeaponUnderItsButtons) {
+  start("MainMenu");
+  ASSERT_EQ(run("click PlayButton"), "ok");
+  ASSERT_EQ(run("seconds 0.6"), "ok");
+  ASSERT_EQ(run("active WeaponSelection.weaponSelectionPanel"), "true");
+  Frame f = draw();
+  EXPECT_GT(renderer_->stats().instances, 0) << "no weapon in the showroom";
+  EXPECT_GT(renderer_->stats().widgets, 5) << "the armoury's buttons are missing";
+  shoot(f, "scene-Armoury");
+}
+
 TEST_F(RenderedScene, TheStoresNoticeIsDrawnOverEveryScreenUntilCleared) {
   start("MainMenu");
   const std::string text = "Progress will not be saved: the save file cannot be written.";
