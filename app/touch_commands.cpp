@@ -38,8 +38,9 @@ std::string keyCommand(Driver& d, const std::string& rest) {
   for (const auto& [name, key] : kKeys) {
     if (s.word != name) continue;
     int source = kDriverKeySource - static_cast<int>(key);
+    const auto held = key;  // clang 14 cannot capture a structured binding
     return runGameCode(d.engine(), [&] {
-      d.input().setKey(source, key, state == "down");
+      d.input().setKey(source, held, state == "down");
       return kOk;
     });
   }

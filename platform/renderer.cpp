@@ -212,8 +212,8 @@ bool Renderer::init(const std::string& fontPath) {
     // One instance a shape: model matrix, normal matrix, colour and pattern.
     glGenBuffers(1, &b.instances);
     glBindBuffer(GL_ARRAY_BUFFER, b.instances);
-    const GLsizei stride = sizeof(Instance);
-    auto attribute = [stride](GLuint index, GLint n, size_t offset) {
+    static constexpr GLsizei stride = sizeof(Instance);
+    auto attribute = [](GLuint index, GLint n, size_t offset) {
       glEnableVertexAttribArray(index);
       glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offset));
