@@ -9,6 +9,7 @@
 
 #include "app/driver.h"
 #include "app/driver_text.h"
+#include "app/frame_pacing.h"
 #include "app/game.h"
 #include "engine/engine.h"
 #include "fps/player_controller.h"
@@ -66,8 +67,6 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   engine::RealClock clock;
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
-  // Without vsync a frame still takes at least this long, so that an idle menu does not spin.
-  const auto shortestFrame = std::chrono::microseconds(1000000 / 240);
   bool closed = false;
 
   // One frame: events, the game, the picture. Returns its length in seconds.
@@ -94,8 +93,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     window->setRelativeMouse(capture);
     input.setCaptured(capture);
 
+    // The player's frame cap and render scale, read each frame so a change shows at once.
+    FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
-    if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y};
+    if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y, pacing.renderScale};
     double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
     e.advance(dt);
     services.applySleepTimeout();
@@ -106,7 +107,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
 
     if (!options.fixedStep) {
       auto spent = std::chrono::steady_clock::now() - started;
-      if (spent < shortestFrame) std::this_thread::sleep_for(shortestFrame - spent);
+      if (spent < pacing.shortestFrame) std::this_thread::sleep_for(pacing.shortestFrame - spent);
     }
     return dt;
   };

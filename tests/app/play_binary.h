@@ -21,7 +21,8 @@ struct Played {
   std::string err;                 // what the binary wrote on standard error
 };
 
-inline Played play(const std::string& script) {
+// `store` is the store file the binary opens; ":memory:" keeps nothing.
+inline Played play(const std::string& script, const std::string& store = ":memory:") {
   namespace fs = std::filesystem;
   Played r;
   std::string tmpl = (fs::temp_directory_path() / "fps-play-XXXXXX").string();
@@ -32,7 +33,7 @@ inline Played play(const std::string& script) {
   const fs::path dir = tmpl;
   std::ofstream(dir / "script.txt", std::ios::binary) << script;
   const std::string command =
-      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store :memory: --seed 1 --script '" +
+      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store '" + store + "' --seed 1 --script '" +
       (dir / "script.txt").string() + "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;

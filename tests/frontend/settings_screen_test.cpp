@@ -1,0 +1,97 @@
+// The settings screen on the real menu scene: reached from the settings dialog, every row's
+// arrows write the store under the row's key within its range, and the row shows the value.
+#include "frontend/settings_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "engine/save_store.h"
+#include "tests/support/menu_scene.h"
+
+namespace menu_test {
+namespace {
+
+class SettingsScreenTest : public MenuScene {
+ protected:
+  void SetUp() override {
+    load();
+    ok("frames 1");
+    ok("click SettingsButton");
+    ok("click OpenButton");
+    ok("frames 1");
+  }
+  std::string shown(const std::string& key) {
+    const auto& keys = frontend::SettingsScreen::rowKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return run("field SettingsScreen.valueTexts[" + std::to_string(i) + "]");
+    return "(no row " + key + ")";
+  }
+};
+
+TEST_F(SettingsScreenTest, OpensFromTheDialogAndBackReturnsToIt) {
+  EXPECT_TRUE(active("SettingsScreen.settingsPanel"));
+  EXPECT_FALSE(active("SettingsScreen.settingsDialogue"));
+  ok("click BackButton");
+  EXPECT_FALSE(active("SettingsScreen.settingsPanel"));
+  EXPECT_TRUE(active("SettingsScreen.settingsDialogue"));
+}
+
+struct StepCase {
+  std::string key;
+  std::string presses;  // "+" and "-" in order
+  int32_t stored;
+  std::string text;
+};
+std::ostream& operator<<(std::ostream& o, const StepCase& c) {
+  return o << c.key << " " << c.presses;
+}
+
+class Steps : public SettingsScreenTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(Steps, TheArrowsStoreTheValueWithinItsRangeAndShowIt) {
+  const StepCase& c = GetParam();
+  for (char way : c.presses) ok("click Step " + c.key + " " + std::string(1, way));
+  EXPECT_EQ(eng().store().getInt(c.key), c.stored);
+  EXPECT_EQ(shown(c.key), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Steps,
+    ::testing::Values(StepCase{"LookSensitivity", "++", 120, "120 %"},
+                      StepCase{"LookSensitivity", "-----------", 10, "10 %"},
+                      StepCase{"InvertLook", "+", 1, "ON"}, StepCase{"InvertLook", "+-", 0, "OFF"},
+                      StepCase{"ControlSize", "++++++++", 150, "150 %"},
+                      StepCase{"ControlSize", "-----", 60, "60 %"},
+                      StepCase{"ControlOpacity", "----------", 20, "20 %"},
+                      StepCase{"ControlOpacity", "+", 100, "100 %"},
+                      StepCase{"LeftHanded", "+", 1, "ON"}, StepCase{"ReduceMotion", "-", 1, "ON"},
+                      StepCase{"FrameCap", "+", -1, "UNLIMITED"},
+                      StepCase{"FrameCap", "++", 30, "30 FPS"},
+                      StepCase{"FrameCap", "-", 30, "30 FPS"},
+                      StepCase{"FrameCap", "+++", 60, "60 FPS"},
+                      StepCase{"RenderScale", "-", 90, "90 %"},
+                      StepCase{"RenderScale", "--------", 50, "50 %"},
+                      StepCase{"RenderScale", "+", 100, "100 %"}));
+
+TEST_F(SettingsScreenTest, AStoredValueOutOfRangeShowsAndStepsFromItsNearestEnd) {
+  eng().store().setInt("ControlSize", 5000);
+  eng().store().setInt("FrameCap", 45);
+  ok("click BackButton");
+  ok("click OpenButton");
+  EXPECT_EQ(shown("ControlSize"), "150 %");
+  EXPECT_EQ(shown("FrameCap"), "60 FPS");
+  ok("click Step ControlSize -");
+  EXPECT_EQ(eng().store().getInt("ControlSize"), 140);
+}
+
+TEST_F(SettingsScreenTest, AStepOfNoRowIsLoggedAndChangesNothing) {
+  forget();
+  ok("call SettingsScreen.Step Music +");
+  EXPECT_EQ(eng().store().getInt("Music"), 0);
+  EXPECT_NE(run("log").find("no setting step"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace menu_test
