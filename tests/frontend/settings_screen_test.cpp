@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/save_store.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "foundation/player_settings.h"
 #include "tests/support/menu_scene.h"
 
 namespace menu_test {
@@ -91,6 +94,73 @@ TEST_F(SettingsScreenTest, AStepOfNoRowIsLoggedAndChangesNothing) {
   ok("call SettingsScreen.Step Music +");
   EXPECT_EQ(eng().store().getInt("Music"), 0);
   EXPECT_NE(run("log").find("no setting step"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace menu_test
+
+namespace menu_test {
+namespace {
+
+// The layout editor: a thumb's drag on a control's handle, as the touch path delivers it.
+class LayoutEditor : public SettingsScreenTest {
+ protected:
+  void SetUp() override {
+    SettingsScreenTest::SetUp();
+    ok("click LayoutButton");
+    ok("frames 1");
+  }
+  glm::vec4 handle(const std::string& widget) {
+    engine::SceneObject* o = eng().scene()->find("Canvas/SettingsPanel/LayoutPanel/Handle" + widget);
+    EXPECT_NE(o, nullptr) << widget;
+    if (!o) return glm::vec4(0.f);
+    return o->getComponent<engine::RectTransform>()->pixelRect(
+        {static_cast<float>(eng().screen().width), static_cast<float>(eng().screen().height)});
+  }
+  // A touch command's point: fractions from the top left.
+  static std::string at(glm::vec2 p) {
+    return std::to_string(p.x / 1280.f) + " " + std::to_string(1.f - p.y / 720.f);
+  }
+  glm::vec2 middle(const std::string& widget) {
+    glm::vec4 r = handle(widget);
+    return {r.x + r.z / 2, r.y + r.w / 2};
+  }
+};
+
+TEST_F(LayoutEditor, ADraggedControlIsStoredWhereItWasLeftAndResetPutsItBack) {
+  glm::vec2 from = middle("Fire"), to = from + glm::vec2(-256.f, 144.f);
+  ok("touch down 1 " + at(from));
+  ok("touch move 1 " + at(from + (to - from) * 0.5f));
+  ok("touch move 1 " + at(to));
+  ok("touch up 1 " + at(to));
+  ok("frames 1");
+  EXPECT_NEAR(middle("Fire").x, to.x, 1.5f);
+  EXPECT_NEAR(middle("Fire").y, to.y, 1.5f);
+  foundation::TouchLayout stored = foundation::TouchLayout::read(eng().store());
+  ASSERT_TRUE(stored.centre("fire"));
+  EXPECT_NEAR(stored.centre("fire")->x * 1280.f, to.x, 1.5f);
+  EXPECT_NEAR(stored.centre("fire")->y * 720.f, to.y, 1.5f);
+  EXPECT_FALSE(stored.centre("jump")) << "only what was dragged";
+
+  // Leaving and coming back shows the stored place.
+  ok("click LayoutDoneButton");
+  ok("click LayoutButton");
+  EXPECT_NEAR(middle("Fire").x, to.x, 1.5f);
+
+  ok("click ResetLayoutButton");
+  EXPECT_NEAR(middle("Fire").x, from.x, 0.5f);
+  EXPECT_EQ(eng().store().getString("TouchLayout"), "");
+}
+
+TEST_F(LayoutEditor, AControlCannotBeDraggedOffItsFrame) {
+  glm::vec2 from = middle("Jump");
+  ok("touch down 1 " + at(from));
+  ok("touch move 1 1 0");
+  ok("touch up 1 1 0");
+  foundation::TouchLayout stored = foundation::TouchLayout::read(eng().store());
+  ASSERT_TRUE(stored.centre("jump"));
+  EXPECT_LE(stored.centre("jump")->x, 1.f);
+  EXPECT_GE(stored.centre("jump")->y, 0.f);
 }
 
 }  // namespace
