@@ -28,6 +28,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRoute
   registerFpsCommands(*this);
   registerLinkCommands(*this);
   registerInputCommands(*this);
+  registerPadCommands(*this);
 }
 
 Driver::~Driver() = default;

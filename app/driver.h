@@ -98,5 +98,7 @@ void registerLinkCommands(Driver& driver);
 // Touches, keys, the life cycle and the headless answer to `screenshot`, added by every Driver.
 // Lives in app/touch_commands.cpp.
 void registerInputCommands(Driver& driver);
+// The game controller's: pad button / axis / focus.
+void registerPadCommands(Driver& driver);
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
+#include "platform/gamepads.h"
 #include "platform/gl_window.h"
 #include "platform/input.h"
 #include "platform/png.h"
@@ -64,6 +65,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
 
   platform::InputRouter input(e);
+  platform::Gamepads pads(report);
+  input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
