@@ -8,6 +8,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
 #include "missions/tutorial_game_script.h"
 
@@ -268,11 +269,15 @@ void MissionHud::applySettings() {
 }
 
 void MissionHud::mirrorSceneButtons() {
-  // The scene's own pause and heal buttons go to the other side with the rest of the HUD.
+  // The scene's own pause and heal buttons and the enemies-left counter go to the other side
+  // with the rest of the HUD.
   sceneMirrored_ = !sceneMirrored_;
   LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
-  if (!lm) return;
-  for (engine::SceneObject* button : {lm->pauseBtn, lm->healButton}) {
+  EnemySpawnScript* spawn = ofScene<EnemySpawnScript>(scene());
+  engine::SceneObject* counter =
+      spawn && spawn->enemyCountText ? &spawn->enemyCountText->object() : nullptr;
+  for (engine::SceneObject* button :
+       {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr, counter}) {
     if (!button) continue;
     button->visit([](engine::SceneObject& o) {
       if (auto* r = o.getComponent<engine::RectTransform>()) {

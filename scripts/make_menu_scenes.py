@@ -354,18 +354,20 @@ def settings_row(i, key, caption):
     step = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " -")
     more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
     return obj(key, None, [
-        label("Caption", caption, x, y, 0.19, 0.1, 28),
-        button("Less", "Secondary", x + 0.2, y + 0.01, 0.05, 0.08, [step], "<", 36),
-        label("Value", "", x + 0.255, y, 0.1, 0.1, 28),
-        button("More", "Secondary", x + 0.36, y + 0.01, 0.05, 0.08, [more], ">", 36),
+        label("Caption", caption, x, y, 0.17, 0.1, 25),
+        button("Less", "Secondary", x + 0.18, y + 0.01, 0.05, 0.08, [step], "<", 36),
+        label("Value", "", x + 0.235, y, 0.13, 0.1, 28),
+        button("More", "Secondary", x + 0.37, y + 0.01, 0.05, 0.08, [more], ">", 36),
     ])
 
 
 def settings_panel():
     sc, s = SETTINGS_SCRIPT, "SettingsScreen"
     rows = [settings_row(i, k, c) for i, (k, c) in enumerate(SETTINGS_ROWS)]
-    layout = obj("LayoutPanel", [rect(0, 0, 1, 1, False), {"type": "Image", "sprite": "Dim"}], [
-        label("Hint", "Drag the controls to where your thumbs want them", 0.05, 0.86, 0.5, 0.07,
+    # Opaque: the handles stand alone, as the controls over a mission would.
+    layout = obj("LayoutPanel", [rect(0, 0, 1, 1, False),
+                                 {"type": "Image", "sprite": "LoadingBack"}], [
+        label("Hint", "Drag the controls to where your thumbs want them", 0.05, 0.86, 0.62, 0.07,
               26),
         button("ResetLayoutButton", "Danger", 0.05, 0.72, 0.13, 0.09,
                [call(sc, s, "ResetLayoutButton")], "RESET", 28),
@@ -373,7 +375,7 @@ def settings_panel():
                [call(sc, s, "LayoutDoneButton")], "DONE", 28),
     ], active=False)
     return obj("SettingsPanel", [rect(0, 0, 1, 1, False)],
-               [backdrop()] + top_bar("SETTINGS", sc, s, "BackButton") + [
+               [backdrop(sprite_name="LoadingBack")] + top_bar("SETTINGS", sc, s, "BackButton") + [
                    obj("Rows", None, rows),
                    button("LayoutButton", "Primary", 0.36, 0.05, 0.28, 0.1,
                           [call(sc, s, "LayoutButton")], "CONTROLS LAYOUT", 30),

@@ -12,6 +12,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
 #include "missions/mission_hud.h"
 
@@ -78,6 +79,9 @@ TEST_F(HudSettings, LeftHandedMirrorsTheWholeHudAndTheThumbAreas) {
   glm::vec4 pause = pixels(lm->pauseBtn);
   EXPECT_GT(pause.x, half) << "the scene's pause button goes with the HUD";
   EXPECT_LT(pixels("HealthBack").x + pixels("HealthBack").z, pause.x) << "beside it, not under";
+  auto* spawn = missions::EnemySpawnScript::instance;
+  ASSERT_TRUE(spawn && spawn->enemyCountText);
+  EXPECT_LT(pixels(&spawn->enemyCountText->object()).x, half) << "nor under the enemies left";
   // The thumbs swap too: the right half walks, the left half looks.
   ok("touch down 1 0.8 0.6");
   ok("touch move 1 0.8 0.4");
