@@ -126,7 +126,9 @@ void SettingsScreen::Step(const std::string& keyAndWay) {
       return;
     }
     case Kind::Percent:
-      next = std::clamp(now + dir * row->step, row->lo, row->hi);
+      // A stored value beyond the arrows' range (set before) is never moved the wrong way.
+      next = dir > 0 ? std::max(now, std::min(now + row->step, row->hi))
+                     : std::min(now, std::max(now - row->step, row->lo));
       break;
   }
   store().setInt(row->key, next);
@@ -185,18 +187,24 @@ void SettingsScreen::buildHandles() {
 }
 
 void SettingsScreen::placeHandles() {
+  // The left-handed see their controls mirrored, as the mission will show them; the layout is
+  // kept unmirrored.
+  const bool mirrored = PlayerSettings::read(store()).leftHanded;
   const auto& buttons = foundation::thumbButtons();
   for (size_t i = 0; i < handles_.size() && i < buttons.size(); ++i) {
     const foundation::ThumbButton& b = buttons[i];
     glm::vec2 c = layout_.centre(b.name).value_or(
         glm::vec2(b.rect.x + b.rect.z / 2, b.rect.y + b.rect.w / 2));
     Handle& h = handles_[i];
+    if (mirrored) c.x = 1.f - c.x;
+    h.rect->anchorX = mirrored ? 0.f : 1.f;
     h.rect->x = c.x - h.size.x / 2;
     h.rect->y = c.y - h.size.y / 2;
     h.rect->width = h.size.x;
     h.rect->height = h.size.y;
     if (engine::SceneObject* text = h.rect->object().child(0))
       if (auto* r = text->getComponent<engine::RectTransform>()) {
+        r->anchorX = h.rect->anchorX;
         r->x = h.rect->x;
         r->y = h.rect->y;
         r->width = h.size.x;
@@ -214,6 +222,7 @@ void SettingsScreen::dragHandle(size_t i, glm::vec2 delta) {
   float frameW = std::min(static_cast<float>(std::max(sc.width, 1)), H * (16.f / 9.f));
   const Handle& h = handles_[i];
   glm::vec2 c(h.rect->x + h.size.x / 2 + delta.x / frameW, h.rect->y + h.size.y / 2 + delta.y / H);
+  if (PlayerSettings::read(store()).leftHanded) c.x = 1.f - c.x;
   if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
   layout_.set(buttons[i].name, c);
   placeHandles();

@@ -89,6 +89,14 @@ TEST_F(SettingsScreenTest, AStoredValueOutOfRangeShowsAndStepsFromItsNearestEnd)
   EXPECT_EQ(eng().store().getInt("ControlSize"), 140);
 }
 
+TEST_F(SettingsScreenTest, AnArrowNeverMovesAStoredValueBeyondItsRangeTheWrongWay) {
+  eng().store().setInt("LookSensitivity", 500);  // more than the arrows reach, less than the most
+  ok("click Step LookSensitivity +");
+  EXPECT_EQ(eng().store().getInt("LookSensitivity"), 500);
+  ok("click Step LookSensitivity -");
+  EXPECT_EQ(eng().store().getInt("LookSensitivity"), 490);
+}
+
 TEST_F(SettingsScreenTest, AStepOfNoRowIsLoggedAndChangesNothing) {
   forget();
   ok("call SettingsScreen.Step Music +");
@@ -150,6 +158,22 @@ TEST_F(LayoutEditor, ADraggedControlIsStoredWhereItWasLeftAndResetPutsItBack) {
   ok("click ResetLayoutButton");
   EXPECT_NEAR(middle("Fire").x, from.x, 0.5f);
   EXPECT_EQ(eng().store().getString("TouchLayout"), "");
+}
+
+TEST_F(LayoutEditor, TheLeftHandedDragTheirMirroredControlsAndTheLayoutIsKeptUnmirrored) {
+  ok("click LayoutDoneButton");
+  ok("click Step LeftHanded +");
+  ok("click LayoutButton");
+  glm::vec2 from = middle("Fire");
+  EXPECT_LT(from.x, 640.f) << "shown where the mission will show it";
+  glm::vec2 to = from + glm::vec2(128.f, 0.f);
+  ok("touch down 1 " + at(from));
+  ok("touch move 1 " + at(to));
+  ok("touch up 1 " + at(to));
+  EXPECT_NEAR(middle("Fire").x, to.x, 1.5f);
+  foundation::TouchLayout stored = foundation::TouchLayout::read(eng().store());
+  ASSERT_TRUE(stored.centre("fire"));
+  EXPECT_NEAR(stored.centre("fire")->x * 1280.f, 1280.f - to.x, 1.5f);
 }
 
 TEST_F(LayoutEditor, AControlCannotBeDraggedOffItsFrame) {
