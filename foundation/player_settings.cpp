@@ -19,8 +19,9 @@ int32_t percent(const engine::SaveStore& store, const char* key, int32_t lo, int
 
 // A control's name as stored: letters only, so no entry can break the text apart.
 bool plainName(const std::string& s) {
-  return !s.empty() && s.size() <= 32 &&
-         std::all_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  return !s.empty() && s.size() <= 32 && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c));
+  });
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ struct PlayerSettings {
   // Keys. The look keys are the ones the player controller reads at a mission's start.
   static constexpr const char* kSensitivityKey = fps::PlayerController::kSensitivityKey;
   static constexpr const char* kInvertKey = fps::PlayerController::kInvertKey;
-  static constexpr const char* kControlSizeKey = "ControlSize";      // percent, 60..150
+  static constexpr const char* kControlSizeKey = "ControlSize";        // percent, 60..150
   static constexpr const char* kControlOpacityKey = "ControlOpacity";  // percent, 20..100
   static constexpr const char* kLeftHandedKey = "LeftHanded";          // 1 mirrors the HUD
   static constexpr const char* kReduceMotionKey = fps::PlayerController::kReduceMotionKey;
-  static constexpr const char* kFrameCapKey = "FrameCap";  // 30, 60 or -1 (unlimited)
+  static constexpr const char* kFrameCapKey = "FrameCap";        // 30, 60 or -1 (unlimited)
   static constexpr const char* kRenderScaleKey = "RenderScale";  // percent, 50..100
   static constexpr const char* kTouchLayoutKey = "TouchLayout";  // text, see TouchLayout
 

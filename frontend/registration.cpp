@@ -53,7 +53,8 @@ void registerFrontendTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     engine::Registry& r = engine::Registry::get();
-    r.add<SplashController>("SplashController").handler("LoadSplash", &SplashController::LoadSplash);
+    r.add<SplashController>("SplashController")
+        .handler("LoadSplash", &SplashController::LoadSplash);
     r.add<MainMenuScript>("MainMenuScript")
         .field("MainMenuPanel", &MainMenuScript::MainMenuPanel)
         .field("WeaponSelectionPanel", &MainMenuScript::WeaponSelectionPanel)

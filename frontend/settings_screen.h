@@ -29,8 +29,12 @@ class SettingsScreen : public foundation::MenuScreen {
   static const std::vector<std::string>& rowKeys();
 
   SettingsScreen() = default;
-  SettingsScreen(const SettingsScreen& o) : MenuScreen(o), settingsPanel(o.settingsPanel),
-      settingsDialogue(o.settingsDialogue), layoutPanel(o.layoutPanel), valueTexts(o.valueTexts) {}
+  SettingsScreen(const SettingsScreen& o)
+      : MenuScreen(o),
+        settingsPanel(o.settingsPanel),
+        settingsDialogue(o.settingsDialogue),
+        layoutPanel(o.layoutPanel),
+        valueTexts(o.valueTexts) {}
 
   void Start() override;
 

@@ -411,7 +411,8 @@ void MissionHud::showStick() {
     // From pixels back to the fractions of the frame the stick sits in (place chose its edge),
     // so that it sits exactly under the thumb, whatever the safe area did to its rest place.
     const engine::Screen& sc = engine().screen();
-    float W = static_cast<float>(std::max(sc.width, 1)), H = static_cast<float>(std::max(sc.height, 1));
+    float W = static_cast<float>(std::max(sc.width, 1)),
+          H = static_cast<float>(std::max(sc.height, 1));
     float frameW = std::min(W, H * kAspect);
     float frameX = (W - frameW) * base->rect->anchorX;
     centre = {(s.origin.x - frameX) / frameW, s.origin.y / H};

@@ -103,25 +103,53 @@ void PadInput::button(const SDL_ControllerButtonEvent& e) {
   }
   if (playing()) {
     switch (e.button) {
-      case SDL_CONTROLLER_BUTTON_A: holdKey(source, Key::Jump, true); break;
-      case SDL_CONTROLLER_BUTTON_B: holdKey(source, Key::Use, true); break;
-      case SDL_CONTROLLER_BUTTON_X: holdKey(source, Key::Reload, true); break;
-      case SDL_CONTROLLER_BUTTON_Y: holdKey(source, Key::Switch, true); break;
-      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: holdKey(source, Key::Fire, true); break;
-      case SDL_CONTROLLER_BUTTON_LEFTSTICK: runClick_ = true; break;
-      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: heal(); break;
-      default: break;
+      case SDL_CONTROLLER_BUTTON_A:
+        holdKey(source, Key::Jump, true);
+        break;
+      case SDL_CONTROLLER_BUTTON_B:
+        holdKey(source, Key::Use, true);
+        break;
+      case SDL_CONTROLLER_BUTTON_X:
+        holdKey(source, Key::Reload, true);
+        break;
+      case SDL_CONTROLLER_BUTTON_Y:
+        holdKey(source, Key::Switch, true);
+        break;
+      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        holdKey(source, Key::Fire, true);
+        break;
+      case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        runClick_ = true;
+        break;
+      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        heal();
+        break;
+      default:
+        break;
     }
     return;
   }
   switch (e.button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: moveFocus({0.f, 1.f}); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: moveFocus({0.f, -1.f}); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: moveFocus({-1.f, 0.f}); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: moveFocus({1.f, 0.f}); break;
-    case SDL_CONTROLLER_BUTTON_A: pressFocused(); break;
-    case SDL_CONTROLLER_BUTTON_B: holdKey(source, Key::Escape, true); break;
-    default: break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      moveFocus({0.f, 1.f});
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      moveFocus({0.f, -1.f});
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      moveFocus({-1.f, 0.f});
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      moveFocus({1.f, 0.f});
+      break;
+    case SDL_CONTROLLER_BUTTON_A:
+      pressFocused();
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+      holdKey(source, Key::Escape, true);
+      break;
+    default:
+      break;
   }
 }
 
@@ -129,10 +157,18 @@ void PadInput::axis(const SDL_ControllerAxisEvent& e) {
   float v = std::clamp(static_cast<float>(e.value) / 32767.f, -1.f, 1.f);
   if (std::fabs(v) > kDeadZone) engine_.input().padInUse = true;
   switch (e.axis) {
-    case SDL_CONTROLLER_AXIS_LEFTX: leftStick_.x = v; break;
-    case SDL_CONTROLLER_AXIS_LEFTY: leftStick_.y = -v; break;  // SDL's y grows downwards
-    case SDL_CONTROLLER_AXIS_RIGHTX: rightStick_.x = v; break;
-    case SDL_CONTROLLER_AXIS_RIGHTY: rightStick_.y = -v; break;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      leftStick_.x = v;
+      break;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      leftStick_.y = -v;
+      break;  // SDL's y grows downwards
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      rightStick_.x = v;
+      break;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      rightStick_.y = -v;
+      break;
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
       bool fire = v > 0.5f;
       if (fire == triggerFire_) break;

@@ -28,10 +28,10 @@ class HeldKeys;
 
 class PadInput {
  public:
-  static constexpr float kDeadZone = 0.2f;             // of an axis' travel
-  static constexpr float kRunBeyond = 0.95f;           // the left stick at its rim runs
+  static constexpr float kDeadZone = 0.2f;               // of an axis' travel
+  static constexpr float kRunBeyond = 0.95f;             // the left stick at its rim runs
   static constexpr float kLookDegreesPerSecond = 180.f;  // the right stick held at its rim
-  static constexpr float kFocusPush = 0.6f;            // a stick pushed past this moves the focus
+  static constexpr float kFocusPush = 0.6f;              // a stick pushed past this moves the focus
 
   PadInput(engine::Engine& engine, HeldKeys& keys) : engine_(engine), keys_(keys) {}
 

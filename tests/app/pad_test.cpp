@@ -133,9 +133,9 @@ TEST_F(Pad, StartPausesAndThePausePanelsButtonsArePressedByFocus) {
 
 TEST_F(Pad, BadPadCommandsAreErrors) {
   ok("load MainMenu");
-  for (const char* bad : {"pad", "pad button", "pad button a", "pad button nope down",
-                          "pad axis leftx", "pad axis leftx 1.5", "pad axis nope 0",
-                          "pad focus now"})
+  for (const char* bad :
+       {"pad", "pad button", "pad button a", "pad button nope down", "pad axis leftx",
+        "pad axis leftx 1.5", "pad axis nope 0", "pad focus now"})
     EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;
 }
 

@@ -32,9 +32,9 @@ inline Played play(const std::string& script, const std::string& store = ":memor
   }
   const fs::path dir = tmpl;
   std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  const std::string command =
-      "'" + std::string(FPS_GAME_BINARY) + "' --headless --store '" + store + "' --seed 1 --script '" +
-      (dir / "script.txt").string() + "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
+  const std::string command = "'" + std::string(FPS_GAME_BINARY) + "' --headless --store '" +
+                              store + "' --seed 1 --script '" + (dir / "script.txt").string() +
+                              "' </dev/null 2>'" + (dir / "err.txt").string() + "'";
   if (FILE* out = popen(command.c_str(), "r")) {
     std::string text;
     char buf[4096];

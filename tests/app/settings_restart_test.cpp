@@ -25,14 +25,16 @@ TEST(SettingsRestart, EverySettingAndTheLayoutAreKeptAcrossARestart) {
   std::string first = "load MainMenu\nframes 1\nclick SettingsButton\nclick OpenButton\n";
   for (const std::string& p : presses) first += "click " + p + "\n";
   // The layout editor: a drag of the fire button's handle to the screen's middle.
-  first += "click LayoutButton\nframes 1\ntouch down 1 0.93 0.65\ntouch move 1 0.5 0.5\n"
-           "touch up 1 0.5 0.5\n";
+  first +=
+      "click LayoutButton\nframes 1\ntouch down 1 0.93 0.65\ntouch move 1 0.5 0.5\n"
+      "touch up 1 0.5 0.5\n";
   app_test::Played one = app_test::play(first, store);
   ASSERT_EQ(one.code, 0) << one.err;
   for (const std::string& line : one.lines) EXPECT_EQ(line, "ok");
 
   std::string second = "load MainMenu\nframes 1\nclick SettingsButton\nclick OpenButton\n";
-  for (int i = 0; i < 8; ++i) second += "field SettingsScreen.valueTexts[" + std::to_string(i) + "]\n";
+  for (int i = 0; i < 8; ++i)
+    second += "field SettingsScreen.valueTexts[" + std::to_string(i) + "]\n";
   second += "gets TouchLayout\n";
   app_test::Played two = app_test::play(second, store);
   ASSERT_EQ(two.code, 0) << two.err;

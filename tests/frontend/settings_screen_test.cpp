@@ -60,23 +60,24 @@ TEST_P(Steps, TheArrowsStoreTheValueWithinItsRangeAndShowIt) {
   EXPECT_EQ(shown(c.key), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Steps,
-    ::testing::Values(StepCase{"LookSensitivity", "++", 120, "120 %"},
-                      StepCase{"LookSensitivity", "-----------", 10, "10 %"},
-                      StepCase{"InvertLook", "+", 1, "ON"}, StepCase{"InvertLook", "+-", 0, "OFF"},
-                      StepCase{"ControlSize", "++++++++", 150, "150 %"},
-                      StepCase{"ControlSize", "-----", 60, "60 %"},
-                      StepCase{"ControlOpacity", "----------", 20, "20 %"},
-                      StepCase{"ControlOpacity", "+", 100, "100 %"},
-                      StepCase{"LeftHanded", "+", 1, "ON"}, StepCase{"ReduceMotion", "-", 1, "ON"},
-                      StepCase{"FrameCap", "+", -1, "UNLIMITED"},
-                      StepCase{"FrameCap", "++", 30, "30 FPS"},
-                      StepCase{"FrameCap", "-", 30, "30 FPS"},
-                      StepCase{"FrameCap", "+++", 60, "60 FPS"},
-                      StepCase{"RenderScale", "-", 90, "90 %"},
-                      StepCase{"RenderScale", "--------", 50, "50 %"},
-                      StepCase{"RenderScale", "+", 100, "100 %"}));
+INSTANTIATE_TEST_SUITE_P(Rows, Steps,
+                         ::testing::Values(StepCase{"LookSensitivity", "++", 120, "120 %"},
+                                           StepCase{"LookSensitivity", "-----------", 10, "10 %"},
+                                           StepCase{"InvertLook", "+", 1, "ON"},
+                                           StepCase{"InvertLook", "+-", 0, "OFF"},
+                                           StepCase{"ControlSize", "++++++++", 150, "150 %"},
+                                           StepCase{"ControlSize", "-----", 60, "60 %"},
+                                           StepCase{"ControlOpacity", "----------", 20, "20 %"},
+                                           StepCase{"ControlOpacity", "+", 100, "100 %"},
+                                           StepCase{"LeftHanded", "+", 1, "ON"},
+                                           StepCase{"ReduceMotion", "-", 1, "ON"},
+                                           StepCase{"FrameCap", "+", -1, "UNLIMITED"},
+                                           StepCase{"FrameCap", "++", 30, "30 FPS"},
+                                           StepCase{"FrameCap", "-", 30, "30 FPS"},
+                                           StepCase{"FrameCap", "+++", 60, "60 FPS"},
+                                           StepCase{"RenderScale", "-", 90, "90 %"},
+                                           StepCase{"RenderScale", "--------", 50, "50 %"},
+                                           StepCase{"RenderScale", "+", 100, "100 %"}));
 
 TEST_F(SettingsScreenTest, AStoredValueOutOfRangeShowsAndStepsFromItsNearestEnd) {
   eng().store().setInt("ControlSize", 5000);
@@ -119,7 +120,8 @@ class LayoutEditor : public SettingsScreenTest {
     ok("frames 1");
   }
   glm::vec4 handle(const std::string& widget) {
-    engine::SceneObject* o = eng().scene()->find("Canvas/SettingsPanel/LayoutPanel/Handle" + widget);
+    engine::SceneObject* o =
+        eng().scene()->find("Canvas/SettingsPanel/LayoutPanel/Handle" + widget);
     EXPECT_NE(o, nullptr) << widget;
     if (!o) return glm::vec4(0.f);
     return o->getComponent<engine::RectTransform>()->pixelRect(
