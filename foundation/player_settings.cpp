@@ -1,7 +1,6 @@
 #include "foundation/player_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -17,11 +16,11 @@ int32_t percent(const engine::SaveStore& store, const char* key, int32_t lo, int
   return v == 0 ? 100 : std::clamp(v, lo, hi);
 }
 
-// A control's name as stored: letters only, so no entry can break the text apart.
-bool plainName(const std::string& s) {
-  return !s.empty() && s.size() <= 32 && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalpha(static_cast<unsigned char>(c));
-  });
+// Only the movable buttons' names are kept, so a damaged text cannot grow the layout.
+bool movable(const std::string& name) {
+  const std::vector<ThumbButton>& buttons = thumbButtons();
+  return std::any_of(buttons.begin(), buttons.end(),
+                     [&](const ThumbButton& b) { return name == b.name; });
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ std::optional<glm::vec2> TouchLayout::centre(const std::string& control) const {
 }
 
 void TouchLayout::set(const std::string& control, glm::vec2 c) {
-  if (!plainName(control) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
+  if (!movable(control) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
   centres_[control] = glm::clamp(c, glm::vec2(0.f), glm::vec2(1.f));
 }
 
