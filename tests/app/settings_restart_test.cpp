@@ -24,9 +24,10 @@ TEST(SettingsRestart, EverySettingAndTheLayoutAreKeptAcrossARestart) {
   };
   std::string first = "load MainMenu\nframes 1\nclick SettingsButton\nclick OpenButton\n";
   for (const std::string& p : presses) first += "click " + p + "\n";
-  // The layout editor: a drag of the fire button's handle to the screen's middle.
+  // The layout editor, mirrored now for the left hand: a drag of the fire button's handle (low
+  // on the left) to the screen's middle.
   first +=
-      "click LayoutButton\nframes 1\ntouch down 1 0.93 0.65\ntouch move 1 0.5 0.5\n"
+      "click LayoutButton\nframes 1\ntouch down 1 0.07 0.65\ntouch move 1 0.5 0.5\n"
       "touch up 1 0.5 0.5\n";
   app_test::Played one = app_test::play(first, store);
   ASSERT_EQ(one.code, 0) << one.err;
