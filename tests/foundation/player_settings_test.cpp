@@ -41,9 +41,9 @@ TEST(TouchLayout, ReadsBackWhatItWritesAndSkipsWhatItCannotUse) {
       {"", ""},
       {"fire 0.3 0.5;jump 0.6 0.2", "fire 0.3000 0.5000;jump 0.6000 0.2000"},
       {"jump 0.6 0.2;fire 0.3 0.5", "fire 0.3000 0.5000;jump 0.6000 0.2000"},  // one order
-      {"fire x y;;reload;use 9 -4", "use 1.0000 0.0000"},  // kept inside the frame
+      {"fire x y;;reload;use 9 -4", "use 1.0000 0.0000"},           // kept inside the frame
       {"stick 0.5 0.5;bogus 0.1 0.1;fire nan 0.5;fire inf 1", ""},  // only movable buttons
-      {"fire 0.1 0.1;fire 0.2 0.2", "fire 0.2000 0.2000"},           // the last one wins
+      {"fire 0.1 0.1;fire 0.2 0.2", "fire 0.2000 0.2000"},          // the last one wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
