@@ -110,6 +110,13 @@ TEST_F(Pad, AMissionIsPlayedByPadAndTheTouchControlsHideUntilTheNextTouch) {
   ok("frames 1");
   EXPECT_TRUE(weapon.reloading());
 
+  // The left shoulder presses the scene's heal button.
+  ok("fps hurt 40");
+  ok("frames 1");
+  EXPECT_EQ(run("fps hp"), "60");
+  tap("leftshoulder");
+  EXPECT_EQ(run("fps hp"), "100");
+
   // A touch brings the controls back.
   ok("touch down 1 0.2 0.5");
   ok("touch up 1 0.2 0.5");
