@@ -189,7 +189,10 @@ void SettingsScreen::buildHandles() {
 void SettingsScreen::placeHandles() {
   // The left-handed see their controls mirrored, as the mission will show them; the layout is
   // kept unmirrored.
-  const bool mirrored = PlayerSettings::read(store()).leftHanded;
+  const PlayerSettings settings = PlayerSettings::read(store());
+  const bool mirrored = settings.leftHanded;
+  // At the player's control size too, as the mission will draw them.
+  const float k = static_cast<float>(settings.controlSize) / 100.f;
   const auto& buttons = foundation::thumbButtons();
   for (size_t i = 0; i < handles_.size() && i < buttons.size(); ++i) {
     const foundation::ThumbButton& b = buttons[i];
@@ -198,17 +201,18 @@ void SettingsScreen::placeHandles() {
     Handle& h = handles_[i];
     if (mirrored) c.x = 1.f - c.x;
     h.rect->anchorX = mirrored ? 0.f : 1.f;
-    h.rect->x = c.x - h.size.x / 2;
-    h.rect->y = c.y - h.size.y / 2;
-    h.rect->width = h.size.x;
-    h.rect->height = h.size.y;
+    glm::vec2 size = h.size * k;
+    h.rect->x = c.x - size.x / 2;
+    h.rect->y = c.y - size.y / 2;
+    h.rect->width = size.x;
+    h.rect->height = size.y;
     if (engine::SceneObject* text = h.rect->object().child(0))
       if (auto* r = text->getComponent<engine::RectTransform>()) {
         r->anchorX = h.rect->anchorX;
         r->x = h.rect->x;
         r->y = h.rect->y;
-        r->width = h.size.x;
-        r->height = h.size.y;
+        r->width = size.x;
+        r->height = size.y;
       }
   }
 }
@@ -221,7 +225,8 @@ void SettingsScreen::dragHandle(size_t i, glm::vec2 delta) {
   float H = static_cast<float>(std::max(sc.height, 1));
   float frameW = std::min(static_cast<float>(std::max(sc.width, 1)), H * (16.f / 9.f));
   const Handle& h = handles_[i];
-  glm::vec2 c(h.rect->x + h.size.x / 2 + delta.x / frameW, h.rect->y + h.size.y / 2 + delta.y / H);
+  glm::vec2 c(h.rect->x + h.rect->width / 2 + delta.x / frameW,
+              h.rect->y + h.rect->height / 2 + delta.y / H);
   if (PlayerSettings::read(store()).leftHanded) c.x = 1.f - c.x;
   if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
   layout_.set(buttons[i].name, c);

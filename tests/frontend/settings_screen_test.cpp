@@ -162,12 +162,15 @@ TEST_F(LayoutEditor, ADraggedControlIsStoredWhereItWasLeftAndResetPutsItBack) {
   EXPECT_EQ(eng().store().getString("TouchLayout"), "");
 }
 
-TEST_F(LayoutEditor, TheLeftHandedDragTheirMirroredControlsAndTheLayoutIsKeptUnmirrored) {
+TEST_F(LayoutEditor, HandlesShowAsTheMissionWillAndTheLayoutIsKeptUnmirrored) {
+  const float width = handle("Fire").z;
   ok("click LayoutDoneButton");
   ok("click Step LeftHanded +");
+  ok("click Step ControlSize +");
   ok("click LayoutButton");
   glm::vec2 from = middle("Fire");
   EXPECT_LT(from.x, 640.f) << "shown where the mission will show it";
+  EXPECT_NEAR(handle("Fire").z, width * 1.1f, 0.5f) << "and at the size it will have there";
   glm::vec2 to = from + glm::vec2(128.f, 0.f);
   ok("touch down 1 " + at(from));
   ok("touch move 1 " + at(to));
