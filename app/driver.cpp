@@ -29,6 +29,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRoute
   registerLinkCommands(*this);
   registerInputCommands(*this);
   registerCarCommands(*this);
+  registerPadCommands(*this);
 }
 
 Driver::~Driver() = default;

@@ -100,5 +100,7 @@ void registerLinkCommands(Driver& driver);
 void registerInputCommands(Driver& driver);
 // The vehicle run's commands ("car state", "car drive"). Lives in app/car_commands.cpp.
 void registerCarCommands(Driver& driver);
+// The game controller's: pad button / axis / focus.
+void registerPadCommands(Driver& driver);
 
 }  // namespace app

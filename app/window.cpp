@@ -11,10 +11,12 @@
 
 #include "app/driver.h"
 #include "app/driver_text.h"
+#include "app/frame_pacing.h"
 #include "app/game.h"
 #include "engine/engine.h"
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
+#include "platform/gamepads.h"
 #include "platform/gl_window.h"
 #include "platform/input.h"
 #include "platform/png.h"
@@ -94,11 +96,11 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   const auto noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(12);
 
   platform::InputRouter input(e);
+  platform::Gamepads pads(report);
+  input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
-  // Without vsync a frame still takes at least this long, so that an idle menu does not spin.
-  const auto shortestFrame = std::chrono::microseconds(1000000 / 240);
   bool closed = false;
 
   // --bench-frames: vsync off, each frame timed to its end on the GPU, no sleeping.
@@ -132,8 +134,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     window->setRelativeMouse(capture);
     input.setCaptured(capture);
 
+    // The player's frame cap and render scale, read each frame so a change shows at once.
+    FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
-    if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y};
+    if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y, pacing.renderScale};
     double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
     e.advance(dt);
     services.applySleepTimeout();
@@ -148,8 +152,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     auto spent = std::chrono::steady_clock::now() - started;
     if (bench) {
       if (timing) frameMs.push_back(std::chrono::duration<double, std::milli>(spent).count());
-    } else if (!options.fixedStep && spent < shortestFrame) {
-      std::this_thread::sleep_for(shortestFrame - spent);
+    } else if (!options.fixedStep && spent < pacing.shortestFrame) {
+      std::this_thread::sleep_for(pacing.shortestFrame - spent);
     }
     return dt;
   };

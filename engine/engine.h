@@ -55,6 +55,8 @@ class EngineSystem {
 struct Screen {
   int width = 1280;
   int height = 720;
+  // The player's render scale (0.5 to 1): the share of these pixels the 3D world is drawn at.
+  float renderScale = 1.f;
 };
 
 class Engine {

@@ -70,6 +70,8 @@ class Input {
   }
   TouchStick stick;
   SafeArea safeArea;
+  float controlScale = 1.f;  // the player's size of the on-screen controls (the stick's reach)
+  bool padInUse = false;     // a game controller played last: the touch controls hide
 
  private:
   bool held_[static_cast<int>(Key::Count)] = {};

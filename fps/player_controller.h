@@ -42,6 +42,8 @@ class PlayerController : public engine::SceneScript {
   // (unset reads 0 and means 100) and inverted look (1).
   static constexpr const char* kSensitivityKey = "LookSensitivity";
   static constexpr const char* kInvertKey = "InvertLook";
+  // 1: the view holds still (no camera shake, no kick of the weapon in view); read every frame.
+  static constexpr const char* kReduceMotionKey = "ReduceMotion";
   static constexpr int32_t kMinSensitivity = 10, kMaxSensitivity = 1000;
   static constexpr double kUseTapSeconds = 0.4;  // a use is a tap shorter than this
 

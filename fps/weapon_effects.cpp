@@ -133,8 +133,10 @@ WeaponEffects::Mark& WeaponEffects::nextMark(engine::SceneObject& anchor) {
 void WeaponEffects::shotFired(Weapon& weapon, const ShotResult& shot, double now) {
   engine::SceneObject* view = weapon.object().findChild(kViewModel);
   if (view) {
-    recoiling_ = &weapon;
-    recoil_ = std::min(recoil_ + kRecoilKick, kRecoilKick * 2.5f);
+    if (!reduceMotion) {
+      recoiling_ = &weapon;
+      recoil_ = std::min(recoil_ + kRecoilKick, kRecoilKick * 2.5f);
+    }
     if (engine::SceneObject* f = view->findChild(kMuzzleFlash)) {
       flash_ = f->getComponent<engine::MeshShape>();
       if (flash_) flash_->enabled = true;

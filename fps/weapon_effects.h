@@ -29,6 +29,9 @@ class WeaponEffects {
   // fallback). Idempotent.
   static void buildViewModel(Weapon& weapon, int32_t position);
 
+  // The player asked for less motion: shots flash but no longer kick the weapon in view.
+  bool reduceMotion = false;
+
   void shotFired(Weapon& weapon, const ShotResult& shot, double now);
   void update(double now, double dt);
 

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "fps/events.h"
+#include "fps/player_controller.h"
 #include "fps/weapon.h"
 
 namespace fps {
@@ -73,6 +74,7 @@ bool WeaponSet::selectNextOwned() {
 void WeaponSet::Update() {
   for (Weapon* w : weapons)
     if (w) w->finishReloadIfDue();
+  rt_.effects.reduceMotion = engine().store().getInt(PlayerController::kReduceMotionKey) == 1;
   rt_.effects.update(engine().time().time, engine().time().deltaTime);
 }
 

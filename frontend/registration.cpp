@@ -8,6 +8,7 @@
 #include "frontend/level_selection.h"
 #include "frontend/main_menu_script.h"
 #include "frontend/mode_selection_script.h"
+#include "frontend/settings_screen.h"
 #include "frontend/splash_controller.h"
 
 namespace frontend {
@@ -52,7 +53,8 @@ void registerFrontendTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     engine::Registry& r = engine::Registry::get();
-    r.add<SplashController>("SplashController").handler("LoadSplash", &SplashController::LoadSplash);
+    r.add<SplashController>("SplashController")
+        .handler("LoadSplash", &SplashController::LoadSplash);
     r.add<MainMenuScript>("MainMenuScript")
         .field("MainMenuPanel", &MainMenuScript::MainMenuPanel)
         .field("WeaponSelectionPanel", &MainMenuScript::WeaponSelectionPanel)
@@ -84,6 +86,17 @@ void registerFrontendTypes() {
         .field("VehicleSelectionScript", &MainMenuScript::VehicleSelectionScript)
         .handler("TutorialButton", &MainMenuScript::TutorialButton)
         .handler("GarageButton", &MainMenuScript::GarageButton);
+    r.add<SettingsScreen>("SettingsScreen")
+        .field("settingsPanel", &SettingsScreen::settingsPanel)
+        .field("settingsDialogue", &SettingsScreen::settingsDialogue)
+        .field("layoutPanel", &SettingsScreen::layoutPanel)
+        .field("valueTexts", &SettingsScreen::valueTexts)
+        .handler("OpenButton", &SettingsScreen::OpenButton)
+        .handler("BackButton", &SettingsScreen::BackButton)
+        .handler("Step", &SettingsScreen::Step)
+        .handler("LayoutButton", &SettingsScreen::LayoutButton)
+        .handler("LayoutDoneButton", &SettingsScreen::LayoutDoneButton)
+        .handler("ResetLayoutButton", &SettingsScreen::ResetLayoutButton);
     r.add<ModeSelectionScript>("ModeSelectionScript")
         .field("mode1LevelsPanel", &ModeSelectionScript::mode1LevelsPanel)
         .field("mode2LevelsPanel", &ModeSelectionScript::mode2LevelsPanel)

@@ -8,6 +8,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
 #include "missions/tutorial_game_script.h"
 
@@ -27,21 +28,6 @@ const glm::vec4 kShade{0.f, 0.f, 0.f, 0.45f};
 const glm::vec4 kWhite{1.f};
 const glm::vec4 kEnemyRed{1.f, 0.25f, 0.2f, 1.f};
 const glm::vec4 kKillRed{1.f, 0.1f, 0.05f, 1.f};
-
-// The thumb controls held down, by name, sprite and place in the right-hand 16:9 frame.
-struct ControlPlace {
-  const char* name;
-  const char* widget;
-  const char* caption;
-  glm::vec4 rect;
-};
-const ControlPlace kHeldControls[] = {
-    {"fire", "Fire", "FIRE", {0.82f, 0.14f, sq(0.27f), 0.27f}},
-    {"reload", "Reload", "R", {0.745f, 0.05f, sq(0.13f), 0.13f}},
-    {"switch", "Switch", "SWAP", {0.745f, 0.22f, sq(0.13f), 0.13f}},
-    {"use", "Use", "USE", {0.8f, 0.47f, sq(0.13f), 0.13f}},
-    {"jump", "Jump", "JUMP", {0.89f, 0.47f, sq(0.13f), 0.13f}},
-};
 
 constexpr float kTopLeftX = 0.14f;  // where the health row starts, beside the pause button
 constexpr float kStickRestX = 0.16f, kStickRestY = 0.27f;  // left frame, the stick's centre
@@ -90,7 +76,7 @@ MissionHud::Widget& MissionHud::add(const std::string& name, Side side, glm::vec
   w.base = rect;
   w.rect = &o.addComponent<engine::RectTransform>();
   w.rect->aspectFit = side != Side::Screen;
-  w.rect->anchorX = side == Side::Left ? 0.f : side == Side::Right ? 1.f : 0.5f;
+  w.alpha = colour.a;
   // A label's widget draws only its text.
   if (withImage) {
     auto& image = o.addComponent<engine::Image>();
@@ -109,6 +95,7 @@ engine::Label& MissionHud::addLabel(const std::string& name, Side side, glm::vec
   label.text = text;
   label.fontSize = fontSize;
   label.color = colour;
+  widgets_.back().alpha = colour.a;
   return label;
 }
 
@@ -184,15 +171,18 @@ void MissionHud::build() {
       kControl, "icon.stick");
   add("StickKnob", Side::Left, {kStickRestX - sq(0.1f) / 2, kStickRestY - 0.05f, sq(0.1f), 0.1f},
       {1.f, 1.f, 1.f, 0.45f}, "icon.knob");
-  for (const ControlPlace& c : kHeldControls) {
-    add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name);
+  for (const foundation::ThumbButton& c : foundation::thumbButtons()) {
+    add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name).control = c.name;
     addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
              c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
+    find(std::string(c.widget) + "Text")->control = c.name;
     controls_.push_back(find(c.widget)->object);
     controls_.push_back(find(std::string(c.widget) + "Text")->object);
   }
-  controls_.push_back(find("StickBase")->object);
-  controls_.push_back(find("StickKnob")->object);
+  for (const char* stick : {"StickBase", "StickKnob"}) {
+    find(stick)->control = "stick";
+    controls_.push_back(find(stick)->object);
+  }
   // Hidden until there is something to show.
   for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "Hit0", "Hit1", "Hit2", "Hit3",
                              "Kill0", "Kill1", "Kill2", "Kill3"})
@@ -203,15 +193,31 @@ void MissionHud::build() {
   if (player) seenDamage_ = player->hitsTaken();
 }
 
+glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
+  // The player's size about the control's centre, which the player may have dragged elsewhere.
+  float k = static_cast<float>(settings_.controlSize) / 100.f;
+  glm::vec2 c(rect.x + rect.z / 2, rect.y + rect.w / 2);
+  if (w.control != "stick")
+    if (std::optional<glm::vec2> moved = layout_.centre(w.control)) c = *moved;
+  return {c.x - rect.z * k / 2, c.y - rect.w * k / 2, rect.z * k, rect.w * k};
+}
+
 void MissionHud::place(Widget& w, glm::vec4 rect) {
+  Side side = w.side;
+  if (side == Side::Left && rect.y > 0.85f) rect.x += topLeftShift_;
+  // Left-handed, the whole HUD is mirrored: each group hugs the other edge.
+  if (settings_.leftHanded) {
+    rect.x = 1.f - rect.x - rect.z;
+    side = side == Side::Left ? Side::Right : side == Side::Right ? Side::Left : side;
+  }
+  w.rect->anchorX = side == Side::Left ? 0.f : side == Side::Right ? 1.f : 0.5f;
   // The safe area, as fractions of the frame the widget sits in.
   const engine::Screen& s = engine().screen();
   const engine::SafeArea& safe = engine().input().safeArea;
   float W = static_cast<float>(std::max(s.width, 1)), H = static_cast<float>(std::max(s.height, 1));
-  float frameW = w.side == Side::Screen ? W : std::min(W, H * kAspect);
-  if (w.side == Side::Left) rect.x += safe.left / frameW;
-  if (w.side == Side::Left && rect.y > 0.85f) rect.x += topLeftShift_;
-  if (w.side == Side::Right) rect.x -= safe.right / frameW;
+  float frameW = side == Side::Screen ? W : std::min(W, H * kAspect);
+  if (side == Side::Left) rect.x += safe.left / frameW;
+  if (side == Side::Right) rect.x -= safe.right / frameW;
   if (rect.y + rect.w > 0.75f) rect.y -= safe.top / H;
   if (rect.y < 0.25f) rect.y += safe.bottom / H;
   w.rect->x = rect.x;
@@ -228,26 +234,74 @@ void MissionHud::layOut() {
   float frameW = std::min(static_cast<float>(std::max(s.width, 1)), H * kAspect);
   if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
     if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
-      glm::vec4 r = pixelRectOf(lm->pauseBtn, {static_cast<float>(s.width), H});
-      topLeftShift_ = std::max(0.f, (r.x + r.z) / frameW + 0.015f - kTopLeftX);
+      float W = static_cast<float>(s.width);
+      glm::vec4 r = pixelRectOf(lm->pauseBtn, {W, H});
+      // Mirrored, the button and the row sit at the top right: measured from that edge.
+      float reach = settings_.leftHanded ? W - r.x : r.x + r.z;
+      topLeftShift_ = std::max(0.f, reach / frameW + 0.015f - kTopLeftX);
     }
   for (Widget& w : widgets_)
     if (w.object->name() != "StickBase" && w.object->name() != "StickKnob" &&
         w.object->name().rfind("DamageMark", 0) != 0 && w.object->name() != "HealthFill")
-      place(w, w.base);
+      place(w, w.control.empty() ? w.base : arranged(w, w.base));
+}
+
+void MissionHud::applySettings() {
+  // Read every frame (the store reads from memory), so a change shows at once.
+  foundation::PlayerSettings now = foundation::PlayerSettings::read(store());
+  std::string layoutText = store().getString(foundation::PlayerSettings::kTouchLayoutKey);
+  if (layoutText != layoutText_) {
+    layoutText_ = layoutText;
+    layout_ = foundation::TouchLayout::parse(layoutText);
+  }
+  settings_ = now;
+  engine().input().controlScale = static_cast<float>(now.controlSize) / 100.f;
+  float opacity = static_cast<float>(now.controlOpacity) / 100.f;
+  for (Widget& w : widgets_) {
+    if (w.control.empty()) continue;
+    if (auto* image = w.object->getComponent<engine::Image>()) image->color.a = w.alpha * opacity;
+    if (auto* label = w.object->getComponent<engine::Label>()) {
+      label->color.a = w.alpha * opacity;
+      label->fontSize = (w.base.w > 0.2f ? 30.f : 20.f) * engine().input().controlScale;
+    }
+  }
+  if (now.leftHanded != sceneMirrored_) mirrorSceneButtons();
+}
+
+void MissionHud::mirrorSceneButtons() {
+  // The scene's own pause and heal buttons and the enemies-left counter go to the other side
+  // with the rest of the HUD.
+  sceneMirrored_ = !sceneMirrored_;
+  LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
+  EnemySpawnScript* spawn = ofScene<EnemySpawnScript>(scene());
+  engine::SceneObject* counter =
+      spawn && spawn->enemyCountText ? &spawn->enemyCountText->object() : nullptr;
+  for (engine::SceneObject* button :
+       {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr, counter}) {
+    if (!button) continue;
+    button->visit([](engine::SceneObject& o) {
+      if (auto* r = o.getComponent<engine::RectTransform>()) {
+        r->x = 1.f - r->x - r->width;
+        if (r->aspectFit) r->anchorX = 1.f - r->anchorX;
+      }
+    });
+  }
 }
 
 void MissionHud::Update() {
   if (!built_) return;
+  applySettings();
   layOut();
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
   bool shown = root_->activeInHierarchy();
   bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
   publishControls(playing);
-  // Paused or ended, the thumbs' controls go: only the game's buttons answer then.
-  if (playing != controlsShown_) {
-    controlsShown_ = playing;
-    for (engine::SceneObject* o : controls_) o->setActive(playing);
+  // Paused or ended, the thumbs' controls go: only the game's buttons answer then. While a pad
+  // plays they are hidden too, until the next touch.
+  bool showControls = playing && !engine().input().padInUse;
+  if (showControls != controlsShown_) {
+    controlsShown_ = showControls;
+    for (engine::SceneObject* o : controls_) o->setActive(showControls);
   }
   if (!shown) return;
   showHealth();
@@ -350,25 +404,25 @@ void MissionHud::showStick() {
   Widget* base = find("StickBase");
   Widget* knob = find("StickKnob");
   glm::vec2 centre(kStickRestX, kStickRestY), at = centre;
+  glm::vec4 b = arranged(*base, base->base), k = arranged(*knob, knob->base);
+  place(*base, {centre.x - b.z / 2, centre.y - b.w / 2, b.z, b.w});
+  place(*knob, {at.x - k.z / 2, at.y - k.w / 2, k.z, k.w});
   if (s.held) {
-    // From pixels back to the left frame's fractions.
+    // From pixels back to the fractions of the frame the stick sits in (place chose its edge),
+    // so that it sits exactly under the thumb, whatever the safe area did to its rest place.
     const engine::Screen& sc = engine().screen();
-    float H = static_cast<float>(std::max(sc.height, 1));
-    float frameW = std::min(static_cast<float>(sc.width), H * kAspect);
-    centre = {s.origin.x / frameW, s.origin.y / H};
-    at = {s.knob.x / frameW, s.knob.y / H};
+    float W = static_cast<float>(std::max(sc.width, 1)),
+          H = static_cast<float>(std::max(sc.height, 1));
+    float frameW = std::min(W, H * kAspect);
+    float frameX = (W - frameW) * base->rect->anchorX;
+    centre = {(s.origin.x - frameX) / frameW, s.origin.y / H};
+    at = {(s.knob.x - frameX) / frameW, s.knob.y / H};
+    base->rect->x = centre.x - b.z / 2;
+    knob->rect->x = at.x - k.z / 2;
+    base->rect->y = centre.y - b.w / 2;
+    knob->rect->y = at.y - k.w / 2;
   }
-  place(*base,
-        {centre.x - base->base.z / 2, centre.y - base->base.w / 2, base->base.z, base->base.w});
-  place(*knob, {at.x - knob->base.z / 2, at.y - knob->base.w / 2, knob->base.z, knob->base.w});
-  if (s.held) {
-    // The stick sits exactly under the thumb, whatever the safe area did to its rest place.
-    base->rect->x = centre.x - base->base.z / 2;
-    knob->rect->x = at.x - knob->base.z / 2;
-    base->rect->y = centre.y - base->base.w / 2;
-    knob->rect->y = at.y - knob->base.w / 2;
-  }
-  float alpha = s.held ? 0.35f : 0.18f;
+  float alpha = (s.held ? 0.35f : 0.18f) * static_cast<float>(settings_.controlOpacity) / 100.f;
   base->object->getComponent<engine::Image>()->color = {1.f, 1.f, 1.f, alpha};
 }
 
@@ -385,11 +439,13 @@ void MissionHud::publishControls(bool playing) {
       spots.push_back({"pause", pixelRectOf(lm->pauseBtn, screen)});
   }
   if (!playing) return;
-  for (const ControlPlace& c : kHeldControls)
+  for (const foundation::ThumbButton& c : foundation::thumbButtons())
     if (Widget* w = find(c.widget)) spots.push_back({c.name, w->rect->pixelRect(screen)});
-  // The stick floats anywhere on the lower left; the look area is the whole right half.
-  spots.push_back({"stick", {0.f, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
-  spots.push_back({"look", {screen.x * 0.5f, 0.f, screen.x * 0.5f, screen.y}});
+  // The stick floats anywhere on the lower left; the look area is the whole right half (the other
+  // way round for the left-handed).
+  float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;
+  spots.push_back({"stick", {stickX, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
+  spots.push_back({"look", {screen.x * 0.5f - stickX, 0.f, screen.x * 0.5f, screen.y}});
 }
 
 }  // namespace missions

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/scene_script.h"
+#include "foundation/player_settings.h"
 
 namespace engine {
 class Image;
@@ -49,6 +50,8 @@ class MissionHud : public engine::SceneScript {
     engine::RectTransform* rect = nullptr;
     Side side = Side::Screen;
     glm::vec4 base{0.f};  // x, y, width, height in its frame, before the safe area
+    std::string control;  // the thumb control it draws, if any: sized, faded and movable
+    float alpha = 1.f;    // its colour's own alpha, before the player's opacity
   };
 
   Widget& add(const std::string& name, Side side, glm::vec4 rect, glm::vec4 colour,
@@ -58,6 +61,9 @@ class MissionHud : public engine::SceneScript {
   void build();
   void place(Widget& w, glm::vec4 rect);
   void layOut();
+  void applySettings();
+  void mirrorSceneButtons();
+  glm::vec4 arranged(const Widget& w, glm::vec4 rect) const;
   void showHealth();
   void showWeapon();
   void showCrosshair();
@@ -78,6 +84,10 @@ class MissionHud : public engine::SceneScript {
   glm::vec3 damageFrom_{0.f};
   float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button
   bool built_ = false;
+  foundation::PlayerSettings settings_;
+  foundation::TouchLayout layout_;
+  std::string layoutText_;
+  bool sceneMirrored_ = false;  // the scene's pause and heal buttons moved to the other side
 };
 
 }  // namespace missions

@@ -108,12 +108,15 @@ void HeldKeys::applyTo(engine::Input& input) const {
 // --- the router --------------------------------------------------------------------------------
 
 InputRouter::InputRouter(engine::Engine& engine)
-    : engine_(engine), controls_(engine.input(), keys_) {}
+    : engine_(engine), controls_(engine.input(), keys_), pad_(engine, keys_) {
+  pad_.press = [this](int source, engine::Key key) { press(source, key); };
+}
 
 void InputRouter::beginFrame() {
   keys_.beginFrame();
   keys_.applyTo(engine_.input());
   engine_.input().look = glm::vec2(0.f);
+  pad_.apply(engine_.time().unscaledDeltaTime);
 }
 
 void InputRouter::setGeometry(glm::ivec2 points, glm::ivec2 pixels) {
@@ -185,11 +188,24 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_KEYUP:
       key(e.key);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (e.type == SDL_CONTROLLERDEVICEREMOVED) pad_.releaseAll();
+      if (onControllerDevice) onControllerDevice(e);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      pad_.button(e.cbutton);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      pad_.axis(e.caxis);
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse's own, handled as the mouse
       touchSeen_ = true;
+      engine_.input().padInUse = false;  // the touch controls come back at the next touch
       glm::vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y);
       int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
       if (id < 0) id = -id - 2;  // keeps clear of the mouse's finger
@@ -326,6 +342,7 @@ void InputRouter::cancelFinger(int64_t finger) {
 
 void InputRouter::releaseEverything() {
   controls_.releaseAll();
+  pad_.releaseAll();
   keys_.releaseAll();
   keys_.applyTo(engine_.input());
   std::vector<int64_t> fingers;

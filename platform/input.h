@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "engine/services.h"
+#include "platform/pad_input.h"
 #include "platform/touch_controls.h"
 
 namespace engine {
@@ -67,6 +69,10 @@ class InputRouter {
   // except that a release lets go at once: a script says when the next frame comes.
   void setKey(int source, engine::Key key, bool down);
 
+  // A game controller came or went: the window opens or closes it.
+  std::function<void(const SDL_Event&)> onControllerDevice;
+  PadInput& pad() { return pad_; }
+
   bool quitRequested() const { return quit_; }
   // A finger has touched the screen: the player plays by touch, so the mouse is not captured.
   bool touchSeen() const { return touchSeen_; }
@@ -103,6 +109,7 @@ class InputRouter {
   engine::Engine& engine_;
   HeldKeys keys_;
   TouchControls controls_;
+  PadInput pad_;
   glm::vec2 scale_{1.f};
   float pixelWidth_ = 1280, pixelHeight_ = 720;
   bool captured_ = false;

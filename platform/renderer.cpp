@@ -140,6 +140,9 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &icons_);
   glDeleteTextures(1, &patterns_);
+  glDeleteFramebuffers(1, &sceneFbo_);
+  glDeleteRenderbuffers(1, &sceneColour_);
+  glDeleteRenderbuffers(1, &sceneDepth_);
   for (const WorldProgram& p : world_)
     if (p.id) glDeleteProgram(p.id);
   for (const UiProgram& p : ui_)
@@ -301,11 +304,54 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (ready_ && scene) {
-    if (camera) drawWorld(*scene, *camera, pixels);
+    if (camera) {
+      // Below full scale the world is drawn into a smaller picture and stretched; the widgets
+      // stay sharp at the screen's own size.
+      const float k = engine.screen().renderScale;
+      const glm::ivec2 small = glm::max(glm::ivec2(glm::vec2(pixels) * k + 0.5f), glm::ivec2(1));
+      if (std::isfinite(k) && k < 0.999f && prepareScaledWorld(small)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glViewport(0, 0, small.x, small.y);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawWorld(*scene, *camera, small);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, pixels.x, pixels.y);
+      } else {
+        drawWorld(*scene, *camera, pixels);
+      }
+    }
     drawUi(*scene, pixels);
     text_.endFrame();
   }
   checkErrors();
+}
+
+bool Renderer::prepareScaledWorld(glm::ivec2 size) {
+  if (sceneFbo_ && size == sceneSize_) return true;
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColour_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  sceneSize_ = complete ? size : glm::ivec2(0);
+  if (!complete && !scaleTold_) {
+    scaleTold_ = true;
+    report_("the world cannot be drawn at a lower render scale here; it is drawn at full size");
+  }
+  return complete;
 }
 
 void Renderer::finish() { glFinish(); }

@@ -145,6 +145,11 @@ class Renderer {
   Batch batches_[kBatchKinds];
   GLuint skyVao_ = 0;
   GLuint quadVao_ = 0, white_ = 0, icons_ = 0, patterns_ = 0;
+  // The world drawn smaller (the player's render scale), then stretched over the screen.
+  GLuint sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  glm::ivec2 sceneSize_{0};
+  bool prepareScaledWorld(glm::ivec2 size);
+  bool scaleTold_ = false;
   const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
   glm::vec3 eyePosition_{0.f};
   const engine::Button* pressed_ = nullptr;

@@ -60,7 +60,9 @@ bool TouchControls::down(int64_t finger, glm::vec2 p, glm::vec2 screen, bool can
     if (!walking) {
       input_.stick.held = true;
       input_.stick.origin = p;
-      input_.stick.radius = kStickRadius * screenHeight_;
+      float scale =
+          std::isfinite(input_.controlScale) ? std::clamp(input_.controlScale, 0.5f, 2.f) : 1.f;
+      input_.stick.radius = kStickRadius * screenHeight_ * scale;
       updateStick(p);
     }
     return true;

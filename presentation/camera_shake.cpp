@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "fps/player_controller.h"
 
 namespace presentation {
 
@@ -29,7 +30,10 @@ void CameraShake::Start() {
 void CameraShake::Update() {
   if (!shouldShake || !cam) return;
   if (duration > 0.f) {
-    cam->transform.localPosition = startPosition + engine().random().insideUnitSphere() * power;
+    glm::vec3 offset = engine().random().insideUnitSphere() * power;
+    // A player who asked for less motion sees the shake's time pass with the camera at rest.
+    if (store().getInt(fps::PlayerController::kReduceMotionKey) == 1) offset = glm::vec3(0.f);
+    cam->transform.localPosition = startPosition + offset;
     duration -= static_cast<float>(time().deltaTime) * slowDownAmount;
   } else {
     shouldShake = false;

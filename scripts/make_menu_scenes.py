@@ -372,13 +372,70 @@ def main_menu_panel():
 def settings_dialog():
     mm, s = "MMenuScript", "MainMenuScript"
     return dialog("SettingsDialogue", "SETTINGS", "", [
-        icon_button("MusicBtn", "music_on", 0.38, 0.42, 0.08, [call(mm, s, "MusicController")],
+        icon_button("MusicBtn", "music_on", 0.33, 0.42, 0.08, [call(mm, s, "MusicController")],
                     "Music"),
-        icon_button("SoundEffectsBtn", "sfx_on", 0.54, 0.42, 0.08,
+        icon_button("SoundEffectsBtn", "sfx_on", 0.46, 0.42, 0.08,
                     [call(mm, s, "SoundEffectsController")], "Effects"),
+        icon_button("MoreSettingsBtn", "settings", 0.59, 0.42, 0.08,
+                    [call(SETTINGS_SCRIPT, "SettingsScreen", "OpenButton")], "More"),
         icon_button("CloseButton", "close", 0.675, 0.63, 0.045,
                     [call(mm, s, "SettingsCloseButton")]),
     ])
+
+
+# --- the settings screen: one row per setting, each with its arrows --------------------------
+SETTINGS_SCRIPT = "SettingsScreenScript"
+SETTINGS_PANEL = "Canvas/SettingsPanel"
+# (store key, caption), in the order of SettingsScreen's rows.
+SETTINGS_ROWS = [
+    ("LookSensitivity", "Look sensitivity"), ("InvertLook", "Invert look"),
+    ("ControlSize", "Control size"), ("ControlOpacity", "Control opacity"),
+    ("LeftHanded", "Left-handed"), ("ReduceMotion", "Reduce motion"),
+    ("FrameCap", "Frame rate"), ("RenderScale", "Render scale"),
+]
+
+
+def settings_row(i, key, caption):
+    x, y = 0.05 + (i // 4) * 0.47, 0.68 - (i % 4) * 0.15
+    step = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " -")
+    more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
+    return obj(key, None, [
+        label("Caption", caption, x, y, 0.17, 0.1, 25),
+        button("Less", "Secondary", x + 0.18, y + 0.01, 0.05, 0.08, [step], "<", 36),
+        label("Value", "", x + 0.235, y, 0.13, 0.1, 28),
+        button("More", "Secondary", x + 0.37, y + 0.01, 0.05, 0.08, [more], ">", 36),
+    ])
+
+
+def settings_panel():
+    sc, s = SETTINGS_SCRIPT, "SettingsScreen"
+    rows = [settings_row(i, k, c) for i, (k, c) in enumerate(SETTINGS_ROWS)]
+    # Opaque: the handles stand alone, as the controls over a mission would.
+    layout = obj("LayoutPanel", [rect(0, 0, 1, 1, False),
+                                 {"type": "Image", "sprite": "LoadingBack"}], [
+        label("Hint", "Drag the controls to where your thumbs want them", 0.05, 0.86, 0.62, 0.07,
+              26),
+        button("ResetLayoutButton", "Danger", 0.05, 0.72, 0.13, 0.09,
+               [call(sc, s, "ResetLayoutButton")], "RESET", 28),
+        button("LayoutDoneButton", "Confirm", 0.2, 0.72, 0.13, 0.09,
+               [call(sc, s, "LayoutDoneButton")], "DONE", 28),
+    ], active=False)
+    return obj("SettingsPanel", [rect(0, 0, 1, 1, False)],
+               [backdrop(sprite_name="LoadingBack")] + top_bar("SETTINGS", sc, s, "BackButton") + [
+                   obj("Rows", None, rows),
+                   button("LayoutButton", "Primary", 0.36, 0.05, 0.28, 0.1,
+                          [call(sc, s, "LayoutButton")], "CONTROLS LAYOUT", 30),
+                   layout,
+               ], active=False)
+
+
+def settings_script_object():
+    return obj(SETTINGS_SCRIPT, [{
+        "type": "SettingsScreen", "settingsPanel": SETTINGS_PANEL,
+        "settingsDialogue": "Canvas/SettingsDialogue",
+        "layoutPanel": SETTINGS_PANEL + "/LayoutPanel",
+        "valueTexts": [SETTINGS_PANEL + "/Rows/%s/Value" % k for k, _ in SETTINGS_ROWS],
+    }])
 
 
 def exit_dialog():
@@ -626,6 +683,7 @@ def script_objects():
             active=False),
         obj("RunLevelSelectionScript", [run], active=False),
         obj("ModeSelectionScript", [modes], active=False),
+        settings_script_object(),
     ]
     for n in (1, 2, 3):
         p = "Canvas/LevelSelectionPanel%d" % n
@@ -651,7 +709,7 @@ def menu_scene():
         mode_selection_panel(),
         level_selection_panel(0), level_selection_panel(1), level_selection_panel(2),
         run_level_panel(),
-        settings_dialog(), exit_dialog(), *armoury_dialogs(), *garage_dialogs(),
+        settings_dialog(), settings_panel(), exit_dialog(), *armoury_dialogs(), *garage_dialogs(),
         lock_dialog(0), lock_dialog(1), lock_dialog(2), lock_dialog("Run"),
         garage_loading(), loading_overlay(),
     ])

@@ -46,9 +46,10 @@ struct Played {
   std::vector<std::string> lines;  // one answer per command, an empty answer included
 };
 
-// fps-game --headless --store :memory: --seed 1 over the real scenes, `setup` and then `script`
-// as its commands. The answers to `setup` must all be "ok" and are left out of `lines`.
-inline Played play(const std::string& script, const std::string& setup = "") {
+// fps-game --headless --store STORE (:memory: unless given) --seed 1 over the real scenes, `setup`
+// and then `script` as its commands. The answers to `setup` must all be "ok" and are left out of `lines`.
+inline Played play(const std::string& script, const std::string& setup = "",
+                   const std::string& store = ":memory:") {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "fps-play-XXXXXX").string();
   Played r;
@@ -61,7 +62,8 @@ inline Played play(const std::string& script, const std::string& setup = "") {
               errPath = (dir / "stderr").string();
   std::ofstream(scriptPath, std::ios::binary) << setup << script;
   std::vector<std::string> args = test_support::gameCommand();
-  for (const char* a : {"--headless", "--store", ":memory:", "--seed", "1", "--script"})
+  for (const std::string& a : {std::string("--headless"), std::string("--store"), store,
+                               std::string("--seed"), std::string("1"), std::string("--script")})
     args.push_back(a);
   args.push_back(scriptPath);
   std::vector<char*> argv;

@@ -133,9 +133,9 @@ class RenderedScene : public ::testing::Test {
   }
   std::string run(const std::string& line) { return driver_->execute(line).value_or(""); }
 
-  Frame draw() {
+  Frame draw(float renderScale = 1.f) {
     glm::ivec2 px = window_->pixelSize();
-    game_->engine().screen() = {px.x, px.y};
+    game_->engine().screen() = {px.x, px.y, renderScale};
     renderer_->render(game_->engine(), px);
     Frame f;
     f.width = px.x;
@@ -233,6 +233,29 @@ TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
     EXPECT_GT(seen.pixels, 200u) << "no enemy in view at the start";
     EXPECT_GT(seen.colour, 0.17f) << "the enemies melt into their background";
   }
+}
+
+// At half render scale the world is drawn smaller and stretched: the same view, softer, and the
+// HUD drawn as at full scale.
+TEST_F(RenderedScene, AHalfRenderScaleDrawsTheSameViewSofterAndTheHudSharp) {
+  start("GamePlay", 30);
+  ASSERT_TRUE(isMission());
+  Frame full = draw();
+  const int labels = renderer_->stats().widgets;
+  Frame half = draw(0.5f);
+  EXPECT_EQ(renderer_->stats().widgets, labels);
+  ASSERT_EQ(half.pixels(), full.pixels());
+  // Mostly alike (the same view), yet not the same picture.
+  size_t near = 0, same = 0;
+  for (size_t i = 0; i < full.pixels(); ++i) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c)
+      d = std::max(d, std::abs(int(full.rgb[i * 3 + c]) - int(half.rgb[i * 3 + c])));
+    if (d <= 40) ++near;
+    if (d == 0) ++same;
+  }
+  EXPECT_GT(near, full.pixels() * 8 / 10) << "not the same view";
+  EXPECT_LT(same, full.pixels()) << "the render scale changed nothing";
 }
 
 // The armoury is a screen of the menu scene, reached by Play.

@@ -93,3 +93,21 @@ TEST_F(Shake, WithoutShouldShakeTheCameraIsLeftAlone) {
 
 }  // namespace
 }  // namespace presentation_test
+
+namespace presentation_test {
+namespace {
+
+TEST_F(Shake, WithReduceMotionTheCameraRestsWhileTheShakesTimeRuns) {
+  eng.store().setInt("ReduceMotion", 1);
+  build(0.5f, 1);
+  int frames = 0;
+  while (shake->shouldShake && frames < 1000) {
+    eng.step();
+    ++frames;
+    EXPECT_EQ(cam->transform.localPosition, kRest);
+  }
+  EXPECT_NEAR(frames, 30, 2) << "the shake's time is the same";
+}
+
+}  // namespace
+}  // namespace presentation_test

@@ -1,0 +1,99 @@
+#include "foundation/player_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/save_store.h"
+
+namespace foundation {
+
+namespace {
+
+int32_t percent(const engine::SaveStore& store, const char* key, int32_t lo, int32_t hi) {
+  int32_t v = store.getInt(key);
+  return v == 0 ? 100 : std::clamp(v, lo, hi);
+}
+
+// Only the movable buttons' names are kept, so a damaged text cannot grow the layout.
+bool movable(const std::string& name) {
+  const std::vector<ThumbButton>& buttons = thumbButtons();
+  return std::any_of(buttons.begin(), buttons.end(),
+                     [&](const ThumbButton& b) { return name == b.name; });
+}
+
+}  // namespace
+
+const std::vector<ThumbButton>& thumbButtons() {
+  // Squares on screen: a height h is h * 9 / 16 of the frame's width.
+  constexpr float k = 9.f / 16.f;
+  static const std::vector<ThumbButton> buttons = {
+      {"fire", "Fire", "FIRE", {0.82f, 0.14f, 0.27f * k, 0.27f}},
+      {"reload", "Reload", "R", {0.745f, 0.05f, 0.13f * k, 0.13f}},
+      {"switch", "Switch", "SWAP", {0.745f, 0.22f, 0.13f * k, 0.13f}},
+      {"use", "Use", "USE", {0.8f, 0.47f, 0.13f * k, 0.13f}},
+      {"jump", "Jump", "JUMP", {0.89f, 0.47f, 0.13f * k, 0.13f}},
+  };
+  return buttons;
+}
+
+PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {
+  PlayerSettings s;
+  s.lookSensitivity = percent(store, kSensitivityKey, fps::PlayerController::kMinSensitivity,
+                              fps::PlayerController::kMaxSensitivity);
+  s.invertLook = store.getInt(kInvertKey) == 1;
+  s.controlSize = percent(store, kControlSizeKey, 60, 150);
+  s.controlOpacity = percent(store, kControlOpacityKey, 20, 100);
+  s.leftHanded = store.getInt(kLeftHandedKey) == 1;
+  s.reduceMotion = store.getInt(kReduceMotionKey) == 1;
+  int32_t cap = store.getInt(kFrameCapKey);
+  s.frameCap = cap < 0 ? 0 : cap == 30 ? 30 : 60;
+  s.renderScale = percent(store, kRenderScaleKey, 50, 100);
+  return s;
+}
+
+TouchLayout TouchLayout::read(const engine::SaveStore& store) {
+  return parse(store.getString(PlayerSettings::kTouchLayoutKey));
+}
+
+void TouchLayout::write(engine::SaveStore& store) const {
+  store.setString(PlayerSettings::kTouchLayoutKey, text());
+}
+
+std::optional<glm::vec2> TouchLayout::centre(const std::string& control) const {
+  auto it = centres_.find(control);
+  if (it == centres_.end()) return std::nullopt;
+  return it->second;
+}
+
+void TouchLayout::set(const std::string& control, glm::vec2 c) {
+  if (!movable(control) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
+  centres_[control] = glm::clamp(c, glm::vec2(0.f), glm::vec2(1.f));
+}
+
+std::string TouchLayout::text() const {
+  std::string out;
+  char buf[96];
+  for (const auto& [name, c] : centres_) {
+    std::snprintf(buf, sizeof buf, "%s %.4f %.4f", name.c_str(), c.x, c.y);
+    if (!out.empty()) out += ';';
+    out += buf;
+  }
+  return out;
+}
+
+TouchLayout TouchLayout::parse(const std::string& text) {
+  TouchLayout layout;
+  std::istringstream in(text);
+  for (std::string entry; std::getline(in, entry, ';');) {
+    std::istringstream e(entry);
+    e.imbue(std::locale::classic());
+    std::string name;
+    float x = NAN, y = NAN;
+    if (e >> name >> x >> y) layout.set(name, {x, y});
+  }
+  return layout;
+}
+
+}  // namespace foundation

@@ -1,0 +1,74 @@
+// The player's own settings, each in the store under a key of ours. An unset key reads 0, so 0
+// always means the default; a stored value out of range is brought back into it when read.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fps/player_controller.h"
+
+namespace engine {
+class SaveStore;
+}
+
+namespace foundation {
+
+struct PlayerSettings {
+  // Keys. The look keys are the ones the player controller reads at a mission's start.
+  static constexpr const char* kSensitivityKey = fps::PlayerController::kSensitivityKey;
+  static constexpr const char* kInvertKey = fps::PlayerController::kInvertKey;
+  static constexpr const char* kControlSizeKey = "ControlSize";        // percent, 60..150
+  static constexpr const char* kControlOpacityKey = "ControlOpacity";  // percent, 20..100
+  static constexpr const char* kLeftHandedKey = "LeftHanded";          // 1 mirrors the HUD
+  static constexpr const char* kReduceMotionKey = fps::PlayerController::kReduceMotionKey;
+  static constexpr const char* kFrameCapKey = "FrameCap";        // 30, 60 or -1 (unlimited)
+  static constexpr const char* kRenderScaleKey = "RenderScale";  // percent, 50..100
+  static constexpr const char* kTouchLayoutKey = "TouchLayout";  // text, see TouchLayout
+
+  int32_t lookSensitivity = 100;  // percent
+  bool invertLook = false;
+  int32_t controlSize = 100;
+  int32_t controlOpacity = 100;
+  bool leftHanded = false;
+  bool reduceMotion = false;
+  int32_t frameCap = 60;  // frames a second, 0 for none
+  int32_t renderScale = 100;
+
+  static PlayerSettings read(const engine::SaveStore& store);
+};
+
+// The thumb buttons of a mission that the player can move: name, widget, caption and default
+// place {x, y, width, height} in the right-hand 16:9 frame.
+struct ThumbButton {
+  const char* name;
+  const char* widget;
+  const char* caption;
+  glm::vec4 rect;
+};
+const std::vector<ThumbButton>& thumbButtons();
+
+// Where the player dragged the on-screen controls: each moved control's centre as fractions of
+// its own 16:9 frame, which hugs its screen edge, so the layout holds on any screen. Kept as text,
+// "name x y" entries joined by ";"; a malformed entry is skipped, never the whole layout.
+class TouchLayout {
+ public:
+  static TouchLayout read(const engine::SaveStore& store);
+  void write(engine::SaveStore& store) const;
+
+  std::optional<glm::vec2> centre(const std::string& control) const;
+  void set(const std::string& control, glm::vec2 centre);  // clamped inside the frame
+  void reset() { centres_.clear(); }
+  bool empty() const { return centres_.empty(); }
+
+  std::string text() const;
+  static TouchLayout parse(const std::string& text);
+
+ private:
+  std::map<std::string, glm::vec2> centres_;
+};
+
+}  // namespace foundation
