@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "fps/effect_sound.h"
 #include "missions/level_manager_script.h"
 
 namespace missions {
@@ -24,7 +25,8 @@ void Helthtriger::OnTriggerEnter(engine::Collider& other) {
   kit.setActive(false);
   mission->addHealChance();
   if (auto* source = object().getComponent<engine::AudioSource>()) {
-    source->PlayOneShot(pickupSound);
+    // An effect like the others: the sound-effects switch silences it.
+    if (fps::effectSoundsOn(object())) source->PlayOneShot(pickupSound);
   } else if (!reportedNoSource_) {
     reportedNoSource_ = true;
     engine().log().write("Helthtriger on " + object().path() +

@@ -362,6 +362,25 @@ TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime)
   EXPECT_EQ(r.lines[22], "error: no object Nowhere");
 }
 
+// With the effects switched off a kit still counts and shows its label, but makes no sound.
+TEST_P(MissionArena, AKitTakenWithEffectsOffIsSilent) {
+  const Arena& a = GetParam();
+  Played r = play("load " + a.scene +
+                      "\n"
+                      "sounds\n"                                  // 1
+                      "fps goto HealthKits/HealthKit1\n"          // 2
+                      "frames 1\n"                                // 3
+                      "field LevelManagerScript.healChances\n"    // 4
+                      "active Helthtriger.pickedhealth\n"         // 5
+                      "sounds\n",                                 // 6
+                  chooseLevel(a) + "set SoundEffects 1\n");
+  ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
+  EXPECT_EQ(r.lines[2], "ok");
+  EXPECT_EQ(r.lines[4], "1");
+  EXPECT_EQ(r.lines[5], "true");
+  EXPECT_EQ(r.lines[6], "none");
+}
+
 // The label's 1.5 s are game time: a pause just after a pickup holds it on screen.
 TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
   const Arena& a = GetParam();
