@@ -21,6 +21,7 @@
 #include "missions/mode_loads.h"
 #include "shop/weapon_selection.h"
 #include "app/game_binary.h"
+#include "tests/support/run_game.h"
 
 namespace {
 
@@ -180,8 +181,8 @@ struct Road {
 Road playRoad(int missions, int32_t price) {
   namespace fs = std::filesystem;
   registerRoadTypes();
-  app_test::TempDir dir;
-  const fs::path scenes = dir.path / "scenes";
+  test_support::TempDir dir;
+  const fs::path scenes = dir.path() / "scenes";
   fs::copy(FPS_SCENES_DIR, scenes);
   std::ofstream(scenes / "main_menu.json") << menuScene(price).dump(1);
 

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/game_binary.h"
+#include "tests/support/run_game.h"
 
 namespace {
 
 using app_test::Played;
 using app_test::runGame;
-using app_test::TempDir;
+using test_support::TempDir;
 
 const std::regex kMissionLine(
     R"(mission (\d+): mode ([012]) level (\d+) (completed|failed), earning (\d+), )"
@@ -25,7 +26,7 @@ const std::regex kSummaryLine(
     R"(balance (\d+), \d+\.\d s of game time, \d+\.\d s of wall time)");
 
 Played autoplay(const TempDir& dir, const std::string& arguments) {
-  return runGame(dir.path, "--headless --autoplay " + arguments);
+  return runGame(dir.path(), "--headless --autoplay " + arguments);
 }
 
 // The output without its one varying figure, the wall time.
@@ -82,7 +83,7 @@ TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
 
 TEST(Autoplay, AGivenStoreKeepsTheProgressForTheNextRun) {
   TempDir dir;
-  const std::string store = "--store '" + (dir.path / "save.db").string() + "' --seed 1";
+  const std::string store = "--store '" + (dir.path() / "save.db").string() + "' --seed 1";
   Played first = autoplay(dir, "1 " + store);
   Played second = autoplay(dir, "1 " + store);
   ASSERT_EQ(first.code, 0) << first.err;
@@ -109,10 +110,10 @@ TEST(Autoplay, ABadNumberOfMissionsIsRefusedAsABadCommandLine) {
     EXPECT_THAT(r.err, ::testing::HasSubstr("--autoplay needs")) << bad;
     EXPECT_TRUE(r.lines.empty()) << bad;
   }
-  Played missing = runGame(dir.path, "--headless --store :memory: --autoplay");
+  Played missing = runGame(dir.path(), "--headless --store :memory: --autoplay");
   EXPECT_EQ(missing.code, 2);
   EXPECT_THAT(missing.err, ::testing::HasSubstr("--autoplay needs a value"));
-  Played withScript = runGame(dir.path, "--headless --store :memory: --autoplay 1 --script -");
+  Played withScript = runGame(dir.path(), "--headless --store :memory: --autoplay 1 --script -");
   EXPECT_EQ(withScript.code, 2);
   EXPECT_THAT(withScript.err, ::testing::HasSubstr("takes no --script"));
 }
@@ -130,7 +131,7 @@ void makeEnemiesInvulnerable(nlohmann::json& node) {
 TEST(Autoplay, AMissionThatCannotEndIsGivenUpThroughThePausePanelAndPlayGoesOn) {
   namespace fs = std::filesystem;
   TempDir dir;
-  const fs::path scenes = dir.path / "scenes";
+  const fs::path scenes = dir.path() / "scenes";
   fs::copy(FPS_SCENES_DIR, scenes);
   nlohmann::json scene;
   std::ifstream(scenes / "game_play.json") >> scene;

@@ -119,22 +119,4 @@ inline Played runGame(const std::filesystem::path& dir, const std::string& argum
   return r;
 }
 
-// A fresh folder for one run, removed with this object.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fps-play-XXXXXX").string();
-    if (mkdtemp(tmpl.data()))
-      path = tmpl;
-    else
-      ADD_FAILURE() << "mkdtemp failed";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
-
 }  // namespace app_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,7 +107,10 @@ class TempDir {
  public:
   TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "fps-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
+    if (mkdtemp(tmpl.data()))
+      path_ = tmpl;
+    else
+      ADD_FAILURE() << "mkdtemp failed";
   }
   ~TempDir() {
     std::error_code ec;
