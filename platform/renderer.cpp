@@ -669,7 +669,9 @@ void Renderer::drawButton(const engine::Button& b, glm::vec4 rect, float scale) 
     glm::vec4 tint = b.sprite->color;
     if (!b.interactable) tint = greyed(tint);
     float side = std::min(rect.z, rect.w) * 0.62f;
-    glm::vec4 square{rect.x + (rect.z - side) / 2, rect.y + (rect.w - side) / 2, side, side};
+    // On a wide button the icon leads at the left, clear of the label in the middle.
+    float left = rect.z > rect.w * 1.5f ? rect.x + rect.w * 0.3f : rect.x + (rect.z - side) / 2;
+    glm::vec4 square{left, rect.y + (rect.w - side) / 2, side, side};
     if (!icon(b.sprite, square, tint, 0.f)) return;
   }
 }
