@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics_vehicle.h"
+#include "engine/scene_object.h"
 
 namespace missions {
 
@@ -65,12 +66,39 @@ void CarDriveScript::Update() {
   }
   vehicle->throttle = throttle;
   vehicle->brake = brake;
-  // The wheel turns over a moment, not at once, so a tap of a key is a small correction.
-  const float step = std::max(0.f, steerSpeed) * static_cast<float>(time().deltaTime);
-  steerNow_ += std::clamp(steerWanted() - steerNow_, -step, step);
-  const float falloff = std::isfinite(steerFalloff) ? std::max(steerFalloff, 0.f) : 0.f;
-  const float scale = falloff > 0.f ? falloff / (falloff + std::abs(speed)) : 1.f;
-  vehicle->steer = steerNow_ * scale;
+  // The wheel turns over a moment, not at once, and returns faster than it turns.
+  const float turn = steerWanted();
+  const bool returning = std::abs(turn) < std::abs(steerNow_) || turn * steerNow_ < 0.f;
+  const float rate = std::max(0.f, returning ? steerReturnSpeed : steerSpeed);
+  const float step = rate * static_cast<float>(time().deltaTime);
+  float next = steerNow_ + std::clamp(turn - steerNow_, -step, step);
+  // Through the centre in two frames at least: the return speed takes it to the middle first.
+  if (next * steerNow_ < 0.f) next = 0.f;
+  steerNow_ = next;
+  vehicle->steer = steerNow_ * std::abs(steerNow_) * steerLimit(speed);
+}
+
+float CarDriveScript::steerLimit(float speed) const {
+  if (!vehicle || !std::isfinite(speed)) return 1.f;
+  const float lock =
+      glm::radians(std::isfinite(vehicle->maxSteerAngle) ? vehicle->maxSteerAngle : 0.f);
+  const float pull = std::isfinite(cornering) ? cornering : 0.f;
+  if (lock <= 0.f || pull <= 0.f) return 1.f;
+  // The wheelbase: from the front pair to the rest, along the car.
+  float base = 2.5f;
+  const auto& w = vehicle->wheels;
+  if (w.size() >= 3 && w[0] && w[1]) {
+    float front = (w[0]->transform.localPosition.z + w[1]->transform.localPosition.z) / 2.f;
+    float rear = 0.f;
+    int n = 0;
+    for (size_t i = 2; i < w.size(); ++i)
+      if (w[i]) rear += w[i]->transform.localPosition.z, ++n;
+    if (n > 0 && std::abs(front - rear / n) > 0.5f) base = std::abs(front - rear / n);
+  }
+  // A wheel turned by a on a car of wheelbase L at speed v pulls sideways by about v^2 tan(a) / L.
+  const float v2 = speed * speed;
+  if (v2 < 1e-3f) return 1.f;
+  return std::min(1.f, std::atan(base * pull / v2) / lock);
 }
 
 }  // namespace missions

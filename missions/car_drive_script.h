@@ -20,11 +20,14 @@ class CarDriveScript : public engine::SceneScript {
   engine::RaycastVehicle* vehicle = nullptr;
   float maxSpeed = 25.f;       // m/s; no engine force beyond it
   float reverseFactor = 0.5f;  // share of the engine force when reversing
-  float steerSpeed = 3.f;      // steer travel per second (full lock in 1/3 s)
   float idleBrake = 2.f;       // rolling resistance with no pedal pressed
-  // Steering is scaled by steerFalloff / (steerFalloff + speed): full lock to park, a few degrees
-  // at speed, where more would only make the front tyres slide.
-  float steerFalloff = 8.f;  // m/s
+  // The wheel eases into a turn (full lock in 0.4 s, and gently near the centre, so a tap is a
+  // small correction) and comes back quicker once the key or button is let go.
+  float steerSpeed = 2.5f;       // steer travel per second away from the centre
+  float steerReturnSpeed = 6.f;  // and back towards it
+  // Full lock asks for at most this sideways pull (m/s^2): full lock to park, a few degrees at
+  // speed, where more would only make the car slide or spin.
+  float cornering = 8.f;
 
   // Held until changed: the pedals (while pressed) and the driver's `car drive`.
   float pedalThrottle = 0.f, pedalSteer = 0.f;
@@ -38,6 +41,8 @@ class CarDriveScript : public engine::SceneScript {
   // What the controls ask for now, each -1..1.
   float throttleWanted() const;
   float steerWanted() const;
+  // The share of full lock the wheels may turn at this speed (m/s): 1 standing, less the faster.
+  float steerLimit(float speed) const;
 
  private:
   float steerNow_ = 0.f;  // the wheel as turned so far, -1..1

@@ -197,7 +197,8 @@ void registerMissionTypes() {
         .field("reverseFactor", &CarDriveScript::reverseFactor)
         .field("steerSpeed", &CarDriveScript::steerSpeed)
         .field("idleBrake", &CarDriveScript::idleBrake)
-        .field("steerFalloff", &CarDriveScript::steerFalloff)
+        .field("steerReturnSpeed", &CarDriveScript::steerReturnSpeed)
+        .field("cornering", &CarDriveScript::cornering)
         .field("heldThrottle", &CarDriveScript::heldThrottle)
         .field("heldSteer", &CarDriveScript::heldSteer);
     r.add<DrivePedal>("DrivePedal")

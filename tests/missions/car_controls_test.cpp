@@ -3,6 +3,7 @@
 // shows the chosen vehicle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,10 @@ TEST_F(CarControls, AtSpeedTheWheelTurnsLess) {
   eng.runFrames(180);
   const float speed = vehicle->forwardSpeed();
   ASSERT_GT(speed, 6.f);
-  EXPECT_NEAR(vehicle->steer, drive->steerFalloff / (drive->steerFalloff + speed), 0.05f);
+  // Full lock at speed pulls the car sideways by about the cornering it is given (the fixture's
+  // wheelbase is 2.6 m), where at a standstill it would turn the wheels all the way.
+  const float angle = glm::radians(vehicle->steer * vehicle->maxSteerAngle);
+  EXPECT_NEAR(speed * speed * std::tan(angle) / 2.6f, drive->cornering, drive->cornering * 0.1f);
   EXPECT_LT(vehicle->steer, 0.5f);
 }
 
