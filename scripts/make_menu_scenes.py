@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes scenes/splash.json and scenes/main_menu.json, the front end's two scenes.
+"""Writes scenes/splash.json and scenes/main_menu.json, the front end's two scenes, and the cars
+of the vehicle run's scenes (game_play_run.json, game_over_run.json, main_menu_run.json).
 
 The menu scene holds 60 level buttons, six showroom weapons and a dozen dialogs; they are laid
 out here in a few loops instead of by hand. Run it after changing the layout and commit both the
@@ -13,6 +14,7 @@ left edge, the cash the right one; backdrops stretch over the whole screen.
 import json
 import math
 import sys
+from collections import namedtuple
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -28,16 +30,33 @@ WEAPONS = [
     ("Sniper", 120, 0.6, 5, 8000, (0.2, 0.25, 0.2)),
     ("MachineGun", 26, 12, 100, 12000, (0.25, 0.25, 0.28)),
 ]
-# The garage's vehicles, in the vehicle run's order: (name, top speed km/h, 0-100 s, grip of 10,
-# price, body colour).
+# The vehicles, one table for the garage's models and cards and the run's cars, in the garage's
+# order (garage vehicle i + 1 is the run's Car<i + 1>). Each step up in price is faster at the top
+# and no worse off the line or in the corners. Top speed is where the car's engine stops pushing;
+# 0-100 km/h is what the car does at full throttle on the flat (a test drives each one and checks
+# both against the card); grip sets the tyres' friction and how hard the car may turn at speed.
+Vehicle = namedtuple("Vehicle", "name price colour shape mass engine top_speed zero_to_100 grip")
 VEHICLES = [
-    ("Hatchback", 160, 9.5, 6, 0, (0.85, 0.85, 0.88)),
-    ("Pickup", 170, 8.8, 5, 1500, (0.25, 0.45, 0.3)),
-    ("Rally", 190, 6.5, 8, 3000, (0.2, 0.35, 0.8)),
-    ("Muscle", 230, 5.2, 5, 6000, (0.75, 0.15, 0.12)),
-    ("Sports", 260, 4.1, 8, 9000, (0.95, 0.75, 0.1)),
-    ("Supercar", 320, 2.9, 9, 14000, (0.15, 0.15, 0.17)),
+    #       name        price  body colour            shape       kg   N/wheel km/h  s    grip
+    Vehicle("Hatchback", 0, (0.85, 0.85, 0.88), "hatchback", 1000, 1700, 110, 10.5, 5),
+    Vehicle("Pickup", 1500, (0.25, 0.45, 0.3), "pickup", 1600, 3000, 125, 9.3, 5),
+    Vehicle("Rally", 3000, (0.2, 0.35, 0.8), "rally", 1100, 2500, 140, 7.3, 7),
+    Vehicle("Muscle", 6000, (0.75, 0.15, 0.12), "muscle", 1500, 4000, 155, 6.0, 7),
+    Vehicle("Sports", 9000, (0.95, 0.75, 0.1), "sports", 1250, 3900, 170, 5.0, 8),
+    Vehicle("Supercar", 14000, (0.15, 0.15, 0.17), "supercar", 1350, 5000, 190, 4.2, 9),
 ]
+# Each shape's body in metres: length, width, height of the body box, wheel radius; the cabin's
+# share of the length, its height and how far forward its centre sits (share of the length).
+VehicleShape = namedtuple("VehicleShape", "length width height wheel cabin cabin_height cabin_at")
+VEHICLE_SHAPES = {
+    "hatchback": VehicleShape(3.9, 1.7, 0.6, 0.33, 0.55, 0.5, -0.05),
+    "pickup": VehicleShape(4.9, 1.9, 0.75, 0.42, 0.3, 0.6, 0.14),
+    "rally": VehicleShape(4.2, 1.8, 0.6, 0.36, 0.5, 0.46, -0.05),
+    "muscle": VehicleShape(4.7, 1.9, 0.62, 0.38, 0.42, 0.44, -0.12),
+    "sports": VehicleShape(4.4, 1.85, 0.5, 0.35, 0.4, 0.38, -0.08),
+    "supercar": VehicleShape(4.5, 1.95, 0.42, 0.36, 0.36, 0.34, -0.02),
+}
+GARAGE_SCALE = 0.32  # the garage's models are the run's cars at this size
 RUN_COURSES = 3  # the vehicle run's levels: one spawn group each in "Game Play"
 MODES = [("ASSAULT", "Clear the compound"), ("NIGHT OPS", "Strike after dark"),
          ("LAST STAND", "Hold against the odds")]
@@ -255,23 +274,82 @@ def weapon_model(i, name, colour):
                rotation=vec(0, -20, 0))
 
 
-def vehicle_model(i, name, colour):
-    """A car of boxes on four sphere wheels, in front of the garage camera."""
-    body = list(colour)
-    glass = [0.15, 0.2, 0.28]
-    tyre = [0.08, 0.08, 0.09]
-    long_, high = {"Pickup": (1.5, 0.45), "Muscle": (1.55, 0.38), "Supercar": (1.5, 0.3),
-                   "Sports": (1.45, 0.32)}.get(name, (1.3, 0.42))
-    box = lambda n, size, at, col: obj(n, [{"type": "MeshShape", "shape": 0, "size": size,
-                                            "color": col}], position=at)
-    kids = [box("Body", vec(long_, high, 0.7), vec(0, 0.32, 0), body),
-            box("Cabin", vec(long_ * (0.35 if name == "Pickup" else 0.5), 0.28, 0.62),
-                vec(-0.05 if name != "Pickup" else 0.2, 0.32 + high / 2 + 0.12, 0), glass)]
-    for n, (wx, wz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)]):
-        kids.append(obj("Wheel%d" % (n + 1), [{"type": "MeshShape", "shape": 1, "radius": 0.17,
-                                               "color": tyre}],
-                        position=vec(wx * long_ * 0.34, 0.17, wz * 0.36)))
-    return obj(name, None, kids, active=(i == 0), rotation=vec(0, -25, 0))
+def vehicle_parts(v):
+    """The car of a table row in metres, its front along +Z, centred on its body box: the body
+    (returned as a MeshShape for the object itself), the cabin, windscreen, lamps and four wheel
+    objects at their resting places, each with its tyre."""
+    sh = VEHICLE_SHAPES[v.shape]
+    length, width, height, r = sh.length, sh.width, sh.height, sh.wheel
+    colour = list(v.colour)
+    shade = lambda col, k: [round(x * k, 4) for x in col]
+    box = lambda n, size, at, col: obj(n, [{"type": "MeshShape", "shape": 0, "color": col,
+                                            "size": size}], position=at)
+    cabin_z = length * sh.cabin_at
+    cabin_y = height / 2 + sh.cabin_height / 2
+    parts = [
+        box("Cabin", vec(width * 0.82, sh.cabin_height, length * sh.cabin), vec(0, cabin_y, cabin_z),
+            shade(colour, 0.55)),
+        box("Windscreen", vec(width * 0.74, sh.cabin_height * 0.7, 0.05),
+            vec(0, cabin_y, round(cabin_z + length * sh.cabin / 2 + 0.01, 4)), [0.55, 0.75, 0.9]),
+        box("LampL", vec(0.3, 0.15, 0.05), vec(-round(width * 0.32, 4), 0, length / 2),
+            [1, 0.95, 0.7]),
+        box("LampR", vec(0.3, 0.15, 0.05), vec(round(width * 0.32, 4), 0, length / 2),
+            [1, 0.95, 0.7]),
+    ]
+    wheels = []
+    for n, (sx, sz) in zip(("FL", "FR", "RL", "RR"), ((-1, 1), (1, 1), (-1, -1), (1, -1))):
+        tyre = obj("Tyre", [{"type": "MeshShape", "shape": 2, "color": [0.08, 0.08, 0.09],
+                             "radius": r, "height": round(2 * r + 0.05, 4)}],
+                   rotation=vec(0, 0, 90))
+        wheels.append(obj("Wheel" + n, None, [tyre],
+                          position=vec(sx * round(width / 2 - 0.05, 4), -height / 2,
+                                       sz * round(length * 0.3, 4))))
+    body = {"type": "MeshShape", "shape": 0, "color": colour, "size": vec(width, height, length)}
+    return body, parts, wheels
+
+
+def vehicle_rest_height(v):
+    """How high the body's centre sits over the floor with the wheels standing on it."""
+    sh = VEHICLE_SHAPES[v.shape]
+    return round(sh.wheel + sh.height / 2, 4)
+
+
+def vehicle_model(i, v):
+    """The garage's model of a vehicle: the run's car, smaller, turned to show its side and
+    front to the garage camera."""
+    body, parts, wheels = vehicle_parts(v)
+    s = GARAGE_SCALE
+    car = obj("Car", [body], parts + wheels, position=vec(0, vehicle_rest_height(v), 0))
+    return obj(v.name, None, [car], active=(i == 0), rotation=vec(0, 65, 0), scale=vec(s, s, s))
+
+
+def run_car(i, v):
+    """The vehicle run's car of a table row: the body is the chassis of a raycast vehicle."""
+    body, parts, wheels = vehicle_parts(v)
+    name = "Car%d" % (i + 1)
+    path = "Vehicles/" + name
+    sh = VEHICLE_SHAPES[v.shape]
+    slip = round(1.0 + 0.2 * v.grip, 3)
+    components = [
+        body,
+        {"type": "Collider", "shape": 0, "size": body["size"]},
+        {"type": "RigidBody", "mass": v.mass, "drag": 0.05},
+        {"type": "RaycastVehicle", "wheels": [path + "/Wheel" + n for n in ("FL", "FR", "RL", "RR")],
+         "wheelRadius": sh.wheel, "suspensionRestLength": 0.3, "suspensionStiffness": 25,
+         "suspensionDamping": 3, "suspensionCompression": 4, "frictionSlip": slip,
+         "rollInfluence": 0.05, "maxEngineForce": v.engine,
+         "maxBrakeForce": round(v.mass * 0.085), "maxSteerAngle": 32},
+        # The cornering pull grows with the grip: 7 m/s2 at 5 of 10, 9.4 at 9.
+        {"type": "CarDriveScript", "vehicle": path, "maxSpeed": round(v.top_speed / 3.6, 3),
+         "cornering": round(4.0 + 0.6 * v.grip, 2)},
+    ]
+    return obj(name, components, parts + wheels, active=False, position=vec(0, 1.2, 6))
+
+
+def run_showroom_car(i, v):
+    body, parts, wheels = vehicle_parts(v)
+    return obj("Car%d" % (i + 1), [body], parts + wheels, active=False,
+               position=vec(0, vehicle_rest_height(v), 0))
 
 
 GARAGE_AT = (200.0, 1.0, 0.0)
@@ -316,7 +394,7 @@ def menu_world():
         obj("Floor", [{"type": "MeshShape", "shape": 0, "size": vec(3, 0.06, 2),
                        "color": vec(0.15, 0.16, 0.2)}], position=vec(0, -0.03, 0)),
         obj("Vehicles", [turntable()],
-            [vehicle_model(i, v[0], v[5]) for i, v in enumerate(VEHICLES)]),
+            [vehicle_model(i, v) for i, v in enumerate(VEHICLES)]),
         pivot(GARAGE_ORBIT),
     ], position=vec(gx - GARAGE_ORBIT["offset"], gy - 1.0, gz + 3.4))
     crates = [obj("Crate%d" % n, [{"type": "MeshShape", "shape": 0, "size": vec(s, s, s),
@@ -485,10 +563,11 @@ def weapon_selection_panel():
 
 
 def vehicle_selection_panel():
-    specs = [[("Speed", "Top speed  %d km/h" % v[1]), ("Acceleration", "0-100  %g s" % v[2]),
-              ("Grip", "Grip  %d / 10" % v[3])] for v in VEHICLES]
+    specs = [[("Speed", "Top speed  %d km/h" % v.top_speed),
+              ("Acceleration", "0-100  %g s" % v.zero_to_100), ("Grip", "Grip  %d / 10" % v.grip)]
+             for v in VEHICLES]
     return showroom_panel("VehicleSelectionPanel", "GARAGE", "VehicleSelectionScript",
-                          "VehicleSelection", [v[0] for v in VEHICLES], specs, "VehiclePriceTxt")
+                          "VehicleSelection", [v.name for v in VEHICLES], specs, "VehiclePriceTxt")
 
 
 def showroom_dialogs(prefix, script_obj, script, thing, first_child):
@@ -648,10 +727,10 @@ def script_objects():
     vp = "Canvas/VehicleSelectionPanel"
     vehicles = {
         "type": "VehicleSelection", "activeObjectIdx": 0,
-        "vehicleList": ["Garage/Vehicles/" + v[0] for v in VEHICLES],
-        "vehicles": [vp + "/Names/" + v[0] + "Name" for v in VEHICLES],
-        "Car_Specs": [vp + "/Specs/" + v[0] + "Specs" for v in VEHICLES],
-        "vehicleprice": [v[4] for v in VEHICLES],
+        "vehicleList": ["Garage/Vehicles/" + v.name for v in VEHICLES],
+        "vehicles": [vp + "/Names/" + v.name + "Name" for v in VEHICLES],
+        "Car_Specs": [vp + "/Specs/" + v.name + "Specs" for v in VEHICLES],
+        "vehicleprice": [v.price for v in VEHICLES],
         "totalEarningTxt": vp + "/TotalEarningTxt", "vehiclepricetxt": vp + "/VehiclePriceTxt",
         "lockedImage": vp + "/LockedImage", "buyBtn": vp + "/BuyBtn",
         "leftButton": vp + "/LeftButton", "rightButton": vp + "/RightButton",
@@ -666,7 +745,7 @@ def script_objects():
         "click": "click", "SettingsClick": "settings_click",
     }
     for k in range(1, 6):
-        vehicles["Vehicle%dPrice" % (k + 1)] = VEHICLES[k][4]
+        vehicles["Vehicle%dPrice" % (k + 1)] = VEHICLES[k].price
     rp = "Canvas/RunLevelSelectionPanel"
     run = {
         "type": "RunLevelSelection",
@@ -731,12 +810,43 @@ def menu_scene():
     }
 
 
+# --- the vehicle run's scenes: their cars come from the vehicle table ---------------------------
+# The rest of those scenes is edited by hand; the script rewrites only the cars, in the files' own
+# layout (one space an indent, lists of plain values on one line).
+RUN_SCENES = {"game_play_run.json": ("Vehicles", run_car),
+              "game_over_run.json": ("Showroom", run_showroom_car),
+              "main_menu_run.json": ("Showroom", run_showroom_car)}
+
+
+def render_run(v, ind=0):
+    pad = " " * ind
+    if isinstance(v, dict) and v:
+        items = [pad + " " + json.dumps(k) + ": " + render_run(x, ind + 1) for k, x in v.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(v, list) and any(isinstance(x, (dict, list)) for x in v):
+        return "[\n" + ",\n".join(pad + " " + render_run(x, ind + 1) for x in v) + "\n" + pad + "]"
+    if isinstance(v, list):
+        return "[" + ", ".join(json.dumps(x) for x in v) + "]"
+    return json.dumps(v)
+
+
+def run_scene(name):
+    group, make = RUN_SCENES[name]
+    scene = json.loads((SCENES / name).read_text())
+    holders = [o for o in scene["objects"] if o["name"] == group]
+    if len(holders) != 1:
+        raise SystemExit("%s: no single top-level %s to put the vehicles in" % (name, group))
+    holders[0]["children"] = [make(i, v) for i, v in enumerate(VEHICLES)]
+    return render_run(scene) + "\n"
+
+
 def render(scene):
     return json.dumps(scene, indent=2) + "\n"
 
 
 def main(argv):
     outputs = {"splash.json": render(splash_scene()), "main_menu.json": render(menu_scene())}
+    outputs.update({name: run_scene(name) for name in RUN_SCENES})
     check = "--check" in argv
     stale = []
     for name, text in outputs.items():
