@@ -24,6 +24,14 @@ std::string tenths(float v) {
   return formatFloat(r == 0.f ? 0.f : r);
 }
 
+// The way the car points across the ground, in degrees from -180 to 180: 0 along +Z, 90 along +X
+// (as `fps pos`).
+float headingOf(const engine::Transform& t) {
+  glm::vec3 f = t.forward();
+  if (f.x * f.x + f.z * f.z < 1e-8f) return 0.f;
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+
 template <class T>
 T* ofScene(Driver& d) {
   engine::Scene* scene = d.engine().scene();
@@ -40,7 +48,8 @@ std::string stateCommand(Driver& d, const std::string& rest) {
   float speed = drive && drive->vehicle ? drive->vehicle->forwardSpeed() : 0.f;
   glm::vec3 p = run->target->transform.position();
   return "speed " + tenths(speed) + " position " + tenths(p.x) + " " + tenths(p.y) + " " +
-         tenths(p.z) + " time " + tenths(run->mytime);
+         tenths(p.z) + " time " + tenths(run->mytime) + " heading " +
+         tenths(headingOf(run->target->transform));
 }
 
 std::string driveCommand(Driver& d, const std::string& rest) {

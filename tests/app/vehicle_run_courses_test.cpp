@@ -54,7 +54,7 @@ std::vector<float> numbers(const std::string& state) {
       out.push_back(std::stof(w));
     } catch (...) {
     }
-  return out;  // speed, x, y, z, time
+  return out;  // speed, x, y, z, time, heading
 }
 
 class EveryCourse : public ::testing::TestWithParam<Course> {};
@@ -75,7 +75,8 @@ TEST_P(EveryCourse, IsFinishedWithinTheAllowance) {
   const Course& c = GetParam();
   for (const std::string& line :
        {"set Vehicle " + std::to_string(c.vehicle), "set Level " + std::to_string(c.level),
-        std::string("load Game Play"), std::string("frames 1"), std::string("click objectiveokbutton")})
+        std::string("load Game Play"), std::string("frames 1"),
+        std::string("click objectiveokbutton")})
     ASSERT_EQ(driver.execute(line), "ok") << line;
   SceneObject* course = game.engine().scene()->find("Courses/Course" + std::to_string(c.level));
   ASSERT_NE(course, nullptr);
@@ -88,7 +89,7 @@ TEST_P(EveryCourse, IsFinishedWithinTheAllowance) {
   int stuck = 0, backing = 0;  // steps standing still; steps left to back off a rail
   for (int step = 0; step < 2000 && game.engine().scene()->name() == "Game Play"; ++step) {
     std::vector<float> s = numbers(*driver.execute("car state"));
-    ASSERT_EQ(s.size(), 5u);
+    ASSERT_EQ(s.size(), 6u);
     glm::vec2 at(s[1], s[3]);
     // The way it goes is its heading only while it rolls forwards.
     if (std::isfinite(last.x) && glm::distance(at, last) > 0.01f && s[0] > 0.5f)
