@@ -57,7 +57,7 @@ VEHICLE_SHAPES = {
     "supercar": VehicleShape(4.5, 1.95, 0.42, 0.36, 0.36, 0.34, -0.02),
 }
 GARAGE_SCALE = 0.32  # the garage's models are the run's cars at this size
-RUN_COURSES = 3  # the vehicle run's levels: one spawn group each in "Game Play"
+RUN_COURSES = 4  # the vehicle run's levels: one spawn group each in "Game Play"
 MODES = [("ASSAULT", "Clear the compound"), ("NIGHT OPS", "Strike after dark"),
          ("LAST STAND", "Hold against the odds")]
 LEVELS = 20
@@ -638,7 +638,7 @@ def run_level_panel():
     ls, s = "RunLevelSelectionScript", "RunLevelSelection"
     buttons = []
     for i in range(RUN_COURSES):
-        x, y, w, h = 0.14 + i * 0.25, 0.3, 0.22, 0.4
+        x, y, w, h = 0.09 + i * 0.21, 0.3, 0.19, 0.38
         buttons.append(button("Course%d" % (i + 1), "LevelOpen", x, y, w, h,
                               [call(ls, s, "LoadLevel", str(i + 1))], children=[
                                   image("Lock", "LockShade", x, y, w, h),

@@ -13,6 +13,9 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
+#include "frontend/level_selection.h"
+#include "missions/run_menu_script.h"
+#include "missions/run_result_script.h"
 
 namespace {
 
@@ -121,6 +124,35 @@ TEST_P(EveryCourse, IsFinishedWithinTheAllowance) {
       << "last at " << last.x << " " << last.y << ", heading for waypoint " << next << " of "
       << path.size() << " at " << path[next].x << " " << path[next].y;
   EXPECT_GT(std::stoi(*driver.execute("get Time")), 5);  // with room to spare
+}
+
+// The game's TIME TRIAL screen, the run's own menu and its results all know every course of
+// "Game Play", and no more.
+TEST(RunCourses, EveryScreenOffersEveryCourseOfTheRun) {
+  app::GameOptions options;
+  options.store = ":memory:";
+  app::Game game(options);
+  engine::Engine& eng = game.engine();
+  ASSERT_TRUE(eng.loadScene("Game Play"));
+  const SceneObject* courses = eng.scene()->find("Courses");
+  ASSERT_NE(courses, nullptr);
+  const size_t count = courses->children().size();
+  EXPECT_EQ(count, 4u);
+  ASSERT_TRUE(eng.loadScene("MainMenu"));
+  const SceneObject* o = eng.scene()->find("RunLevelSelectionScript");
+  ASSERT_NE(o, nullptr);
+  const auto* trial = o->getComponent<frontend::RunLevelSelection>();
+  ASSERT_NE(trial, nullptr);
+  EXPECT_EQ(trial->levelButton.size(), count);
+  for (const engine::Button* b : trial->levelButton) EXPECT_NE(b, nullptr);
+  ASSERT_TRUE(eng.loadScene("Main Menu"));
+  o = eng.scene()->find("Menu");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->getComponent<missions::RunMenuScript>()->courseCount, static_cast<int32_t>(count));
+  ASSERT_TRUE(eng.loadScene("Game Over"));
+  o = eng.scene()->find("Result");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->getComponent<missions::RunResultScript>()->courseCount, static_cast<int32_t>(count));
 }
 
 }  // namespace
