@@ -17,7 +17,8 @@ void registerRenderTypes() {
         .field("height", &MeshShape::height)
         .field("center", &MeshShape::center)
         .field("color", &MeshShape::color)
-        .field("pattern", &MeshShape::pattern);
+        .field("pattern", &MeshShape::pattern)
+        .field("opacity", &MeshShape::opacity);
   });
 }
 

@@ -21,6 +21,8 @@ class MeshShape : public Component {
   // A surface drawn over the colour: "tiles", "concrete", "wood", "metal", "brick", or "medkit"
   // (a white box with a red cross on every face). Empty or unknown: the plain colour.
   std::string pattern;
+  // Below 1 the shape is drawn see-through, over the rest of the world (a ghost car).
+  float opacity = 1.f;
 };
 
 // Registers the components the renderer reads ("MeshShape"). Idempotent.

@@ -236,6 +236,9 @@ bool Renderer::init(const std::string& fontPath) {
     upload(batches_[kCylinder + kit], makeCylinder(14));
   }
   upload(batches_[kShadow], makeGroundQuad());
+  upload(batches_[kBoxGhost], makeBox());
+  upload(batches_[kSphereGhost], makeSphere(8, 14));
+  upload(batches_[kCylinderGhost], makeCylinder(14));
   glGenVertexArrays(1, &skyVao_);
 
   // Quads and the sky take their corners from gl_VertexID: nothing to upload per draw, so no
@@ -397,9 +400,13 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
     bool body = false;
     for (const auto& c : o.components()) {
       if (auto* m = dynamic_cast<const engine::MeshShape*>(c.get())) {
-        if (m->enabled)
+        if (m->enabled && !(m->opacity <= 0.f)) {
+          seeThrough_ = m->opacity < 1.f;
+          if (seeThrough_) seeThroughOpacity_ = m->opacity;
           addShape(m->shape, o.transform.localToWorld(), m->size, m->radius, m->height, m->center,
                    m->color, static_cast<float>(patternNamed(m->pattern)));
+          seeThrough_ = false;
+        }
         mesh = m;
       } else if (auto* k = dynamic_cast<const engine::Collider*>(c.get())) {
         if (!collider && k->enabled && k->visible && !k->isTrigger) collider = k;
@@ -479,6 +486,19 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
   }
+  // See-through shapes over everything drawn, hidden by what stands in front of them; they leave
+  // the depth alone so the world behind them shows.
+  if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
+      !batches_[kCylinderGhost].items.empty()) {
+    glUseProgram(world_[kLit].id);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendColor(0.f, 0.f, 0.f, std::clamp(seeThroughOpacity_, 0.f, 1.f));
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k]);
+    glDisable(GL_BLEND);
+  }
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glBindVertexArray(0);
@@ -515,7 +535,9 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r)
       if (!std::isfinite(normal[c][r])) return;  // a shape squashed flat
-  if (kind != kShadow && pattern == static_cast<float>(WorldPattern::Medkit))
+  if (seeThrough_ && kind <= kCylinder)
+    kind = static_cast<BatchKind>(kind + (kBoxGhost - kBox));
+  else if (kind != kShadow && pattern == static_cast<float>(WorldPattern::Medkit))
     kind = static_cast<BatchKind>(kind + (kBoxKit - kBox));
   Instance& i = batches_[kind].items.emplace_back();
   std::copy_n(glm::value_ptr(model), 16, i.model);

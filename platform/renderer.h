@@ -100,7 +100,11 @@ class Renderer {
           border = -1, borderColor = -1, quad = -1, uv = -1;
   };
   // Health kits have a program of their own, so each mesh has a batch for each.
-  enum BatchKind { kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit, kShadow, kBatchKinds };
+  // The *Ghost batches hold see-through shapes (a MeshShape's opacity below 1), drawn last.
+  enum BatchKind {
+    kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit, kShadow,
+    kBoxGhost, kSphereGhost, kCylinderGhost, kBatchKinds
+  };
   enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
   static constexpr int kUiModes = 4;
   // The rounded rectangle the next panel or shadow quad draws.
@@ -143,6 +147,8 @@ class Renderer {
   int uiMode_ = -1;  // the program in use while the widgets draw
   UiShape shape_;
   Batch batches_[kBatchKinds];
+  bool seeThrough_ = false;  // the shapes added now go to the see-through batches
+  float seeThroughOpacity_ = 1.f;
   GLuint skyVao_ = 0;
   GLuint quadVao_ = 0, white_ = 0, icons_ = 0, patterns_ = 0;
   // The world drawn smaller (the player's render scale), then stretched over the screen.
