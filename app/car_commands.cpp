@@ -10,6 +10,7 @@
 #include "engine/physics_vehicle.h"
 #include "missions/car_drive_script.h"
 #include "missions/game_play_script.h"
+#include "missions/run_ghost.h"
 
 namespace app {
 
@@ -65,10 +66,23 @@ std::string driveCommand(Driver& d, const std::string& rest) {
   return "ok";
 }
 
+std::string ghostCommand(Driver& d, const std::string& rest) {
+  if (!trim(rest).empty()) return Driver::error("car ghost takes no argument");
+  missions::RunGhost* ghost = ofScene<missions::RunGhost>(d);
+  if (!ghost) return Driver::error("no vehicle run in the scene");
+  const engine::SceneObject* car = ghost->shownCar();
+  if (!car || !ghost->best()) return "none";
+  glm::vec3 p = car->transform.position();
+  return "position " + tenths(p.x) + " " + tenths(p.y) + " " + tenths(p.z) + " heading " +
+         tenths(headingOf(car->transform)) + " time " + tenths(ghost->best()->time) + " vehicle " +
+         std::to_string(ghost->best()->vehicle);
+}
+
 }  // namespace
 
 void registerCarCommands(Driver& driver) {
   driver.addCommand("car state", stateCommand);
+  driver.addCommand("car ghost", ghostCommand);
   driver.addCommand("car drive", driveCommand);
 }
 

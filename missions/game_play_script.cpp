@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "missions/run_ghost.h"
 
 namespace missions {
 
@@ -50,8 +51,9 @@ int32_t GamePlayScript::vehicleIndex() {
   const int32_t vehicle = store().getInt("Vehicle");
   if (vehicle >= 1 && static_cast<size_t>(vehicle) <= BicycleList.size()) return vehicle - 1;
   // No vehicle chosen yet (0) or a store from elsewhere: the first vehicle is always owned.
-  engine().log().write("GamePlayScript: \"Vehicle\" " + std::to_string(vehicle) + " is not one of " +
-                       std::to_string(BicycleList.size()) + " vehicles; driving vehicle 1");
+  engine().log().write("GamePlayScript: \"Vehicle\" " + std::to_string(vehicle) +
+                       " is not one of " + std::to_string(BicycleList.size()) +
+                       " vehicles; driving vehicle 1");
   return 0;
 }
 
@@ -110,6 +112,7 @@ void GamePlayScript::playClickSound() {
 }
 
 void GamePlayScript::LevelComplete() {
+  if (RunGhost* ghost = RunGhost::instance; ghost && &ghost->scene() == &scene()) ghost->finished();
   store().setInt("Earning", kEarningFinished);
   store().setInt("Time", wholeSeconds(mytime));
   store().setString("GameOver", "LevelComplete");

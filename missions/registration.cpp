@@ -24,6 +24,7 @@
 #include "missions/levels_data.h"
 #include "missions/run_countdown.h"
 #include "missions/run_dialog.h"
+#include "missions/run_ghost.h"
 #include "missions/run_hud.h"
 #include "missions/run_menu_script.h"
 #include "missions/run_result_script.h"
@@ -179,6 +180,11 @@ void registerMissionTypes() {
         .field("gamePlay", &RunCountdown::gamePlay)
         .field("timeLeftText", &RunCountdown::timeLeftText)
         .field("warnBelow", &RunCountdown::warnBelow);
+    r.add<RunGhost>("RunGhost")
+        .field("gamePlay", &RunGhost::gamePlay)
+        .field("cars", &RunGhost::cars)
+        .field("timeText", &RunGhost::timeText)
+        .field("timeBox", &RunGhost::timeBox);
     r.add<RunHud>("RunHud")
         .field("gamePlay", &RunHud::gamePlay)
         .field("courseText", &RunHud::courseText)

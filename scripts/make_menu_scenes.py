@@ -346,6 +346,24 @@ def run_car(i, v):
     return obj(name, components, parts + wheels, active=False, position=vec(0, 1.2, 6))
 
 
+GHOST_OPACITY = 0.4
+
+
+def run_ghost_car(i, v):
+    """The see-through look of a car for the run's ghost: no body, nothing to hit."""
+    body, parts, wheels = vehicle_parts(v)
+    car = obj("Car%d" % (i + 1), [body], parts + wheels, active=False,
+              position=vec(0, -50, 0))
+    stack = [car]
+    while stack:
+        o = stack.pop()
+        for c in o.get("components", []):
+            if c["type"] == "MeshShape":
+                c["opacity"] = GHOST_OPACITY
+        stack.extend(o.get("children", []))
+    return car
+
+
 def run_showroom_car(i, v):
     body, parts, wheels = vehicle_parts(v)
     return obj("Car%d" % (i + 1), [body], parts + wheels, active=False,
@@ -813,9 +831,9 @@ def menu_scene():
 # --- the vehicle run's scenes: their cars come from the vehicle table ---------------------------
 # The rest of those scenes is edited by hand; the script rewrites only the cars, in the files' own
 # layout (one space an indent, lists of plain values on one line).
-RUN_SCENES = {"game_play_run.json": ("Vehicles", run_car),
-              "game_over_run.json": ("Showroom", run_showroom_car),
-              "main_menu_run.json": ("Showroom", run_showroom_car)}
+RUN_SCENES = {"game_play_run.json": [("Vehicles", run_car), ("Ghosts", run_ghost_car)],
+              "game_over_run.json": [("Showroom", run_showroom_car)],
+              "main_menu_run.json": [("Showroom", run_showroom_car)]}
 
 
 def render_run(v, ind=0):
@@ -831,12 +849,12 @@ def render_run(v, ind=0):
 
 
 def run_scene(name):
-    group, make = RUN_SCENES[name]
     scene = json.loads((SCENES / name).read_text())
-    holders = [o for o in scene["objects"] if o["name"] == group]
-    if len(holders) != 1:
-        raise SystemExit("%s: no single top-level %s to put the vehicles in" % (name, group))
-    holders[0]["children"] = [make(i, v) for i, v in enumerate(VEHICLES)]
+    for group, make in RUN_SCENES[name]:
+        holders = [o for o in scene["objects"] if o["name"] == group]
+        if len(holders) != 1:
+            raise SystemExit("%s: no single top-level %s to put the vehicles in" % (name, group))
+        holders[0]["children"] = [make(i, v) for i, v in enumerate(VEHICLES)]
     return render_run(scene) + "\n"
 
 
