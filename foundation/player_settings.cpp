@@ -50,6 +50,7 @@ PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {
   int32_t cap = store.getInt(kFrameCapKey);
   s.frameCap = cap < 0 ? 0 : cap == 30 ? 30 : 60;
   s.renderScale = percent(store, kRenderScaleKey, 50, 100);
+  s.runGhost = store.getInt(kRunGhostOffKey) != 1;
   return s;
 }
 

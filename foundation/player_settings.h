@@ -28,6 +28,7 @@ struct PlayerSettings {
   static constexpr const char* kFrameCapKey = "FrameCap";        // 30, 60 or -1 (unlimited)
   static constexpr const char* kRenderScaleKey = "RenderScale";  // percent, 50..100
   static constexpr const char* kTouchLayoutKey = "TouchLayout";  // text, see TouchLayout
+  static constexpr const char* kRunGhostOffKey = "RunGhostOff";  // 1 hides the vehicle run's ghost
 
   int32_t lookSensitivity = 100;  // percent
   bool invertLook = false;
@@ -37,6 +38,7 @@ struct PlayerSettings {
   bool reduceMotion = false;
   int32_t frameCap = 60;  // frames a second, 0 for none
   int32_t renderScale = 100;
+  bool runGhost = true;
 
   static PlayerSettings read(const engine::SaveStore& store);
 };

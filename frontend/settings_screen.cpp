@@ -13,7 +13,8 @@ namespace {
 
 using foundation::PlayerSettings;
 
-enum class Kind { Percent, Switch, FrameCap };
+// An OffSwitch shows ON while its key is unset: the key stores 1 for off.
+enum class Kind { Percent, Switch, OffSwitch, FrameCap };
 struct Row {
   const char* key;
   Kind kind;
@@ -28,6 +29,7 @@ const Row kRows[] = {
     {PlayerSettings::kReduceMotionKey, Kind::Switch, 0, 1, 1},
     {PlayerSettings::kFrameCapKey, Kind::FrameCap, 0, 0, 0},
     {PlayerSettings::kRenderScaleKey, Kind::Percent, 50, 100, 10},
+    {PlayerSettings::kRunGhostOffKey, Kind::OffSwitch, 0, 1, 1},
 };
 // The frame caps in the order the arrows go through them; 0 is unlimited (stored as -1).
 constexpr int32_t kFrameCaps[] = {30, 60, 0};
@@ -42,12 +44,14 @@ int32_t valueOf(const PlayerSettings& s, const Row& row) {
   if (key == PlayerSettings::kLeftHandedKey) return s.leftHanded;
   if (key == PlayerSettings::kReduceMotionKey) return s.reduceMotion;
   if (key == PlayerSettings::kFrameCapKey) return s.frameCap;
+  if (key == PlayerSettings::kRunGhostOffKey) return s.runGhost;
   return s.renderScale;
 }
 
 std::string textOf(const Row& row, int32_t v) {
   switch (row.kind) {
     case Kind::Switch:
+    case Kind::OffSwitch:
       return v ? "ON" : "OFF";
     case Kind::FrameCap:
       return v == 0 ? "UNLIMITED" : std::to_string(v) + " FPS";
@@ -115,6 +119,10 @@ void SettingsScreen::Step(const std::string& keyAndWay) {
     case Kind::Switch:
       next = now ? 0 : 1;
       break;
+    case Kind::OffSwitch:
+      store().setInt(row->key, now ? 1 : 0);
+      show();
+      return;
     case Kind::FrameCap: {
       // 30 and 60 as they are; unlimited is -1, since 0 is the unset default.
       size_t at = 0;

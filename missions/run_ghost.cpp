@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/save_store.h"
 #include "engine/ui.h"
+#include "foundation/player_settings.h"
 #include "missions/game_play_script.h"
 
 namespace missions {
@@ -151,7 +152,7 @@ void RunGhost::begin() {
   allowance_ = std::isfinite(gamePlay->mytime) ? gamePlay->mytime : 0.f;
   const int32_t v = store().getInt("Vehicle");
   path_.vehicle = v >= 1 && static_cast<size_t>(v) <= gamePlay->BicycleList.size() ? v : 1;
-  if (store().getInt(kOffKey) == 1) return;
+  if (!foundation::PlayerSettings::read(store()).runGhost) return;
   std::string why;
   best_ = GhostPath::parse(store().getString(GhostPath::storeKey(course_)), &why);
   if (!best_) {

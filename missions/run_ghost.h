@@ -53,7 +53,6 @@ class RunGhost : public engine::SceneScript {
  public:
   // The ghost of the scene last created; none without a vehicle run.
   static RunGhost* instance;
-  static constexpr const char* kOffKey = "RunGhostOff";  // 1: no ghost is shown
 
   GamePlayScript* gamePlay = nullptr;
   std::vector<engine::SceneObject*> cars;  // entry i: the ghost look of garage vehicle i + 1

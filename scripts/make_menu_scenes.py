@@ -487,12 +487,13 @@ SETTINGS_ROWS = [
     ("LookSensitivity", "Look sensitivity"), ("InvertLook", "Invert look"),
     ("ControlSize", "Control size"), ("ControlOpacity", "Control opacity"),
     ("LeftHanded", "Left-handed"), ("ReduceMotion", "Reduce motion"),
-    ("FrameCap", "Frame rate"), ("RenderScale", "Render scale"),
+    ("FrameCap", "Frame rate"), ("RenderScale", "Render scale"), ("RunGhostOff", "Run ghost"),
 ]
+SETTINGS_PER_COLUMN = 5
 
 
 def settings_row(i, key, caption):
-    x, y = 0.05 + (i // 4) * 0.47, 0.68 - (i % 4) * 0.15
+    x, y = 0.05 + (i // SETTINGS_PER_COLUMN) * 0.47, 0.7 - (i % SETTINGS_PER_COLUMN) * 0.12
     step = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " -")
     more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
     return obj(key, None, [

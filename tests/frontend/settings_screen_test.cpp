@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Steps,
                                            StepCase{"FrameCap", "+++", 60, "60 FPS"},
                                            StepCase{"RenderScale", "-", 90, "90 %"},
                                            StepCase{"RenderScale", "--------", 50, "50 %"},
-                                           StepCase{"RenderScale", "+", 100, "100 %"}));
+                                           StepCase{"RenderScale", "+", 100, "100 %"},
+                                           StepCase{"RunGhostOff", "+", 1, "OFF"},
+                                           StepCase{"RunGhostOff", "-+", 0, "ON"}));
 
 TEST_F(SettingsScreenTest, AStoredValueOutOfRangeShowsAndStepsFromItsNearestEnd) {
   eng().store().setInt("ControlSize", 5000);
