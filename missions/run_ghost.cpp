@@ -216,6 +216,8 @@ void RunGhost::finished() {
   path_.time = t;
   // Extra samples of the last frame would reach past the finish; the path ends there.
   const size_t wanted = static_cast<size_t>(std::ceil(t / GhostPath::kStep)) + 1;
+  // A run longer than a kept ghost may be is not kept.
+  if (wanted > GhostPath::kMaxSamples || t * 1000.f > GhostPath::kMaxTimeMs) return;
   if (path_.samples.size() > wanted) path_.samples.resize(wanted);
   while (path_.samples.size() < wanted) path_.samples.push_back(path_.samples.back());
   // The best is the one kept, shown or not (the setting only hides it).
