@@ -155,4 +155,34 @@ TEST(RunCourses, EveryScreenOffersEveryCourseOfTheRun) {
   EXPECT_EQ(o->getComponent<missions::RunResultScript>()->courseCount, static_cast<int32_t>(count));
 }
 
+// A car driven flat out straight into a course's first corner stops at the rail across the corner;
+// it never leaves the course for the open ground beyond, where no finish could be reached.
+class StraightIntoTheCorner : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Courses, StraightIntoTheCorner, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "Course" + std::to_string(i.param);
+                         });
+
+TEST_P(StraightIntoTheCorner, StopsAtTheRail) {
+  app::GameOptions options;
+  options.store = ":memory:";
+  app::Game game(options);
+  app::Driver driver(game.engine());
+  for (const std::string& line :
+       {std::string("set Vehicle 6"), "set Level " + std::to_string(GetParam()),
+        std::string("load Game Play"), std::string("frames 1"),
+        std::string("click objectiveokbutton"), std::string("car drive 1 0")})
+    ASSERT_EQ(driver.execute(line), "ok") << line;
+  SceneObject* road =
+      game.engine().scene()->find("Courses/Course" + std::to_string(GetParam()) + "/Road1");
+  ASSERT_NE(road, nullptr);
+  const float end =
+      road->transform.position().z + road->getComponent<engine::Collider>()->size.z / 2;
+  ASSERT_EQ(driver.execute("seconds 10"), "ok");
+  std::vector<float> s = numbers(*driver.execute("car state"));
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_LT(s[3], end + 1.f);
+}
+
 }  // namespace
