@@ -14,6 +14,7 @@
 #include "app/driver.h"
 #include "app/game.h"
 #include "engine/engine.h"
+#include "engine/mesh_shape.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "fps/enemy_agent.h"
@@ -268,6 +269,40 @@ TEST_F(RenderedScene, TheArmouryDrawsItsWeaponUnderItsButtons) {
   EXPECT_GT(renderer_->stats().instances, 0) << "no weapon in the showroom";
   EXPECT_GT(renderer_->stats().widgets, 5) << "the armoury's buttons are missing";
   shoot(f, "scene-Armoury");
+}
+
+// The vehicle run's ghost is a see-through car: it shows (the frame changes where it stands), but
+// far less than the same car drawn solid would.
+TEST_F(RenderedScene, TheRunsGhostIsSeeThrough) {
+  start("MainMenu", 1);
+  // The white hatchback's ghost standing 20 m ahead on course 1 for a second.
+  std::string ghost = "ghost 1 1 1000 11";
+  for (int i = 0; i <= 10; ++i) ghost += ";0 60 2600 0";
+  for (const std::string& line : {"sets RunGhost1 " + ghost, std::string("set Vehicle 2"),
+                                  std::string("load Game Play"), std::string("frames 2"),
+                                  std::string("click objectiveokbutton"), std::string("frames 2")})
+    ASSERT_EQ(run(line), "ok") << line;
+  engine::SceneObject* car = game_->engine().scene()->find("Ghosts/Car1");
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(car->activeSelf());
+  const Frame seeThrough = draw();
+  car->setActive(false);
+  const Frame without = draw();
+  car->setActive(true);
+  std::vector<engine::SceneObject*> parts{car};
+  while (!parts.empty()) {
+    engine::SceneObject* o = parts.back();
+    parts.pop_back();
+    if (auto* m = o->getComponent<engine::MeshShape>()) m->opacity = 1.f;
+    for (engine::SceneObject* c : o->children()) parts.push_back(c);
+  }
+  const Frame solid = draw();
+  const Difference ghostly = compare(seeThrough, without);
+  const Difference full = compare(solid, without);
+  EXPECT_GT(ghostly.pixels, 500u) << "the ghost is not drawn";
+  EXPECT_GT(full.colour, 0.2f);
+  EXPECT_LT(ghostly.colour, full.colour * 0.75f);
+  shoot(seeThrough, "scene-RunGhost");
 }
 
 TEST_F(RenderedScene, TheStoresNoticeIsDrawnOverEveryScreenUntilCleared) {
