@@ -231,6 +231,7 @@ void registerMissionTypes() {
         .handler("MenuButton", &RunResultScript::MenuButton);
     r.add<RunMenuScript>("RunMenuScript")
         .field("vehicleText", &RunMenuScript::vehicleText)
+        .field("vehicleNames", &RunMenuScript::vehicleNames)
         .field("cashText", &RunMenuScript::cashText)
         .field("courseCount", &RunMenuScript::courseCount)
         .field("click", &RunMenuScript::click)

@@ -11,8 +11,13 @@ namespace missions {
 void RunMenuScript::Start() {
   time().timeScale = 1.f;  // the run may have been left paused
   const int32_t vehicle = store().getInt("Vehicle");
+  // The car on the turntable and in the run: the chosen one, or the first for a value outside.
+  const size_t n = vehicleNames.size();
+  const size_t shown =
+      vehicle >= 1 && static_cast<size_t>(vehicle) <= n ? static_cast<size_t>(vehicle) - 1 : 0;
   if (vehicleText)
-    vehicleText->text = vehicle >= 1 ? "Vehicle " + std::to_string(vehicle) : "Vehicle 1";
+    vehicleText->text =
+        n > 0 ? vehicleNames[shown] : "Vehicle " + std::to_string(vehicle >= 1 ? vehicle : 1);
   if (cashText) cashText->text = "Cash " + std::to_string(store().getInt("TotalEarning")) + "$";
 }
 

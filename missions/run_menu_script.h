@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/scene_script.h"
 
@@ -17,6 +18,7 @@ namespace missions {
 class RunMenuScript : public engine::SceneScript {
  public:
   engine::Label* vehicleText = nullptr;
+  std::vector<std::string> vehicleNames;  // entry i: garage vehicle i + 1, as the garage names it
   engine::Label* cashText = nullptr;
   int32_t courseCount = 1;
   const engine::AudioClip* click = nullptr;

@@ -856,6 +856,11 @@ def run_scene(name):
         if len(holders) != 1:
             raise SystemExit("%s: no single top-level %s to put the vehicles in" % (name, group))
         holders[0]["children"] = [make(i, v) for i, v in enumerate(VEHICLES)]
+    # The run's menu names the chosen car as the garage does.
+    for o in scene["objects"]:
+        for c in o.get("components", []):
+            if c["type"] == "RunMenuScript":
+                c["vehicleNames"] = [v.name for v in VEHICLES]
     return render_run(scene) + "\n"
 
 

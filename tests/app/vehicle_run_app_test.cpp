@@ -214,7 +214,7 @@ TEST(VehicleRunOverTheBinary, TheRunsMenuStartsACourseAndLeadsOnToTheGamesMenu) 
       "set Vehicle 6\nset TotalEarning 420\n");
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 12u) << r.out;
-  EXPECT_EQ(r.lines[1], "Vehicle 6");
+  EXPECT_EQ(r.lines[1], "Supercar");  // as the garage names vehicle 6
   EXPECT_EQ(r.lines[2], "Cash 420$");
   EXPECT_EQ(r.lines[4], "Game Play");
   EXPECT_EQ(r.lines[5], "4");
