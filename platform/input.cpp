@@ -108,13 +108,26 @@ void HeldKeys::applyTo(engine::Input& input) const {
 // --- the router --------------------------------------------------------------------------------
 
 InputRouter::InputRouter(engine::Engine& engine)
-    : engine_(engine), controls_(engine.input(), keys_), pad_(engine, keys_) {
+    : engine_(engine),
+      controls_(engine.input(), keys_),
+      pad_(engine, keys_),
+      sceneSeen_(engine.sceneGeneration()) {
   pad_.press = [this](int source, engine::Key key) { press(source, key); };
 }
 
+void InputRouter::noticeScene() {
+  // A new scene starts with nothing held: a finger or key still down from the last one would
+  // otherwise fire or walk in a level it never touched.
+  if (engine_.sceneGeneration() == sceneSeen_) return;
+  sceneSeen_ = engine_.sceneGeneration();
+  releaseEverything();
+}
+
 void InputRouter::beginFrame() {
+  noticeScene();
   keys_.beginFrame();
   keys_.applyTo(engine_.input());
+  settleBackKey();
   engine_.input().look = glm::vec2(0.f);
   pad_.apply(engine_.time().unscaledDeltaTime);
 }
@@ -151,22 +164,32 @@ void InputRouter::setCaptured(bool captured) {
 }
 
 void InputRouter::setKey(int source, engine::Key key, bool down) {
+  noticeScene();
   if (down)
     press(source, key);
   else
     keys_.forget(source);
   keys_.applyTo(engine_.input());
+  settleBackKey();
 }
 
 void InputRouter::press(int source, engine::Key key) {
   bool wasHeld = keys_.held(key);
   keys_.press(source, key);
   keys_.applyTo(engine_.input());
-  // The phone's back key works the scene's pause panel; the game still sees it held.
-  if (key == engine::Key::Escape && !wasHeld) backKey(engine_);
+  // The back key goes back when it is let go; what it goes back from is what was on top when it
+  // went down. The game still sees it held meanwhile.
+  if (key == engine::Key::Escape && !wasHeld) back_ = chooseBackAction(engine_);
+}
+
+void InputRouter::settleBackKey() {
+  if (back_.kind == BackAction::Kind::Nothing || keys_.held(engine::Key::Escape)) return;
+  BackAction action = std::exchange(back_, BackAction{});
+  runBackAction(engine_, action);
 }
 
 void InputRouter::handle(const SDL_Event& e) {
+  noticeScene();
   switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:
@@ -196,6 +219,7 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       pad_.button(e.cbutton);
+      settleBackKey();  // B or Start let go
       break;
     case SDL_CONTROLLERAXISMOTION:
       pad_.axis(e.caxis);
@@ -271,6 +295,7 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   }
   keys_.release(source);
   keys_.applyTo(engine_.input());
+  settleBackKey();
 }
 
 bool InputRouter::sameScene(uint64_t generation) const {
@@ -341,6 +366,7 @@ void InputRouter::cancelFinger(int64_t finger) {
 }
 
 void InputRouter::releaseEverything() {
+  back_ = {};  // a back key let go by force goes nowhere
   controls_.releaseAll();
   pad_.releaseAll();
   keys_.releaseAll();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/services.h"
+#include "platform/lifecycle.h"
 #include "platform/pad_input.h"
 #include "platform/touch_controls.h"
 
@@ -104,6 +105,8 @@ class InputRouter {
   void cancelFinger(int64_t finger);
   void releaseEverything();
   void goToBackground();
+  void settleBackKey();
+  void noticeScene();
   bool sameScene(uint64_t generation) const;
 
   engine::Engine& engine_;
@@ -119,6 +122,8 @@ class InputRouter {
   bool touchSeen_ = false;
   bool background_ = false;
   bool foreground_ = false;
+  BackAction back_;  // chosen at the back key's press, done at its release
+  uint64_t sceneSeen_ = 0;
   // A finger on the widgets: what it went down on, in the scene it went down in. Fingers on the
   // touch controls are the controls' own.
   struct UiFinger {

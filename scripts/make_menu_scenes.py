@@ -610,7 +610,7 @@ def script_objects():
         "WeaponSelectionScript": "WeaponSelectionScript", "Loading": LOADING,
         "loadingbar": LOADING_BAR, "ExitDialogue": "Canvas/ExitDialogue",
         "backgroundMusic": "BackgroundMusic", "soundEffects": "SoundEffects",
-        "settingsDialogue": "Canvas/SettingsDialogue",
+        "settingsDialogue": "Canvas/SettingsDialogue", "settingsPanel": SETTINGS_PANEL,
         "musicBtn": "Canvas/SettingsDialogue/MusicBtn",
         "soundEffectsBtn": "Canvas/SettingsDialogue/SoundEffectsBtn",
         "musicSprites": ["icon.music_on", "icon.music_off"],
