@@ -90,7 +90,16 @@ std::string touchCommand(Driver& d, const std::string& rest) {
   if (!d.engine().scene()) return Driver::error("no scene loaded");
   float x = 0, y = 0;
   std::string why;
-  if (!touchPoint(d, {args.begin() + 2, args.end()}, x, y, why)) return Driver::error(why);
+  // A finger lifts wherever it is, whatever the screen shows now (a control that went with the
+  // HUD included).
+  std::optional<glm::vec2> place = d.input().fingerPlace(*id);
+  if (type == SDL_FINGERUP && args.size() == 3 && place &&
+      !d.engine().input().touchControl(args[2])) {
+    x = place->x;
+    y = place->y;
+  } else if (!touchPoint(d, {args.begin() + 2, args.end()}, x, y, why)) {
+    return Driver::error(why);
+  }
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = 1;

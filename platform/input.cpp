@@ -113,6 +113,12 @@ InputRouter::InputRouter(engine::Engine& engine)
       pad_(engine, keys_),
       sceneSeen_(engine.sceneGeneration()) {
   pad_.press = [this](int source, engine::Key key) { press(source, key); };
+  watch_.router = this;
+  engine_.addSystem(&watch_);
+}
+
+InputRouter::~InputRouter() {
+  engine_.removeSystem(&watch_);
 }
 
 void InputRouter::noticeScene() {
@@ -125,6 +131,7 @@ void InputRouter::noticeScene() {
 
 void InputRouter::beginFrame() {
   noticeScene();
+  focusClick_ = false;
   keys_.beginFrame();
   keys_.applyTo(engine_.input());
   settleBackKey();
@@ -198,8 +205,15 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       // On the desktop, leaving the window is the phone's going to the background.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) goToBackground();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) foreground_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        goToBackground();
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        foreground_ = true;
+        focused_ = true;
+        focusClick_ = true;  // a click that brought the window back comes with it
+      }
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       goToBackground();
@@ -233,6 +247,10 @@ void InputRouter::handle(const SDL_Event& e) {
       glm::vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y);
       int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
       if (id < 0) id = -id - 2;  // keeps clear of the mouse's finger
+      if (e.type == SDL_FINGERUP)
+        fingerPlaces_.erase(id);
+      else
+        fingerPlaces_[id] = {e.tfinger.x, e.tfinger.y};
       if (e.type == SDL_FINGERDOWN)
         fingerDown(id, p, false);
       else if (e.type == SDL_FINGERMOTION)
@@ -259,6 +277,12 @@ void InputRouter::handle(const SDL_Event& e) {
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (captured_) {
+        // The click that gives the window (and so the mouse) back is no shot, nor is its release.
+        if (down && (!focused_ || focusClick_)) {
+          swallowClick_ = true;
+          break;
+        }
+        if (!down && std::exchange(swallowClick_, false)) break;
         if (down)
           keys_.press(kMouseSource, engine::Key::Fire);
         else
@@ -266,6 +290,7 @@ void InputRouter::handle(const SDL_Event& e) {
         keys_.applyTo(engine_.input());
         break;
       }
+      swallowClick_ = false;
       glm::vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       mouseLast_ = p;
       mouseDown_ = down;
@@ -298,6 +323,15 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   settleBackKey();
 }
 
+bool InputRouter::onAButton(const engine::Scene& scene, glm::vec2 p, glm::vec2 screen) const {
+  for (engine::Button* b : scene.findAll<engine::Button>()) {
+    auto* r = b->object().getComponent<engine::RectTransform>();
+    if (b->enabled && r && pixelRect(*r, screen).contains(p) && !coverAt(scene, *b, p, screen))
+      return true;
+  }
+  return false;
+}
+
 bool InputRouter::sameScene(uint64_t generation) const {
   return engine_.scene() && engine_.sceneGeneration() == generation;
 }
@@ -314,7 +348,9 @@ void InputRouter::fingerDown(int64_t finger, glm::vec2 p, bool mouse) {
   f.pressed = buttonAt(*scene, p, screen);
   f.target = pointerTargetAt(*scene, p, screen);
   f.last = p;
-  if (f.pressed || f.target) {
+  // A finger that lands on a button is that button's, greyed or not: it never turns the view or
+  // walks from there.
+  if (f.pressed || f.target || onAButton(*scene, p, screen)) {
     ui_[finger] = f;
     if (f.target) sendPointer(*f.target, engine::PointerPhase::Down, {p, glm::vec2(0.f)});
     return;

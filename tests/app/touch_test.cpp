@@ -296,6 +296,24 @@ TEST_F(Thumbs, TheBackgroundLeavesAResultScreenAsItIs) {
   EXPECT_EQ(run("active LevelManagerScript.pausePanel"), "false");
 }
 
+TEST_F(Thumbs, AFingerHeldOnFireAsTheMissionEndsFiresNothingInTheNextLevel) {
+  start(1, {"Mode 0"});
+  ok("touch down 4 fire");
+  ok("key fire down");
+  for (int i = 0; i < 50 && run("fps kill ragdoll") == "ok";) ++i;
+  ok("seconds 2.5");
+  ASSERT_EQ(run("gets GameOver"), "LevelComplete");
+  ok("click Next");
+  ok("seconds 2");
+  ASSERT_EQ(run("field LevelManagerScript.levelPrefs"), "2");
+  fps::Weapon& w = held();
+  EXPECT_EQ(w.shotsFired(), 0u);
+  EXPECT_FALSE(game.engine().input().getKey(engine::Key::Fire));
+  // The finger lifts wherever it is, though the HUD that had its control has gone.
+  ok("touch up 4 fire");
+  ok("key fire up");
+}
+
 // --- the sound-effects switch ------------------------------------------------------------------
 
 TEST_F(Thumbs, WithEffectsOffAFightPlaysNoEffectSoundAndWithThemOnEveryShotDoes) {
