@@ -63,11 +63,13 @@ Weapon* WeaponSet::held() const {
 
 bool WeaponSet::selectNextOwned() {
   int32_t n = static_cast<int32_t>(weapons.size());
+  const auto& offered = events().weaponOffered;
   for (int32_t step = 1; step < n; ++step) {
     int32_t p = (std::max(rt_.held, 0) + step) % n;
     Weapon* w = weapons[static_cast<size_t>(p)];
-    if (w && (w->owned || p == 0)) return select(p);
+    if (w && (w->owned || p == 0) && (!offered || offered(p))) return select(p);
   }
+  ++rt_.refused;
   return false;
 }
 

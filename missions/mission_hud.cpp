@@ -162,6 +162,9 @@ void MissionHud::build() {
   }
   killText_ =
       &addLabel("KillText", Side::Centre, {0.4f, 0.4f, 0.2f, 0.05f}, "ELIMINATED", 24, kKillRed);
+  // What a press of the switch that found nothing to switch to says, once per press.
+  addLabel("SwitchNotice", Side::Centre, {0.25f, 0.3f, 0.5f, 0.06f}, kOneWeaponNotice, 26,
+           {1.f, 0.85f, 0.3f, 1.f});
   // Where the last hit came from: a mark on a ring around the crosshair.
   add("DamageMark", Side::Centre, {0.5f, 0.5f, sq(0.035f), 0.035f}, {1.f, 0.15f, 0.1f, 0.f});
   add("DamageMarkTip", Side::Centre, {0.5f, 0.5f, sq(0.02f), 0.02f}, {1.f, 0.15f, 0.1f, 0.f});
@@ -184,13 +187,14 @@ void MissionHud::build() {
     controls_.push_back(find(stick)->object);
   }
   // Hidden until there is something to show.
-  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "Hit0", "Hit1", "Hit2", "Hit3",
-                             "Kill0", "Kill1", "Kill2", "Kill3"})
+  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "SwitchNotice", "Hit0", "Hit1",
+                             "Hit2", "Hit3", "Kill0", "Kill1", "Kill2", "Kill3"})
     if (Widget* w = find(hidden)) w->object->setActive(false);
 
   // Hits taken before the HUD existed point nowhere.
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
   if (player) seenDamage_ = player->hitsTaken();
+  if (player && player->weaponSet()) seenRefusals_ = player->weaponSet()->switchesRefused();
 }
 
 glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
@@ -309,6 +313,18 @@ void MissionHud::Update() {
   showCrosshair();
   showMarkers();
   showStick();
+  showSwitchNotice();
+}
+
+void MissionHud::showSwitchNotice() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::WeaponSet* set = p ? p->weaponSet() : nullptr;
+  double now = engine().time().realTime;
+  if (set && set->switchesRefused() != seenRefusals_) {
+    seenRefusals_ = set->switchesRefused();
+    noticeUntil_ = now + kNoticeSeconds;
+  }
+  find("SwitchNotice")->object->setActive(now < noticeUntil_);
 }
 
 void MissionHud::showHealth() {

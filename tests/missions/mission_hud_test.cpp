@@ -276,3 +276,33 @@ TEST_F(HudSettings, ReduceMotionKeepsTheWeaponInViewStillWhenItFires) {
 }
 
 }  // namespace
+
+namespace {
+
+// The set gives every weapon, but the switch offers only what the store says is owned.
+TEST_F(Hud, TheSwitchOffersOnlyOwnedWeaponsAndSaysSoWhenThereIsNoOther) {
+  auto tap = [this] {
+    ASSERT_EQ(run("key switch down"), "ok");
+    ASSERT_EQ(run("frames 1"), "ok");
+    ASSERT_EQ(run("key switch up"), "ok");
+    ASSERT_EQ(run("frames 1"), "ok");
+  };
+  ASSERT_EQ(run("fps weapon"), "1");
+  EXPECT_FALSE(shown("SwitchNotice"));
+  tap();
+  EXPECT_EQ(run("fps weapon"), "1") << "a fresh store owns the first weapon only";
+  EXPECT_TRUE(shown("SwitchNotice"));
+  EXPECT_EQ(text("SwitchNotice"), missions::MissionHud::kOneWeaponNotice);
+  ASSERT_EQ(run("seconds 2"), "ok");
+  EXPECT_FALSE(shown("SwitchNotice")) << "said once, then gone";
+
+  ASSERT_EQ(run("set Weapon4 1"), "ok");
+  ASSERT_EQ(run("set Weapon6 1"), "ok");
+  for (const char* next : {"4", "6", "1", "4"}) {
+    tap();
+    EXPECT_EQ(run("fps weapon"), next);
+  }
+  EXPECT_FALSE(shown("SwitchNotice"));
+}
+
+}  // namespace
