@@ -176,11 +176,12 @@ void MissionHud::build() {
       {1.f, 1.f, 1.f, 0.45f}, "icon.knob");
   for (const foundation::ThumbButton& c : foundation::thumbButtons()) {
     add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name).control = c.name;
+    controls_.push_back(widgets_.back().object);
+    // By the widget just made: "ReloadText" is also the name of the RELOADING label.
     addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
              c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
-    find(std::string(c.widget) + "Text")->control = c.name;
-    controls_.push_back(find(c.widget)->object);
-    controls_.push_back(find(std::string(c.widget) + "Text")->object);
+    widgets_.back().control = c.name;
+    controls_.push_back(widgets_.back().object);
   }
   for (const char* stick : {"StickBase", "StickKnob"}) {
     find(stick)->control = "stick";
@@ -273,15 +274,15 @@ void MissionHud::applySettings() {
 }
 
 void MissionHud::mirrorSceneButtons() {
-  // The scene's own pause and heal buttons and the enemies-left counter go to the other side
-  // with the rest of the HUD.
+  // The scene's own pause and heal buttons, the hint pointing at the heal button and the
+  // enemies-left counter go to the other side with the rest of the HUD.
   sceneMirrored_ = !sceneMirrored_;
   LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
   EnemySpawnScript* spawn = ofScene<EnemySpawnScript>(scene());
   engine::SceneObject* counter =
       spawn && spawn->enemyCountText ? &spawn->enemyCountText->object() : nullptr;
-  for (engine::SceneObject* button :
-       {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr, counter}) {
+  for (engine::SceneObject* button : {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr,
+                                      lm ? lm->handpointer : nullptr, counter}) {
     if (!button) continue;
     button->visit([](engine::SceneObject& o) {
       if (auto* r = o.getComponent<engine::RectTransform>()) {

@@ -43,6 +43,8 @@ std::optional<engine::Key> keyForScancode(SDL_Scancode code) {
       return Key::Fire;
     case SDL_SCANCODE_Q:
       return Key::Switch;
+    case SDL_SCANCODE_H:
+      return Key::Heal;
     case SDL_SCANCODE_LSHIFT:
     case SDL_SCANCODE_RSHIFT:
       return Key::Run;
@@ -187,6 +189,7 @@ void InputRouter::press(int source, engine::Key key) {
   // The back key goes back when it is let go; what it goes back from is what was on top when it
   // went down. The game still sees it held meanwhile.
   if (key == engine::Key::Escape && !wasHeld) back_ = chooseBackAction(engine_);
+  if (key == engine::Key::Heal && !wasHeld) pad_.heal();
 }
 
 void InputRouter::settleBackKey() {

@@ -246,6 +246,39 @@ TEST_F(Thumbs, ATapOnHealHeals) {
   EXPECT_EQ(held().shotsFired(), 0u);
 }
 
+TEST_F(Thumbs, TheHealKeyPressesTheHealButtonAndOnlyWhileItCanBePressed) {
+  start(1);
+  ok("fps hurt 40");
+  ok("frames 1");
+  ok("key heal down");
+  ok("frames 1");
+  ok("key heal up");
+  EXPECT_EQ(run("fps hp"), "100");
+  EXPECT_EQ(run("field LevelManagerScript.healChances"), "0");
+  EXPECT_EQ(run("field LevelManagerScript.isHandpointer"), "true");
+  // No heal left: the button is greyed, and the key does nothing.
+  ok("fps hurt 40");
+  ok("frames 1");
+  ok("key heal down");
+  ok("frames 1");
+  ok("key heal up");
+  EXPECT_EQ(run("fps hp"), "60");
+}
+
+TEST_F(Thumbs, ASwipeFromTheHealButtonTurnsNothingAndHealsOnlyWhereItLifts) {
+  start(1);
+  ok("fps hurt 40");
+  ok("frames 1");
+  Pose before = pose();
+  ok("touch down 5 heal");
+  ok("touch move 5 0.95 0.5");
+  ok("frames 1");
+  ok("touch up 5 0.95 0.5");
+  ok("frames 1");
+  EXPECT_EQ(pose().yaw, before.yaw);
+  EXPECT_EQ(run("fps hp"), "60") << "lifted off the button: no press";
+}
+
 TEST_F(Thumbs, AControlNameOffTheScreenIsAnError) {
   start();
   EXPECT_THAT(run("safearea 1 2 3"), HasSubstr("LEFT TOP RIGHT BOTTOM"));
