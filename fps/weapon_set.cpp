@@ -53,7 +53,14 @@ bool WeaponSet::select(int32_t position) {
   for (Weapon* w : weapons)
     if (w && w != chosen && !isAncestorOrSelf(w->object(), object())) w->object().setActive(false);
   if (!isAncestorOrSelf(chosen->object(), object())) chosen->object().setActive(true);
+  WeaponEffects::showViewModel(*chosen, !rt_.viewHidden);
   return true;
+}
+
+void WeaponSet::hideViewModels(bool hidden) {
+  rt_.viewHidden = hidden;
+  for (Weapon* w : weapons)
+    if (w) WeaponEffects::showViewModel(*w, !hidden);
 }
 
 Weapon* WeaponSet::held() const {

@@ -32,6 +32,10 @@ class WeaponSet : public engine::SceneScript {
   // Holds the next weapon after the held one that is owned (the fallback counts as owned) and
   // that the game offers (events().weaponOffered); false, counted, when there is none other.
   bool selectNextOwned();
+  // Hides the weapon in view (the view model) or shows it again, whichever weapon is held; the
+  // weapons themselves stay as they are.
+  void hideViewModels(bool hidden);
+  bool viewModelsHidden() const { return rt_.viewHidden; }
   // How many switches found no other weapon to hold (the HUD says so).
   uint64_t switchesRefused() const { return rt_.refused; }
   WeaponEffects& effects() { return rt_.effects; }
@@ -40,6 +44,7 @@ class WeaponSet : public engine::SceneScript {
   struct Runtime {
     int32_t held = -1;
     uint64_t refused = 0;
+    bool viewHidden = false;
     WeaponEffects effects;
   };
   FreshOnCopy<Runtime> rt_;

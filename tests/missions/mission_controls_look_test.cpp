@@ -10,6 +10,9 @@
 #include "app/game.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "fps/player_controller.h"
+#include "fps/weapon.h"
+#include "fps/weapon_set.h"
 
 namespace {
 
@@ -84,5 +87,30 @@ INSTANTIATE_TEST_SUITE_P(Modes, MissionControls,
                            return n == "GamePlay" ? std::string("Mode0")
                                                   : "Mode" + n.substr(n.size() - 1);
                          });
+
+}  // namespace
+
+namespace {
+
+// The wide view of the finish shows the fight without the gun in the middle of the screen.
+class WideViewFinish : public MissionControls {};
+
+TEST_P(WideViewFinish, HidesTheWeaponInView) {
+  ok("set Level 1");
+  ok("set Tutorial 1");
+  ok(std::string("load ") + GetParam());
+  ok("frames 2");
+  fps::WeaponSet* set = fps::PlayerController::instance->weaponSet();
+  ASSERT_NE(set, nullptr);
+  auto viewModel = [&] { return set->held()->object().findChild("ViewModel"); };
+  ASSERT_NE(viewModel(), nullptr);
+  EXPECT_TRUE(viewModel()->activeInHierarchy());
+  for (int i = 0; i < 50 && run("fps kill ragdoll") == "ok";) ++i;
+  ok("frames 1");
+  EXPECT_EQ(run("field Camera.fieldOfView").substr(0, 2), "90");
+  EXPECT_FALSE(viewModel()->activeInHierarchy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WideViewFinish, ::testing::Values("GamePlay", "Tutorial"));
 
 }  // namespace
