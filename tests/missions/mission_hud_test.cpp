@@ -306,3 +306,40 @@ TEST_F(Hud, TheSwitchOffersOnlyOwnedWeaponsAndSaysSoWhenThereIsNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hard hit flashes the screen's edge toward the shooter, more strongly the harder it hit.
+TEST_F(Hud, AHardHitFlashesTheEdgeTowardTheShooter) {
+  // The band and its rim at the very edge, together.
+  auto alpha = [this](const std::string& edge) {
+    return hud->widget(edge)->getComponent<engine::Image>()->color.a +
+           hud->widget(edge + "Rim")->getComponent<engine::Image>()->color.a;
+  };
+  auto hitFrom = [this](glm::vec3 side, float amount) {
+    player->hitPoints = player->maxHitPoints;
+    fps::HitInfo hit;
+    hit.attackerPosition = player->transform().position() + side * 10.f;
+    player->damage(amount, hit);
+    ASSERT_EQ(run("frames 1"), "ok");
+  };
+  const glm::vec3 right = player->transform().right(), ahead = player->transform().forward();
+  hitFrom(right, 20.f);
+  for (const char* e : {"EdgeLeft", "EdgeRight", "EdgeTop", "EdgeBottom"})
+    EXPECT_EQ(alpha(e), 0.f) << e << ": 25 hit points or less flash nothing";
+  hitFrom(right, 30.f);
+  float light = alpha("EdgeRight");
+  EXPECT_GT(light, 0.f);
+  EXPECT_EQ(alpha("EdgeLeft"), 0.f);
+  EXPECT_NEAR(alpha("EdgeTop"), 0.f, 0.01f);
+  hitFrom(right, 90.f);
+  EXPECT_GT(alpha("EdgeRight"), light) << "stronger with the damage";
+  ASSERT_EQ(run("seconds 0.5"), "ok");
+  EXPECT_EQ(alpha("EdgeRight"), 0.f) << "brief";
+  hitFrom(-ahead, 40.f);
+  EXPECT_GT(alpha("EdgeBottom"), 0.f) << "from behind";
+  EXPECT_NEAR(alpha("EdgeTop"), 0.f, 0.01f);
+  EXPECT_FALSE(hud->widget("EdgeBottom")->getComponent<engine::Image>()->raycastTarget);
+}
+
+}  // namespace
