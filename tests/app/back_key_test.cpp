@@ -159,4 +159,26 @@ TEST_F(MissionBackKey, AfterTheEndNeitherBackNorTheBackgroundOpensThePause) {
   }
 }
 
+TEST_F(MissionBackKey, InTheVehicleRunItResumesAndAnswersNoToTheSkip) {
+  load();
+  ok("set Vehicle 1");
+  ok("set Level 1");
+  ok("load Game Play");
+  ok("frames 1");
+  ok("click objectiveokbutton");
+  ok("frames 2");
+  back();
+  EXPECT_EQ(run("timescale"), "0");
+  EXPECT_NE(run("tree Canvas/PauseMenu"), "none");
+  back();
+  EXPECT_EQ(run("timescale"), "1");
+  EXPECT_EQ(run("tree Canvas/PauseMenu"), "none");
+  ok("click skipLevelButtonClick");
+  ok("frames 1");
+  ASSERT_NE(run("tree Canvas/SkipDialog"), "none");
+  back();
+  EXPECT_EQ(run("tree Canvas/SkipDialog"), "none");
+  EXPECT_EQ(run("scene"), "Game Play") << "No: the course goes on";
+}
+
 }  // namespace
