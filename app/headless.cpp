@@ -49,6 +49,13 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
 
   Game game(options->game);
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
+  // The developer log stays in memory for the driver's `log`; on standard error only if asked.
+  struct Echo {
+    engine::Log& log;
+    ~Echo() { log.echo = nullptr; }
+  } echo{game.engine().log()};
+  if (options->verbose)
+    echo.log.echo = [&err](const std::string& line) { err << "fps-game: log: " << line << '\n'; };
   if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
 
   if (options->autoplay > 0) {

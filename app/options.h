@@ -16,6 +16,7 @@ struct RunOptions {
   bool scriptGiven = false;  // --script was given: the window takes its commands too
   bool fixedStep = false;    // --dt was given: the window runs on a fixed step, not the wall clock
   bool strict = false;
+  bool verbose = false;  // the developer log's lines go to standard error as they come
   bool help = false;
   int autoplay = 0;  // above 0: the game plays that many missions by itself, headless
   // The window's (the headless runner ignores them).

@@ -19,17 +19,13 @@ const std::string kOk = "ok";
 // The driver's keys are one more keyboard: sources of their own, clear of scancodes and fingers.
 constexpr int kDriverKeySource = -100;
 
-const std::pair<const char*, engine::Key> kKeys[] = {{"escape", engine::Key::Escape},
-                                                     {"forward", engine::Key::Forward},
-                                                     {"backward", engine::Key::Backward},
-                                                     {"left", engine::Key::Left},
-                                                     {"right", engine::Key::Right},
-                                                     {"jump", engine::Key::Jump},
-                                                     {"fire", engine::Key::Fire},
-                                                     {"use", engine::Key::Use},
-                                                     {"reload", engine::Key::Reload},
-                                                     {"switch", engine::Key::Switch},
-                                                     {"run", engine::Key::Run}};
+const std::pair<const char*, engine::Key> kKeys[] = {
+    {"escape", engine::Key::Escape},     {"forward", engine::Key::Forward},
+    {"backward", engine::Key::Backward}, {"left", engine::Key::Left},
+    {"right", engine::Key::Right},       {"jump", engine::Key::Jump},
+    {"fire", engine::Key::Fire},         {"use", engine::Key::Use},
+    {"reload", engine::Key::Reload},     {"switch", engine::Key::Switch},
+    {"run", engine::Key::Run},           {"heal", engine::Key::Heal}};
 
 std::string keyCommand(Driver& d, const std::string& rest) {
   Split s = splitWord(trim(rest));
@@ -90,7 +86,16 @@ std::string touchCommand(Driver& d, const std::string& rest) {
   if (!d.engine().scene()) return Driver::error("no scene loaded");
   float x = 0, y = 0;
   std::string why;
-  if (!touchPoint(d, {args.begin() + 2, args.end()}, x, y, why)) return Driver::error(why);
+  // A finger lifts wherever it is, whatever the screen shows now (a control that went with the
+  // HUD included).
+  std::optional<glm::vec2> place = d.input().fingerPlace(*id);
+  if (type == SDL_FINGERUP && args.size() == 3 && place &&
+      !d.engine().input().touchControl(args[2])) {
+    x = place->x;
+    y = place->y;
+  } else if (!touchPoint(d, {args.begin() + 2, args.end()}, x, y, why)) {
+    return Driver::error(why);
+  }
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = 1;

@@ -37,7 +37,9 @@ bool playerInControl(engine::Engine& e) {
 
 // The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
 // compiles, first text renders and the scene's start are left out.
-int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+int warmUpFrames(int measured) {
+  return std::max(60, measured / 10);
+}
 
 // One line: the frames' median and 99th-percentile time and the frames per second over them.
 std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
@@ -55,8 +57,8 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
                 "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
                 "(%d shapes in %d draws, %d widgets)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
-                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
-                drawn.instances, drawn.drawCalls, drawn.widgets);
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0, drawn.instances,
+                drawn.drawCalls, drawn.widgets);
   return line;
 }
 
@@ -86,7 +88,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   for (const std::string& m : game.refusedSceneFiles()) report(m);
   e.setApp(&services);
   if (audio.isOpen()) e.audio().setBackend(&audio);
-  e.log().echo = [report](const std::string& line) { report("log: " + line); };
+  // The developer log stays in memory for the driver's `log`; on standard error only if asked.
+  if (options.verbose) e.log().echo = [report](const std::string& line) { report("log: " + line); };
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;

@@ -23,6 +23,7 @@ enum class Key {
   Reload,
   Switch,
   Run,
+  Heal,  // presses the mission's heal button
   Count
 };
 

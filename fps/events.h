@@ -36,6 +36,9 @@ struct Events {
   std::function<void(PlayerController&, engine::SceneObject&)> used;
   // The weapon-order position the weapon set starts on; 1 when no hook is installed.
   std::function<int32_t()> weaponStartPosition;
+  // Whether the switch control offers the weapon at this weapon-order position (the held one
+  // aside, which it always may keep); every owned weapon when no hook is installed.
+  std::function<bool(int32_t position)> weaponOffered;
 };
 
 // The one table of the process (the game installs its rules once, at registration).

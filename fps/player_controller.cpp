@@ -115,6 +115,7 @@ void PlayerController::damage(float amount, const HitInfo& hit) {
   hitPoints -= amount;
   ++rt_.hitsTaken;
   rt_.lastAttacker = hit.attackerPosition;
+  rt_.lastDamage = amount;
   if (events().playerDamaged) events().playerDamaged(*this);
   // A hook may have healed the player meanwhile; only a player still below 1 dies. The death
   // runs once: a hook that damages again finds the player dead already.

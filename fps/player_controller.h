@@ -104,6 +104,7 @@ class PlayerController : public engine::SceneScript {
   // Hits taken since the scene began, and where the last one came from (world position).
   uint64_t hitsTaken() const { return rt_.hitsTaken; }
   glm::vec3 lastAttackerPosition() const { return rt_.lastAttacker; }
+  float lastDamage() const { return rt_.lastDamage; }  // hit points the last hit took
   uint64_t reticleUpdates() const { return rt_.reticleUpdates; }
 
  private:
@@ -131,6 +132,7 @@ class PlayerController : public engine::SceneScript {
     bool invertLook = false;
     uint64_t hitsTaken = 0;
     glm::vec3 lastAttacker{0.f};
+    float lastDamage = 0.f;
     bool usePressed = false;
     double usePressTime = 0;
     engine::SceneObject* useTarget = nullptr;

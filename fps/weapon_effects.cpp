@@ -114,6 +114,10 @@ void WeaponEffects::buildViewModel(Weapon& weapon, int32_t position) {
   f.enabled = false;
 }
 
+void WeaponEffects::showViewModel(Weapon& weapon, bool shown) {
+  if (engine::SceneObject* view = weapon.object().findChild(kViewModel)) view->setActive(shown);
+}
+
 WeaponEffects::Mark& WeaponEffects::nextMark(engine::SceneObject& anchor) {
   if (marks_.size() < kMarks) {
     engine::Scene& scene = anchor.scene();

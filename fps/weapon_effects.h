@@ -28,6 +28,8 @@ class WeaponEffects {
   // Builds the view model under `weapon`'s object for weapon position `position` (0 is the
   // fallback). Idempotent.
   static void buildViewModel(Weapon& weapon, int32_t position);
+  // Switches the view model under `weapon`'s object on or off (nothing when it has none).
+  static void showViewModel(Weapon& weapon, bool shown);
 
   // The player asked for less motion: shots flash but no longer kick the weapon in view.
   bool reduceMotion = false;

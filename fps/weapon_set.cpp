@@ -53,7 +53,14 @@ bool WeaponSet::select(int32_t position) {
   for (Weapon* w : weapons)
     if (w && w != chosen && !isAncestorOrSelf(w->object(), object())) w->object().setActive(false);
   if (!isAncestorOrSelf(chosen->object(), object())) chosen->object().setActive(true);
+  WeaponEffects::showViewModel(*chosen, !rt_.viewHidden);
   return true;
+}
+
+void WeaponSet::hideViewModels(bool hidden) {
+  rt_.viewHidden = hidden;
+  for (Weapon* w : weapons)
+    if (w) WeaponEffects::showViewModel(*w, !hidden);
 }
 
 Weapon* WeaponSet::held() const {
@@ -63,11 +70,13 @@ Weapon* WeaponSet::held() const {
 
 bool WeaponSet::selectNextOwned() {
   int32_t n = static_cast<int32_t>(weapons.size());
+  const auto& offered = events().weaponOffered;
   for (int32_t step = 1; step < n; ++step) {
     int32_t p = (std::max(rt_.held, 0) + step) % n;
     Weapon* w = weapons[static_cast<size_t>(p)];
-    if (w && (w->owned || p == 0)) return select(p);
+    if (w && (w->owned || p == 0) && (!offered || offered(p))) return select(p);
   }
+  ++rt_.refused;
   return false;
 }
 

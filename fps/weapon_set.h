@@ -29,14 +29,22 @@ class WeaponSet : public engine::SceneScript {
   bool select(int32_t position);
   int32_t heldPosition() const { return rt_.held; }  // -1 before the start or without weapons
   Weapon* held() const;
-  // Holds the next weapon after the held one that is owned (the fallback counts as owned);
-  // false when there is none other.
+  // Holds the next weapon after the held one that is owned (the fallback counts as owned) and
+  // that the game offers (events().weaponOffered); false, counted, when there is none other.
   bool selectNextOwned();
+  // Hides the weapon in view (the view model) or shows it again, whichever weapon is held; the
+  // weapons themselves stay as they are.
+  void hideViewModels(bool hidden);
+  bool viewModelsHidden() const { return rt_.viewHidden; }
+  // How many switches found no other weapon to hold (the HUD says so).
+  uint64_t switchesRefused() const { return rt_.refused; }
   WeaponEffects& effects() { return rt_.effects; }
 
  private:
   struct Runtime {
     int32_t held = -1;
+    uint64_t refused = 0;
+    bool viewHidden = false;
     WeaponEffects effects;
   };
   FreshOnCopy<Runtime> rt_;

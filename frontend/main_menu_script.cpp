@@ -20,8 +20,9 @@ void MainMenuScript::Start() {
 
 void MainMenuScript::Update() {
   // Held, not pressed: the dialog comes back every frame while the key is down. Not while the
-  // tutorial loads behind the overlay.
-  if (engine().input().getKey(engine::Key::Escape) && !tutorialLoading_)
+  // tutorial loads behind the overlay, nor while the settings screen covers the menu.
+  bool settingsShown = settingsPanel && settingsPanel->activeInHierarchy();
+  if (engine().input().getKey(engine::Key::Escape) && !tutorialLoading_ && !settingsShown)
     switchRef(ExitDialogue, true, "ExitDialogue");
 }
 

@@ -28,6 +28,9 @@ class MainMenuScript : public foundation::MenuScreen {
   engine::SceneObject* backgroundMusic = nullptr;
   engine::SceneObject* soundEffects = nullptr;
   engine::SceneObject* settingsDialogue = nullptr;
+  // The settings screen: while it covers the menu, the menu is not the shown screen, and the
+  // back key is the screen's own (its Back).
+  engine::SceneObject* settingsPanel = nullptr;
   int32_t isMusicOn = 0;  // the "Music" value: 0 on, 1 off
   int32_t tutorialPrefs = 0;
   engine::Button* musicBtn = nullptr;
@@ -35,7 +38,7 @@ class MainMenuScript : public foundation::MenuScreen {
   engine::Button* soundEffectsBtn = nullptr;
   std::vector<const engine::Sprite*> musicSprites;         // [0] on, [1] off
   std::vector<const engine::Sprite*> soundEffectsSprites;  // [0] on, [1] off
-  engine::SceneObject* VehicleSelectionPanel = nullptr;   // the garage's pair
+  engine::SceneObject* VehicleSelectionPanel = nullptr;    // the garage's pair
   engine::SceneObject* VehicleSelectionScript = nullptr;
 
   MainMenuScript() = default;

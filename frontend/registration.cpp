@@ -66,6 +66,7 @@ void registerFrontendTypes() {
         .field("backgroundMusic", &MainMenuScript::backgroundMusic)
         .field("soundEffects", &MainMenuScript::soundEffects)
         .field("settingsDialogue", &MainMenuScript::settingsDialogue)
+        .field("settingsPanel", &MainMenuScript::settingsPanel)
         .field("isMusicOn", &MainMenuScript::isMusicOn)
         .field("tutorialPrefs", &MainMenuScript::tutorialPrefs)
         .field("musicBtn", &MainMenuScript::musicBtn)

@@ -89,6 +89,16 @@ int32_t weaponStartPosition() {
   return saturatingAdd(shop::WeaponSelection::activeObjectIdx, 1);
 }
 
+// The set gives the player every weapon, but the switch offers only what the armoury sold: the
+// free first weapon and those whose key ("Weapon2".."Weapon6") is set. Positions past the
+// armoury's six have no key and are never locked; the fallback (0) is no armoury weapon.
+bool weaponOffered(int32_t position) {
+  if (position <= 0) return false;
+  if (position == 1 || position > 6) return true;
+  engine::Engine* e = engine::Engine::currentOrNull();
+  return e && e->store().getInt("Weapon" + std::to_string(position)) != 0;
+}
+
 }  // namespace
 
 void installFpsRules() {
@@ -101,6 +111,7 @@ void installFpsRules() {
   e.killingHeadShot = onKillingHeadShot;
   e.used = onUsed;
   e.weaponStartPosition = weaponStartPosition;
+  e.weaponOffered = weaponOffered;
 }
 
 }  // namespace missions

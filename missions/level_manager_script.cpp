@@ -15,11 +15,12 @@
 #include "fps/enemy_agent.h"
 #include "fps/patrol_route.h"
 #include "fps/player_controller.h"
+#include "fps/weapon_set.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/mode_loads.h"
 #include "missions/of_scene.h"
-#include "missions/sound_switches.h"
 #include "missions/saturating_add.h"
+#include "missions/sound_switches.h"
 
 namespace missions {
 
@@ -265,6 +266,9 @@ void LevelManagerScript::slowMotionFinish() {
   if (present(playerCamera, "playerCamera")) playerCamera->fieldOfView = kFinishFieldOfView;
   time().timeScale = kFinishTimeScale;
   switchRef(playerControlCanvas, false, "playerControlCanvas");
+  // The wide view shows the fight, not the gun floating in the middle of it.
+  if (fps::PlayerController* player = ofScene<fps::PlayerController>(scene()))
+    if (fps::WeaponSet* set = player->weaponSet()) set->hideViewModels(true);
   switchRef(endAnimsImg, true, "endAnimsImg");
   levelcomplete = true;
   StartRoutine(WaitLevelComplete());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -162,6 +163,22 @@ void MissionHud::build() {
   }
   killText_ =
       &addLabel("KillText", Side::Centre, {0.4f, 0.4f, 0.2f, 0.05f}, "ELIMINATED", 24, kKillRed);
+  // What a press of the switch that found nothing to switch to says, once per press.
+  addLabel("SwitchNotice", Side::Centre, {0.25f, 0.3f, 0.5f, 0.06f}, kOneWeaponNotice, 26,
+           {1.f, 0.85f, 0.3f, 1.f});
+  // A hard hit: the screen's edges toward the shooter flash red, in two bands that fade inwards.
+  // Each band is a screen-sized overlay that mostly lies off the screen, so it draws flat (no
+  // panel's rounded corners or shadow), and it lets touches through.
+  for (float depth : {0.12f, 0.05f})
+    for (const auto& [name, rect] :
+         {std::pair{"EdgeLeft", glm::vec4{depth - 1.f, 0.f, 1.f, 1.f}},
+          std::pair{"EdgeRight", glm::vec4{1.f - depth, 0.f, 1.f, 1.f}},
+          std::pair{"EdgeTop", glm::vec4{0.f, 1.f - depth, 1.f, 1.f}},
+          std::pair{"EdgeBottom", glm::vec4{0.f, depth - 1.f, 1.f, 1.f}}}) {
+      Widget& w = add(std::string(name) + (depth < 0.1f ? "Rim" : ""), Side::Screen, rect,
+                      {0.9f, 0.05f, 0.03f, 0.f});
+      w.object->getComponent<engine::Image>()->raycastTarget = false;
+    }
   // Where the last hit came from: a mark on a ring around the crosshair.
   add("DamageMark", Side::Centre, {0.5f, 0.5f, sq(0.035f), 0.035f}, {1.f, 0.15f, 0.1f, 0.f});
   add("DamageMarkTip", Side::Centre, {0.5f, 0.5f, sq(0.02f), 0.02f}, {1.f, 0.15f, 0.1f, 0.f});
@@ -173,24 +190,26 @@ void MissionHud::build() {
       {1.f, 1.f, 1.f, 0.45f}, "icon.knob");
   for (const foundation::ThumbButton& c : foundation::thumbButtons()) {
     add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name).control = c.name;
+    controls_.push_back(widgets_.back().object);
+    // By the widget just made: "ReloadText" is also the name of the RELOADING label.
     addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
              c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
-    find(std::string(c.widget) + "Text")->control = c.name;
-    controls_.push_back(find(c.widget)->object);
-    controls_.push_back(find(std::string(c.widget) + "Text")->object);
+    widgets_.back().control = c.name;
+    controls_.push_back(widgets_.back().object);
   }
   for (const char* stick : {"StickBase", "StickKnob"}) {
     find(stick)->control = "stick";
     controls_.push_back(find(stick)->object);
   }
   // Hidden until there is something to show.
-  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "Hit0", "Hit1", "Hit2", "Hit3",
-                             "Kill0", "Kill1", "Kill2", "Kill3"})
+  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "SwitchNotice", "Hit0", "Hit1",
+                             "Hit2", "Hit3", "Kill0", "Kill1", "Kill2", "Kill3"})
     if (Widget* w = find(hidden)) w->object->setActive(false);
 
   // Hits taken before the HUD existed point nowhere.
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
-  if (player) seenDamage_ = player->hitsTaken();
+  if (player) seenDamage_ = seenHeavyHits_ = player->hitsTaken();
+  if (player && player->weaponSet()) seenRefusals_ = player->weaponSet()->switchesRefused();
 }
 
 glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
@@ -269,15 +288,15 @@ void MissionHud::applySettings() {
 }
 
 void MissionHud::mirrorSceneButtons() {
-  // The scene's own pause and heal buttons and the enemies-left counter go to the other side
-  // with the rest of the HUD.
+  // The scene's own pause and heal buttons, the hint pointing at the heal button and the
+  // enemies-left counter go to the other side with the rest of the HUD.
   sceneMirrored_ = !sceneMirrored_;
   LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
   EnemySpawnScript* spawn = ofScene<EnemySpawnScript>(scene());
   engine::SceneObject* counter =
       spawn && spawn->enemyCountText ? &spawn->enemyCountText->object() : nullptr;
-  for (engine::SceneObject* button :
-       {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr, counter}) {
+  for (engine::SceneObject* button : {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr,
+                                      lm ? lm->handpointer : nullptr, counter}) {
     if (!button) continue;
     button->visit([](engine::SceneObject& o) {
       if (auto* r = o.getComponent<engine::RectTransform>()) {
@@ -309,6 +328,52 @@ void MissionHud::Update() {
   showCrosshair();
   showMarkers();
   showStick();
+  showSwitchNotice();
+  showEdgeFlash();
+}
+
+void MissionHud::showEdgeFlash() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  double now = engine().time().realTime;
+  if (p && p->hitsTaken() != seenHeavyHits_) {
+    seenHeavyHits_ = p->hitsTaken();
+    float dmg = p->lastDamage();
+    if (std::isfinite(dmg) && dmg > kEdgeFlashAbove) {
+      edgeUntil_ = now + kEdgeFlashSeconds;
+      // From a faint flash just above the threshold to a strong one at four times it.
+      edgeStrength_ =
+          0.35f + 0.5f * std::clamp((dmg - kEdgeFlashAbove) / (3 * kEdgeFlashAbove), 0.f, 1.f);
+    }
+  }
+  // Up the screen is ahead: each edge flashes by how much the shooter lies its way.
+  float fade = 0.f, angle = 0.f;
+  if (p && now < edgeUntil_) {
+    fade = static_cast<float>((edgeUntil_ - now) / kEdgeFlashSeconds);
+    glm::vec3 to = p->lastAttackerPosition() - p->transform().position();
+    angle =
+        std::atan2(glm::dot(to, p->transform().right()), glm::dot(to, p->transform().forward()));
+    if (!std::isfinite(angle)) angle = 0.f;
+  }
+  const std::pair<const char*, float> toward[] = {{"EdgeTop", std::cos(angle)},
+                                                  {"EdgeRight", std::sin(angle)},
+                                                  {"EdgeBottom", -std::cos(angle)},
+                                                  {"EdgeLeft", -std::sin(angle)}};
+  for (const auto& [name, along] : toward) {
+    float a = edgeStrength_ * fade * std::max(0.f, along) * 0.5f;
+    find(name)->object->getComponent<engine::Image>()->color.a = a;
+    find(std::string(name) + "Rim")->object->getComponent<engine::Image>()->color.a = a;
+  }
+}
+
+void MissionHud::showSwitchNotice() {
+  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::WeaponSet* set = p ? p->weaponSet() : nullptr;
+  double now = engine().time().realTime;
+  if (set && set->switchesRefused() != seenRefusals_) {
+    seenRefusals_ = set->switchesRefused();
+    noticeUntil_ = now + kNoticeSeconds;
+  }
+  find("SwitchNotice")->object->setActive(now < noticeUntil_);
 }
 
 void MissionHud::showHealth() {

@@ -31,6 +31,13 @@ class MissionHud : public engine::SceneScript {
   static constexpr double kKillMarkerSeconds = 0.7;
   static constexpr double kDamageSeconds = 1.2;
   static constexpr float kDamageRadius = 0.16f;  // of the screen's height, around the crosshair
+  static constexpr double kNoticeSeconds = 1.8;  // real time
+  // A hit of more than this many hit points flashes the screen's edge toward the shooter, more
+  // strongly the harder it hit, for kEdgeFlashSeconds.
+  static constexpr float kEdgeFlashAbove = 25.f;
+  static constexpr double kEdgeFlashSeconds = 0.45;
+  // Said when the switch finds no other weapon the player owns.
+  static constexpr const char* kOneWeaponNotice = "No other weapon owned: buy more in the armoury";
 
   MissionHud() = default;
   MissionHud(const MissionHud&) = default;
@@ -69,6 +76,8 @@ class MissionHud : public engine::SceneScript {
   void showCrosshair();
   void showMarkers();
   void showStick();
+  void showSwitchNotice();
+  void showEdgeFlash();
   void publishControls(bool playing);
   Widget* find(const std::string& name);
 
@@ -80,6 +89,11 @@ class MissionHud : public engine::SceneScript {
   engine::Label* ammoText_ = nullptr;
   engine::Label* killText_ = nullptr;
   uint64_t seenHits_ = 0, seenKills_ = 0, seenDamage_ = 0;
+  uint64_t seenRefusals_ = 0;  // of the weapon switch
+  double noticeUntil_ = 0;
+  uint64_t seenHeavyHits_ = 0;
+  double edgeUntil_ = 0;
+  float edgeStrength_ = 0.f;
   double hitUntil_ = 0, killUntil_ = 0, damageUntil_ = 0;
   glm::vec3 damageFrom_{0.f};
   float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button

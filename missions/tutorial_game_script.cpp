@@ -6,6 +6,8 @@
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
+#include "fps/player_controller.h"
+#include "fps/weapon_set.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/of_scene.h"
 #include "missions/saturating_add.h"
@@ -72,6 +74,9 @@ void TutorialGameScript::finish() {
   time().timeScale = kFinishTimeScale;
   switchRef(playerControlCanvas, false, "playerControlCanvas");
   switchRef(joystickImg1, false, "joystickImg1");
+  // The wide view shows the fight, not the gun floating in the middle of it.
+  if (fps::PlayerController* player = ofScene<fps::PlayerController>(scene()))
+    if (fps::WeaponSet* set = player->weaponSet()) set->hideViewModels(true);
   switchRef(endAnimsImg, true, "endAnimsImg");
   StartRoutine(WaitLevelComplete());
 }

@@ -12,7 +12,7 @@ const std::string_view kIconNames[] = {
     "arrow_left", "arrow_right", "lock", "star",        "cart",   "exit",    "rate",
     "more",    "check",    "reset",      "cash",        "garage", "tutorial", "fire",
     "reload",  "jump",     "use",        "switch", "crosshair", "left",   "right",   "skip",
-    "gas",     "brake",    "stick",      "knob"};
+    "gas",     "brake",    "stick",      "knob",   "hand"};
 const int kIconCount = static_cast<int>(std::size(kIconNames));
 
 int iconIndex(std::string_view name) {
@@ -149,6 +149,17 @@ float shape(std::string_view n, vec2 p) {
                  segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.22f));
   if (n == "heal")
     return unite(box(p, {0, 0}, {0.2f, 0.62f}, 0.06f), box(p, {0, 0}, {0.62f, 0.2f}, 0.06f));
+  if (n == "hand") {
+    // A hand pointing down: a cuff and the back of the hand above, the index finger out below,
+    // the other fingers curled under the palm, the thumb along its side.
+    float d = box(p, {0.12f, 0.3f}, {0.36f, 0.3f}, 0.16f);
+    d = unite(d, box(p, {0.12f, 0.8f}, {0.32f, 0.1f}, 0.03f));
+    d = unite(d, segment(p, {-0.13f, 0.1f}, {-0.13f, -0.8f}, 0.26f));
+    for (float x : {0.09f, 0.27f, 0.43f}) d = unite(d, circle(p, {x, -0.02f}, 0.12f));
+    d = unite(d, segment(p, {-0.3f, 0.42f}, {-0.42f, 0.12f}, 0.2f));
+    d = cut(d, segment(p, {-0.02f, 0.05f}, {-0.02f, -0.2f}, 0.05f));
+    return cut(d, box(p, {0.12f, 0.66f}, {0.4f, 0.025f}));
+  }
   if (n == "settings") {
     float d = circle(p, {0, 0}, 0.5f);
     for (int i = 0; i < 8; ++i)

@@ -43,6 +43,8 @@ std::optional<engine::Key> keyForScancode(SDL_Scancode code) {
       return Key::Fire;
     case SDL_SCANCODE_Q:
       return Key::Switch;
+    case SDL_SCANCODE_H:
+      return Key::Heal;
     case SDL_SCANCODE_LSHIFT:
     case SDL_SCANCODE_RSHIFT:
       return Key::Run;
@@ -108,13 +110,33 @@ void HeldKeys::applyTo(engine::Input& input) const {
 // --- the router --------------------------------------------------------------------------------
 
 InputRouter::InputRouter(engine::Engine& engine)
-    : engine_(engine), controls_(engine.input(), keys_), pad_(engine, keys_) {
+    : engine_(engine),
+      controls_(engine.input(), keys_),
+      pad_(engine, keys_),
+      sceneSeen_(engine.sceneGeneration()) {
   pad_.press = [this](int source, engine::Key key) { press(source, key); };
+  watch_.router = this;
+  engine_.addSystem(&watch_);
+}
+
+InputRouter::~InputRouter() {
+  engine_.removeSystem(&watch_);
+}
+
+void InputRouter::noticeScene() {
+  // A new scene starts with nothing held: a finger or key still down from the last one would
+  // otherwise fire or walk in a level it never touched.
+  if (engine_.sceneGeneration() == sceneSeen_) return;
+  sceneSeen_ = engine_.sceneGeneration();
+  releaseEverything();
 }
 
 void InputRouter::beginFrame() {
+  noticeScene();
+  focusClick_ = false;
   keys_.beginFrame();
   keys_.applyTo(engine_.input());
+  settleBackKey();
   engine_.input().look = glm::vec2(0.f);
   pad_.apply(engine_.time().unscaledDeltaTime);
 }
@@ -151,22 +173,33 @@ void InputRouter::setCaptured(bool captured) {
 }
 
 void InputRouter::setKey(int source, engine::Key key, bool down) {
+  noticeScene();
   if (down)
     press(source, key);
   else
     keys_.forget(source);
   keys_.applyTo(engine_.input());
+  settleBackKey();
 }
 
 void InputRouter::press(int source, engine::Key key) {
   bool wasHeld = keys_.held(key);
   keys_.press(source, key);
   keys_.applyTo(engine_.input());
-  // The phone's back key works the scene's pause panel; the game still sees it held.
-  if (key == engine::Key::Escape && !wasHeld) backKey(engine_);
+  // The back key goes back when it is let go; what it goes back from is what was on top when it
+  // went down. The game still sees it held meanwhile.
+  if (key == engine::Key::Escape && !wasHeld) back_ = chooseBackAction(engine_);
+  if (key == engine::Key::Heal && !wasHeld) pad_.heal();
+}
+
+void InputRouter::settleBackKey() {
+  if (back_.kind == BackAction::Kind::Nothing || keys_.held(engine::Key::Escape)) return;
+  BackAction action = std::exchange(back_, BackAction{});
+  runBackAction(engine_, action);
 }
 
 void InputRouter::handle(const SDL_Event& e) {
+  noticeScene();
   switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:
@@ -175,8 +208,15 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       // On the desktop, leaving the window is the phone's going to the background.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) goToBackground();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) foreground_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        goToBackground();
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        foreground_ = true;
+        focused_ = true;
+        focusClick_ = true;  // a click that brought the window back comes with it
+      }
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       goToBackground();
@@ -196,6 +236,7 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       pad_.button(e.cbutton);
+      settleBackKey();  // B or Start let go
       break;
     case SDL_CONTROLLERAXISMOTION:
       pad_.axis(e.caxis);
@@ -209,6 +250,10 @@ void InputRouter::handle(const SDL_Event& e) {
       glm::vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y);
       int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
       if (id < 0) id = -id - 2;  // keeps clear of the mouse's finger
+      if (e.type == SDL_FINGERUP)
+        fingerPlaces_.erase(id);
+      else
+        fingerPlaces_[id] = {e.tfinger.x, e.tfinger.y};
       if (e.type == SDL_FINGERDOWN)
         fingerDown(id, p, false);
       else if (e.type == SDL_FINGERMOTION)
@@ -235,6 +280,12 @@ void InputRouter::handle(const SDL_Event& e) {
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (captured_) {
+        // The click that gives the window (and so the mouse) back is no shot, nor is its release.
+        if (down && (!focused_ || focusClick_)) {
+          swallowClick_ = true;
+          break;
+        }
+        if (!down && std::exchange(swallowClick_, false)) break;
         if (down)
           keys_.press(kMouseSource, engine::Key::Fire);
         else
@@ -242,6 +293,7 @@ void InputRouter::handle(const SDL_Event& e) {
         keys_.applyTo(engine_.input());
         break;
       }
+      swallowClick_ = false;
       glm::vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       mouseLast_ = p;
       mouseDown_ = down;
@@ -271,6 +323,16 @@ void InputRouter::key(const SDL_KeyboardEvent& e) {
   }
   keys_.release(source);
   keys_.applyTo(engine_.input());
+  settleBackKey();
+}
+
+bool InputRouter::onAButton(const engine::Scene& scene, glm::vec2 p, glm::vec2 screen) const {
+  for (engine::Button* b : scene.findAll<engine::Button>()) {
+    auto* r = b->object().getComponent<engine::RectTransform>();
+    if (b->enabled && r && pixelRect(*r, screen).contains(p) && !coverAt(scene, *b, p, screen))
+      return true;
+  }
+  return false;
 }
 
 bool InputRouter::sameScene(uint64_t generation) const {
@@ -289,7 +351,9 @@ void InputRouter::fingerDown(int64_t finger, glm::vec2 p, bool mouse) {
   f.pressed = buttonAt(*scene, p, screen);
   f.target = pointerTargetAt(*scene, p, screen);
   f.last = p;
-  if (f.pressed || f.target) {
+  // A finger that lands on a button is that button's, greyed or not: it never turns the view or
+  // walks from there.
+  if (f.pressed || f.target || onAButton(*scene, p, screen)) {
     ui_[finger] = f;
     if (f.target) sendPointer(*f.target, engine::PointerPhase::Down, {p, glm::vec2(0.f)});
     return;
@@ -341,6 +405,7 @@ void InputRouter::cancelFinger(int64_t finger) {
 }
 
 void InputRouter::releaseEverything() {
+  back_ = {};  // a back key let go by force goes nowhere
   controls_.releaseAll();
   pad_.releaseAll();
   keys_.releaseAll();

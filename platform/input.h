@@ -13,13 +13,16 @@
 #include <set>
 #include <utility>
 
+#include "engine/engine.h"
 #include "engine/services.h"
+#include "platform/lifecycle.h"
 #include "platform/pad_input.h"
 #include "platform/touch_controls.h"
 
 namespace engine {
 class Button;
 class Engine;
+class Scene;
 class SceneObject;
 }  // namespace engine
 
@@ -52,6 +55,9 @@ class HeldKeys {
 class InputRouter {
  public:
   explicit InputRouter(engine::Engine& engine);
+  ~InputRouter();
+  InputRouter(const InputRouter&) = delete;
+  InputRouter& operator=(const InputRouter&) = delete;
 
   float lookDegreesPerPixel = 0.15f;
 
@@ -91,6 +97,14 @@ class InputRouter {
     return nullptr;
   }
 
+  // Where a finger that is down was last, as SDL gives it (fractions of the window from its top
+  // left); none for a finger that is not down.
+  std::optional<glm::vec2> fingerPlace(int64_t finger) const {
+    auto it = fingerPlaces_.find(finger);
+    if (it == fingerPlaces_.end()) return std::nullopt;
+    return it->second;
+  }
+
   // From window points (top-left origin) to widget pixels (bottom-left origin).
   glm::vec2 toPixels(float x, float y) const;
 
@@ -104,9 +118,20 @@ class InputRouter {
   void cancelFinger(int64_t finger);
   void releaseEverything();
   void goToBackground();
+  void settleBackKey();
+  void noticeScene();
   bool sameScene(uint64_t generation) const;
+  bool onAButton(const engine::Scene& scene, glm::vec2 p, glm::vec2 screen) const;
+
+  // Lets go of everything as the engine replaces the scene, before the new one runs a frame.
+  struct SceneWatch : engine::EngineSystem {
+    InputRouter* router = nullptr;
+    void step(double) override {}
+    void sceneChanging() override { router->releaseEverything(); }
+  };
 
   engine::Engine& engine_;
+  SceneWatch watch_;
   HeldKeys keys_;
   TouchControls controls_;
   PadInput pad_;
@@ -119,6 +144,12 @@ class InputRouter {
   bool touchSeen_ = false;
   bool background_ = false;
   bool foreground_ = false;
+  BackAction back_;  // chosen at the back key's press, done at its release
+  bool focused_ = true;
+  bool focusClick_ = false;    // the window came back in this frame's events
+  bool swallowClick_ = false;  // the mouse press that brought the window back is held
+  std::map<int64_t, glm::vec2> fingerPlaces_;
+  uint64_t sceneSeen_ = 0;
   // A finger on the widgets: what it went down on, in the scene it went down in. Fingers on the
   // touch controls are the controls' own.
   struct UiFinger {

@@ -1,7 +1,13 @@
 #include "platform/lifecycle.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/reflection.h"
+#include "engine/ui.h"
+#include "platform/ui_hit.h"
 
 namespace platform {
 
@@ -10,6 +16,9 @@ namespace {
 const char* const kPauseHandler = "PauseButton";
 const char* const kResumeHandler = "ResumeButton";
 const char* const kPausePanel = "pausePanel";
+// A controller's objects that are up once its mission has ended: nothing is left to pause then.
+const char* const kEndedFields[] = {"gameOverScript", "levelCompleteDialogue",
+                                    "levelFailedDialogue"};
 
 // The scene's first active controller with a pause of its own.
 engine::Component* sceneController(engine::Scene& scene) {
@@ -35,15 +44,63 @@ bool run(engine::Engine& engine, engine::Component& controller, const char* hand
   return error.empty();
 }
 
+// The controller's object field `name` when it is set and shown.
+engine::SceneObject* shownField(engine::Component& controller, const char* name) {
+  const engine::ClassInfo* info = controller.classInfo();
+  const engine::FieldInfo* field = info ? info->field(name) : nullptr;
+  if (!field || !field->type || field->type->kind != engine::Kind::Object) return nullptr;
+  auto* o = *static_cast<engine::SceneObject**>(field->address(&controller));
+  return o && !o->destroyed() && o->activeInHierarchy() ? o : nullptr;
+}
+
 // The controller's pause panel when it names one and can close it.
 engine::SceneObject* openPausePanel(engine::Component& controller) {
   const engine::ClassInfo* info = controller.classInfo();
-  const engine::FieldInfo* field = info ? info->field(kPausePanel) : nullptr;
-  if (!field || !field->type || field->type->kind != engine::Kind::Object ||
-      !info->handler(kResumeHandler))
-    return nullptr;
-  auto* panel = *static_cast<engine::SceneObject**>(field->address(&controller));
-  return panel && !panel->destroyed() && panel->activeInHierarchy() ? panel : nullptr;
+  if (!info || !info->handler(kResumeHandler)) return nullptr;
+  return shownField(controller, kPausePanel);
+}
+
+bool missionEnded(engine::Component& controller) {
+  return std::any_of(std::begin(kEndedFields), std::end(kEndedFields),
+                     [&](const char* f) { return shownField(controller, f) != nullptr; });
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A button that goes back, by its icon or its caption.
+bool goesBack(const engine::Button& button) {
+  auto backIcon = [](const engine::Sprite* s) {
+    return s && (s->name == "icon.back" || s->name == "icon.close");
+  };
+  if (backIcon(button.sprite)) return true;
+  const engine::SceneObject& o = button.object();
+  for (engine::Image* i : o.getComponents<engine::Image>())
+    if (backIcon(i->sprite)) return true;
+  bool found = false;
+  const_cast<engine::SceneObject&>(o).visit([&](engine::SceneObject& child) {
+    if (found || !child.activeInHierarchy()) return;
+    for (engine::Label* l : child.getComponents<engine::Label>()) {
+      std::string t = lower(l->text);
+      if (t == "back" || t == "close" || t == "no" || t == "resume") found = true;
+    }
+  });
+  return found;
+}
+
+glm::vec2 screenOf(engine::Engine& engine) {
+  return {static_cast<float>(engine.screen().width), static_cast<float>(engine.screen().height)};
+}
+
+// The button is where a finger would press it: shown, interactable, nothing drawn over its centre.
+bool pressable(const engine::Scene& scene, engine::Button& button, glm::vec2 screen) {
+  auto* r = button.object().getComponent<engine::RectTransform>();
+  if (!r || !button.enabled || !button.interactable || !button.object().activeInHierarchy())
+    return false;
+  glm::vec4 p = r->pixelRect(screen);
+  return buttonAt(scene, {p.x + p.z / 2, p.y + p.w / 2}, screen) == &button;
 }
 
 }  // namespace
@@ -53,15 +110,62 @@ bool pauseRunningScene(engine::Engine& engine) {
   // A frozen game (paused already, or showing its results) must not get a pause panel on top.
   if (!scene || engine.time().timeScale <= 0) return false;
   engine::Component* controller = sceneController(*scene);
-  return controller && run(engine, *controller, kPauseHandler);
+  // Nor a mission that has ended and runs again behind its results (Next on the last level).
+  if (!controller || missionEnded(*controller)) return false;
+  return run(engine, *controller, kPauseHandler);
+}
+
+BackAction chooseBackAction(engine::Engine& engine) {
+  BackAction a;
+  engine::Scene* scene = engine.scene();
+  if (!scene) return a;
+  a.scene = engine.sceneGeneration();
+  glm::vec2 screen = screenOf(engine);
+  // The topmost is the last in scene order: dialogs draw over the screens under them.
+  std::vector<engine::Button*> buttons = scene->findAll<engine::Button>();
+  for (auto b = buttons.rbegin(); b != buttons.rend(); ++b)
+    if (goesBack(**b) && pressable(*scene, **b, screen)) {
+      a.kind = BackAction::Kind::Press;
+      a.button = (*b)->object().path();
+      return a;
+    }
+  engine::Component* controller = sceneController(*scene);
+  if (controller && openPausePanel(*controller))
+    a.kind = BackAction::Kind::Resume;
+  else if (controller)
+    a.kind = BackAction::Kind::Pause;
+  return a;
+}
+
+bool runBackAction(engine::Engine& engine, const BackAction& a) {
+  engine::Scene* scene = engine.scene();
+  if (!scene || a.kind == BackAction::Kind::Nothing || engine.sceneGeneration() != a.scene)
+    return false;
+  switch (a.kind) {
+    case BackAction::Kind::Press: {
+      engine::SceneObject* o = scene->find(a.button);
+      engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr;
+      // It was on top when the key went down; what opened while it was held (the main menu's
+      // exit dialog) does not take the press away from it.
+      if (!b) return false;
+      bool pressed = false;
+      engine.dispatch([&] { pressed = b->click(); });
+      return pressed;
+    }
+    case BackAction::Kind::Resume: {
+      engine::Component* controller = sceneController(*scene);
+      return controller && openPausePanel(*controller) && run(engine, *controller, kResumeHandler);
+    }
+    case BackAction::Kind::Pause:
+      return pauseRunningScene(engine);
+    case BackAction::Kind::Nothing:
+      break;
+  }
+  return false;
 }
 
 bool backKey(engine::Engine& engine) {
-  engine::Scene* scene = engine.scene();
-  engine::Component* controller = scene ? sceneController(*scene) : nullptr;
-  if (!controller) return false;
-  if (openPausePanel(*controller)) return run(engine, *controller, kResumeHandler);
-  return pauseRunningScene(engine);
+  return runBackAction(engine, chooseBackAction(engine));
 }
 
 void enterBackground(engine::Engine& engine) {

@@ -44,6 +44,10 @@ class PadInput {
   // The button the focus rests on, when it is still one a press would reach.
   engine::Button* focused();
 
+  // Presses the scene's heal button (its "heal" spot) where a thumb would: the left shoulder,
+  // and the keyboard's heal key through the router.
+  void heal();
+
   // Keeps the back key's edge (the pause panel) where the router handles it.
   std::function<void(int source, engine::Key key)> press;
 
@@ -52,7 +56,6 @@ class PadInput {
   void moveFocus(glm::vec2 dir);
   void setFocus(engine::Button* b);
   void pressFocused();
-  void heal();
   void holdKey(int source, engine::Key key, bool down);
 
   engine::Engine& engine_;

@@ -71,6 +71,17 @@ void Showroom::setLocks() {
     switchRef(lockedImage, true, "lockedImage");
     isLocked = true;
   }
+  // An owned item says so where a locked one shows its price (optional: older scenes lack it).
+  if (ownedTag) {
+    ownedTag->setActive(!isLocked);
+    if (pricetxt) pricetxt->object().setActive(isLocked);
+  }
+}
+
+std::string Showroom::itemName(int32_t k) {
+  engine::SceneObject* o = k >= 0 && static_cast<size_t>(k) < items.size() ? items[k] : nullptr;
+  auto* name = o ? o->getComponent<engine::Label>() : nullptr;
+  return name && !name->text.empty() ? name->text : "this item";
 }
 
 void Showroom::switchEntry(const std::vector<engine::SceneObject*>& list, int32_t i, bool on,
@@ -133,6 +144,8 @@ void Showroom::showDialogs() {
   const int32_t k = index();
   int32_t price = 0;
   if (chargedPrice(k, price) && store().getInt("TotalEarning") >= price && !owned(k)) {
+    if (unlockText)
+      unlockText->text = "Buy " + itemName(k) + " for " + std::to_string(price) + "$?";
     switchRef(unlockDialog, true, "unlockDialog");
     if (kind_.unlockDialogFirstChild && present(unlockDialog, "unlockDialog"))
       switchRef(unlockDialog->child(0), true, "the unlock dialog's first child");

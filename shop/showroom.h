@@ -20,7 +20,7 @@ namespace shop {
 
 // What sets a showroom apart beside its field names.
 struct ShowroomKind {
-  const char* ownershipPrefix;    // "Weapon": keys "Weapon1".."Weapon6"
+  const char* ownershipPrefix;  // "Weapon": keys "Weapon1".."Weapon6"
   bool unlockDialogFirstChild;  // the unlock dialog's first child is switched on with it
 };
 
@@ -38,6 +38,10 @@ class Showroom : public foundation::MenuScreen {
   engine::Label* pricetxt = nullptr;
   engine::SceneObject* lockedImage = nullptr;
   engine::SceneObject* buyBtn = nullptr;
+  // Ours: the tag shown instead of the price while the shown item is owned, and the unlock
+  // dialog's text, which names the item and what it costs.
+  engine::SceneObject* ownedTag = nullptr;
+  engine::Label* unlockText = nullptr;
   engine::SceneObject* leftButton = nullptr;
   engine::SceneObject* rightButton = nullptr;
   engine::SceneObject* unlockDialog = nullptr;
@@ -87,6 +91,7 @@ class Showroom : public foundation::MenuScreen {
   bool chargedPrice(int32_t k, int32_t& price) const;
   std::string ownershipKey(int32_t k) const;  // k of 0..5
   bool owned(int32_t k);
+  std::string itemName(int32_t k);  // the text of entry k of the second objects (its name)
   void writeBalance(const std::string& before, const std::string& after);
   void showItem();  // Left and Right, after the index moved
 

@@ -34,6 +34,7 @@ TEST(Arguments, DefaultsRepeatAndReadStandardInput) {
   EXPECT_EQ(o->scene, "Splash");
   EXPECT_EQ(o->script, "-");
   EXPECT_FALSE(o->strict);
+  EXPECT_FALSE(o->verbose);
   EXPECT_DOUBLE_EQ(o->game.frameSeconds, 1.0 / 60.0);
   EXPECT_EQ(o->game.seed, 1u);
   EXPECT_EQ(o->game.store, "");
@@ -43,7 +44,7 @@ TEST(Arguments, EveryOptionInBothSpellings) {
   std::string why;
   std::optional<app::RunOptions> o = app::parseArguments(
       {"--headless", "--scene", "GamePlay 1", "--dt=0.02", "--store", ":memory:", "--seed",
-       "4294967295", "--script=run.txt", "--scenes", "/tmp/s", "--strict"},
+       "4294967295", "--script=run.txt", "--scenes", "/tmp/s", "--strict", "--verbose"},
       why);
   ASSERT_TRUE(o) << why;
   EXPECT_TRUE(o->headless);
@@ -54,6 +55,7 @@ TEST(Arguments, EveryOptionInBothSpellings) {
   EXPECT_EQ(o->script, "run.txt");
   EXPECT_EQ(o->game.scenesDir, "/tmp/s");
   EXPECT_TRUE(o->strict);
+  EXPECT_TRUE(o->verbose);
 }
 
 TEST(Arguments, BadOnesAreRefusedWithTheReason) {
@@ -245,7 +247,8 @@ TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
 TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
   const std::string stores[] = {"/dev/null", dir_.string()};
   for (const std::string& store : stores) {
-    Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
+    Outcome o =
+        run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out, "ok\n5\n");
     EXPECT_NE(o.err.find("fps-game: Progress will not be saved: " + store + " is not a save file"),
@@ -259,13 +262,15 @@ TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
 TEST_F(BinaryTest, ProgressMovesThroughAFileBetweenStores) {
   const std::string from = (dir_ / "from.db").string(), to = (dir_ / "to.db").string();
   const std::string file = (dir_ / "progress.json").string();
-  run({"--headless", "--scenes", scenes(), "--store", from}, "set TotalEarning 900\nsets GameOver LevelFailed\n");
+  run({"--headless", "--scenes", scenes(), "--store", from},
+      "set TotalEarning 900\nsets GameOver LevelFailed\n");
   Outcome exported = run({"--store", from, "--export-progress", file});
   EXPECT_EQ(exported.code, 0) << exported.err;
   EXPECT_EQ(exported.out, "exported 2 values to " + file + "\n");
   Outcome imported = run({"--store=" + to, "--import-progress=" + file});
   EXPECT_EQ(imported.code, 0) << imported.err;
-  Outcome read = run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
+  Outcome read =
+      run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
   EXPECT_EQ(read.out, "900\nLevelFailed\n");
 
   writeFile(file, "{ broken");
@@ -419,6 +424,22 @@ TEST_F(BinaryTest, StartsAtSplashOfTheRealScenesAndLoadsTheMainMenu) {
       {"--headless", "--store", ":memory:", "--script", script("scene\nload MainMenu\nscene\n")});
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.out, "Splash\nok\nMainMenu\n") << o.err;
+}
+
+TEST_F(BinaryTest, DeveloperLogLinesGoToStandardErrorOnlyWhenVerbose) {
+  std::set<std::string> names = realSceneNames();
+  if (!names.count("MainMenu")) GTEST_SKIP() << "no MainMenu scene file in " << FPS_SCENES_DIR;
+  const std::string armoury = script("click PlayButton\nseconds 0.6\nclick NextBtnFun\nlog\n");
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    std::vector<std::string> args = {"--headless", "--store",  ":memory:", "--scene",
+                                     "MainMenu",   "--script", armoury};
+    if (verbose) args.push_back("--verbose");
+    Outcome o = run(args);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "ok\nok\nok\nactive index0\n") << "the driver's log has them either way";
+    EXPECT_EQ(o.err.find("active index0") != std::string::npos, verbose) << o.err;
+  }
 }
 
 }  // namespace

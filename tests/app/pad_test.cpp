@@ -129,8 +129,7 @@ TEST_F(Pad, StartPausesAndThePausePanelsButtonsArePressedByFocus) {
   tap("start");
   ok("frames 1");
   EXPECT_EQ(run("active LevelManagerScript.pausePanel"), "true");
-  tap("dpdown");  // the topmost: the pause button itself
-  tap("dpdown");
+  tap("dpdown");  // the topmost: the panel's dimmed backdrop covers the pause button
   EXPECT_EQ(run("pad focus"), "Canvas/PausePanel/Resume");
   tap("a");
   ok("frames 1");

@@ -246,6 +246,39 @@ TEST_F(Thumbs, ATapOnHealHeals) {
   EXPECT_EQ(held().shotsFired(), 0u);
 }
 
+TEST_F(Thumbs, TheHealKeyPressesTheHealButtonAndOnlyWhileItCanBePressed) {
+  start(1);
+  ok("fps hurt 40");
+  ok("frames 1");
+  ok("key heal down");
+  ok("frames 1");
+  ok("key heal up");
+  EXPECT_EQ(run("fps hp"), "100");
+  EXPECT_EQ(run("field LevelManagerScript.healChances"), "0");
+  EXPECT_EQ(run("field LevelManagerScript.isHandpointer"), "true");
+  // No heal left: the button is greyed, and the key does nothing.
+  ok("fps hurt 40");
+  ok("frames 1");
+  ok("key heal down");
+  ok("frames 1");
+  ok("key heal up");
+  EXPECT_EQ(run("fps hp"), "60");
+}
+
+TEST_F(Thumbs, ASwipeFromTheHealButtonTurnsNothingAndHealsOnlyWhereItLifts) {
+  start(1);
+  ok("fps hurt 40");
+  ok("frames 1");
+  Pose before = pose();
+  ok("touch down 5 heal");
+  ok("touch move 5 0.95 0.5");
+  ok("frames 1");
+  ok("touch up 5 0.95 0.5");
+  ok("frames 1");
+  EXPECT_EQ(pose().yaw, before.yaw);
+  EXPECT_EQ(run("fps hp"), "60") << "lifted off the button: no press";
+}
+
 TEST_F(Thumbs, AControlNameOffTheScreenIsAnError) {
   start();
   EXPECT_THAT(run("safearea 1 2 3"), HasSubstr("LEFT TOP RIGHT BOTTOM"));
@@ -294,6 +327,24 @@ TEST_F(Thumbs, TheBackgroundLeavesAResultScreenAsItIs) {
   ASSERT_EQ(run("timescale"), "0");
   ok("background");
   EXPECT_EQ(run("active LevelManagerScript.pausePanel"), "false");
+}
+
+TEST_F(Thumbs, AFingerHeldOnFireAsTheMissionEndsFiresNothingInTheNextLevel) {
+  start(1, {"Mode 0"});
+  ok("touch down 4 fire");
+  ok("key fire down");
+  for (int i = 0; i < 50 && run("fps kill ragdoll") == "ok";) ++i;
+  ok("seconds 2.5");
+  ASSERT_EQ(run("gets GameOver"), "LevelComplete");
+  ok("click Next");
+  ok("seconds 2");
+  ASSERT_EQ(run("field LevelManagerScript.levelPrefs"), "2");
+  fps::Weapon& w = held();
+  EXPECT_EQ(w.shotsFired(), 0u);
+  EXPECT_FALSE(game.engine().input().getKey(engine::Key::Fire));
+  // The finger lifts wherever it is, though the HUD that had its control has gone.
+  ok("touch up 4 fire");
+  ok("key fire up");
 }
 
 // --- the sound-effects switch ------------------------------------------------------------------

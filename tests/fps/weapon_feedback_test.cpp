@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "engine/audio.h"
 #include "engine/mesh_shape.h"
+#include "fps/events.h"
 #include "tests/fps/fps_world.h"
 
 namespace fps_test {
@@ -104,6 +107,11 @@ TEST_F(WeaponFeedback, TheEffectsSwitchSilencesThePlayersAndTheEnemysGuns) {
 }
 
 TEST_F(WeaponFeedback, TheSwitchKeyHoldsTheNextOwnedWeapon) {
+  // The package alone: the game's rule of what the switch offers is not installed here.
+  struct NoRule {
+    std::function<bool(int32_t)> saved = std::exchange(fps::events().weaponOffered, nullptr);
+    ~NoRule() { fps::events().weaponOffered = saved; }
+  } noRule;
   ASSERT_EQ(weaponSet->heldPosition(), 1);
   eng.input().setKey(engine::Key::Switch, true);
   eng.runFrames(1);

@@ -276,3 +276,70 @@ TEST_F(HudSettings, ReduceMotionKeepsTheWeaponInViewStillWhenItFires) {
 }
 
 }  // namespace
+
+namespace {
+
+// The set gives every weapon, but the switch offers only what the store says is owned.
+TEST_F(Hud, TheSwitchOffersOnlyOwnedWeaponsAndSaysSoWhenThereIsNoOther) {
+  auto tap = [this] {
+    ASSERT_EQ(run("key switch down"), "ok");
+    ASSERT_EQ(run("frames 1"), "ok");
+    ASSERT_EQ(run("key switch up"), "ok");
+    ASSERT_EQ(run("frames 1"), "ok");
+  };
+  ASSERT_EQ(run("fps weapon"), "1");
+  EXPECT_FALSE(shown("SwitchNotice"));
+  tap();
+  EXPECT_EQ(run("fps weapon"), "1") << "a fresh store owns the first weapon only";
+  EXPECT_TRUE(shown("SwitchNotice"));
+  EXPECT_EQ(text("SwitchNotice"), missions::MissionHud::kOneWeaponNotice);
+  ASSERT_EQ(run("seconds 2"), "ok");
+  EXPECT_FALSE(shown("SwitchNotice")) << "said once, then gone";
+
+  ASSERT_EQ(run("set Weapon4 1"), "ok");
+  ASSERT_EQ(run("set Weapon6 1"), "ok");
+  for (const char* next : {"4", "6", "1", "4"}) {
+    tap();
+    EXPECT_EQ(run("fps weapon"), next);
+  }
+  EXPECT_FALSE(shown("SwitchNotice"));
+}
+
+}  // namespace
+
+namespace {
+
+// A hard hit flashes the screen's edge toward the shooter, more strongly the harder it hit.
+TEST_F(Hud, AHardHitFlashesTheEdgeTowardTheShooter) {
+  // The band and its rim at the very edge, together.
+  auto alpha = [this](const std::string& edge) {
+    return hud->widget(edge)->getComponent<engine::Image>()->color.a +
+           hud->widget(edge + "Rim")->getComponent<engine::Image>()->color.a;
+  };
+  auto hitFrom = [this](glm::vec3 side, float amount) {
+    player->hitPoints = player->maxHitPoints;
+    fps::HitInfo hit;
+    hit.attackerPosition = player->transform().position() + side * 10.f;
+    player->damage(amount, hit);
+    ASSERT_EQ(run("frames 1"), "ok");
+  };
+  const glm::vec3 right = player->transform().right(), ahead = player->transform().forward();
+  hitFrom(right, 20.f);
+  for (const char* e : {"EdgeLeft", "EdgeRight", "EdgeTop", "EdgeBottom"})
+    EXPECT_EQ(alpha(e), 0.f) << e << ": 25 hit points or less flash nothing";
+  hitFrom(right, 30.f);
+  float light = alpha("EdgeRight");
+  EXPECT_GT(light, 0.f);
+  EXPECT_EQ(alpha("EdgeLeft"), 0.f);
+  EXPECT_NEAR(alpha("EdgeTop"), 0.f, 0.01f);
+  hitFrom(right, 90.f);
+  EXPECT_GT(alpha("EdgeRight"), light) << "stronger with the damage";
+  ASSERT_EQ(run("seconds 0.5"), "ok");
+  EXPECT_EQ(alpha("EdgeRight"), 0.f) << "brief";
+  hitFrom(-ahead, 40.f);
+  EXPECT_GT(alpha("EdgeBottom"), 0.f) << "from behind";
+  EXPECT_NEAR(alpha("EdgeTop"), 0.f, 0.01f);
+  EXPECT_FALSE(hud->widget("EdgeBottom")->getComponent<engine::Image>()->raycastTarget);
+}
+
+}  // namespace

@@ -225,3 +225,54 @@ TEST_F(Fingers, OnTheDesktopLosingTheFocusIsGoingToTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Fingers, AFingerOnAGreyedButtonIsThatButtonsAndTurnsNothing) {
+  engine::SceneObject& greyed = eng.scene()->createObject("Heal");
+  auto& r = greyed.addComponent<engine::RectTransform>();
+  r.x = 0.6f, r.y = 0.3f, r.width = 0.1f, r.height = 0.2f;  // on the look half
+  greyed.addComponent<engine::Button>().interactable = false;
+  finger(SDL_FINGERDOWN, 1, 0.65f, 0.6f);
+  finger(SDL_FINGERMOTION, 1, 0.95f, 0.6f);
+  EXPECT_EQ(eng.input().look, glm::vec2(0.f));
+  finger(SDL_FINGERUP, 1, 0.95f, 0.6f);
+  EXPECT_TRUE(g_pressed.empty());
+  // Just beside it the look area starts.
+  finger(SDL_FINGERDOWN, 2, 0.72f, 0.6f);
+  finger(SDL_FINGERMOTION, 2, 0.8f, 0.6f);
+  EXPECT_GT(eng.input().look.x, 0.f);
+}
+
+TEST_F(Fingers, ANewSceneStartsWithEveryFingerAndKeyLetGo) {
+  finger(SDL_FINGERDOWN, 1, 0.85f, 0.8f);  // fire
+  router.setKey(-5, Key::Forward, true);
+  router.beginFrame();
+  ASSERT_TRUE(eng.input().getKey(Key::Fire));
+  ASSERT_TRUE(eng.loadScene("Thumbs"));
+  router.beginFrame();
+  EXPECT_FALSE(eng.input().getKey(Key::Fire));
+  EXPECT_FALSE(eng.input().getKey(Key::Forward));
+  // The finger's lift later changes nothing; a new touch works as ever.
+  finger(SDL_FINGERUP, 1, 0.85f, 0.8f);
+  finger(SDL_FINGERDOWN, 2, 0.85f, 0.8f);
+  EXPECT_TRUE(eng.input().getKey(Key::Fire));
+}
+
+TEST_F(Fingers, TheClickThatBringsTheWindowBackFiresNothing) {
+  router.setCaptured(true);
+  SDL_Event gained{};
+  gained.type = SDL_WINDOWEVENT;
+  gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  router.handle(gained);
+  mouse(SDL_MOUSEBUTTONDOWN, 700, 250);
+  EXPECT_FALSE(eng.input().getKey(Key::Fire));
+  router.beginFrame();
+  mouse(SDL_MOUSEBUTTONUP, 700, 250);
+  EXPECT_FALSE(eng.input().getKey(Key::Fire));
+  // The next click is a shot.
+  mouse(SDL_MOUSEBUTTONDOWN, 700, 250);
+  EXPECT_TRUE(eng.input().getKey(Key::Fire));
+}
+
+}  // namespace

@@ -110,8 +110,7 @@ TEST_F(Widgets, TheTopmostPressableButtonIsUnderAPixel) {
     const char* expected;
   };
   const Case cases[] = {
-      {150, 100, "Left"},
-      {110, 60, "Left"},      // on its own lock marker
+      {150, 100, "Left"},    {110, 60, "Left"},  // on its own lock marker
       {350, 100, "Overlap"},  // both contain it; the later one in scene order is on top
       {450, 100, "Overlap"},  // under a label
       {650, 350, "none"},     // the greyed one takes no press and covers Back
@@ -119,8 +118,7 @@ TEST_F(Widgets, TheTopmostPressableButtonIsUnderAPixel) {
       {650, 75, "Back"},      // and the disabled one
       {500, 250, "none"},     // an image drawn above covers Back
       {10, 450, "Back"},      // a decoration that is no raycast target does not
-      {0, 0, "Back"},
-      {999.5f, 499.5f, "Back"},
+      {0, 0, "Back"},        {999.5f, 499.5f, "Back"},
       {1000, 250, "none"},  // the right edge belongs to the next pixel, outside
       {-1, 250, "none"},
   };
@@ -236,7 +234,8 @@ TEST(Keys, EachPhysicalKeyStandsForItsGameKey) {
       {SDL_SCANCODE_R, Key::Reload},      {SDL_SCANCODE_F, Key::Fire},
       {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_AC_BACK, Key::Escape},
       {SDL_SCANCODE_Q, Key::Switch},      {SDL_SCANCODE_LSHIFT, Key::Run},
-      {SDL_SCANCODE_Z, std::nullopt},     {SDL_SCANCODE_TAB, std::nullopt},
+      {SDL_SCANCODE_H, Key::Heal},        {SDL_SCANCODE_Z, std::nullopt},
+      {SDL_SCANCODE_TAB, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::keyForScancode(c.code), c.key) << SDL_GetScancodeName(c.code);
