@@ -32,17 +32,33 @@ bool readProgressFile(const std::string& file, std::string& text, std::string& w
     why = "it is not a regular file";
     return false;
   }
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > kProgressMaxFileBytes) {
-    why = ec ? ec.message()
-             : "it is " + std::to_string(size) + " bytes (at most " +
-                   std::to_string(kProgressMaxFileBytes) + ")";
+  if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kProgressMaxFileBytes) {
+    why = "it is " + std::to_string(size) + " bytes (at most " +
+          std::to_string(kProgressMaxFileBytes) + ")";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  // Read in pieces up to one past the limit: a file of the system (/proc) tells no size, and a
+  // read that fails part way must not end the program.
+  try {
+    std::ifstream in;
+    in.exceptions(std::ios::badbit);
+    in.open(file, std::ios::binary);
+    if (!in.is_open()) {
+      why = "it cannot be read";
+      return false;
+    }
+    char buf[64 * 1024];
+    while (in && text.size() <= kProgressMaxFileBytes) {
+      in.read(buf, sizeof buf);
+      text.append(buf, static_cast<size_t>(in.gcount()));
+    }
+  } catch (const std::exception&) {
     why = "it cannot be read";
+    return false;
+  }
+  if (text.size() > kProgressMaxFileBytes) {
+    why = "it is more than " + std::to_string(kProgressMaxFileBytes) + " bytes (at most " +
+          std::to_string(kProgressMaxFileBytes) + ")";
     return false;
   }
   return true;

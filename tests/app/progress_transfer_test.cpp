@@ -230,6 +230,8 @@ TEST_F(ProgressTransferTest, WhatIsNoProgressFileOrNoStoreIsRefused) {
       {path("missing.json"), "no such file"},
       {path("folder"), "not a regular file"},
       {"/dev/zero", "not a regular file"},
+      // A regular file by its kind whose every read fails.
+      {"/proc/self/mem", "it cannot be read"},
   };
   for (const auto& [file, reason] : imports) {
     EXPECT_EQ(importFrom(store, file), 1) << file;
