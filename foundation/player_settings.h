@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fps/player_controller.h"
@@ -40,6 +41,18 @@ struct PlayerSettings {
 
   static PlayerSettings read(const engine::SaveStore& store);
 };
+
+// Every key the game reads from the store, with the one kind it reads and writes it as. The
+// progress import refuses a file that gives one of them the other kind, which the game would
+// read as 0 or empty.
+enum class KeyKind { Integer, Text };
+struct GameKey {
+  const char* name;
+  KeyKind kind;
+};
+const std::vector<GameKey>& gameKeys();
+// The kind of one of the game's keys; nothing for a key the game never reads.
+std::optional<KeyKind> kindOfGameKey(std::string_view key);
 
 // The thumb buttons of a mission that the player can move: name, widget, caption and default
 // place {x, y, width, height} in the right-hand 16:9 frame.
