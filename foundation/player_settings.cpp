@@ -86,6 +86,10 @@ std::optional<KeyKind> kindOfGameKey(std::string_view key) {
   return std::nullopt;
 }
 
+int32_t cashBalance(const engine::SaveStore& store) {
+  return std::max(store.getInt("TotalEarning"), 0);
+}
+
 const std::vector<ThumbButton>& thumbButtons() {
   // Squares on screen: a height h is h * 9 / 16 of the frame's width.
   constexpr float k = 9.f / 16.f;

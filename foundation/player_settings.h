@@ -54,6 +54,10 @@ const std::vector<GameKey>& gameKeys();
 // The kind of one of the game's keys; nothing for a key the game never reads.
 std::optional<KeyKind> kindOfGameKey(std::string_view key);
 
+// The cash balance "TotalEarning" as the game shows and spends it: a stored value below 0 (a
+// hand-edited or damaged store) reads as 0, so it is never shown, charged or added to as a debt.
+int32_t cashBalance(const engine::SaveStore& store);
+
 // The thumb buttons of a mission that the player can move: name, widget, caption and default
 // place {x, y, width, height} in the right-hand 16:9 frame.
 struct ThumbButton {

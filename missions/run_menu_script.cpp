@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "foundation/player_settings.h"
 
 namespace missions {
 
@@ -13,7 +14,7 @@ void RunMenuScript::Start() {
   const int32_t vehicle = store().getInt("Vehicle");
   if (vehicleText)
     vehicleText->text = vehicle >= 1 ? "Vehicle " + std::to_string(vehicle) : "Vehicle 1";
-  if (cashText) cashText->text = "Cash " + std::to_string(store().getInt("TotalEarning")) + "$";
+  if (cashText) cashText->text = "Cash " + std::to_string(foundation::cashBalance(store())) + "$";
 }
 
 void RunMenuScript::playClick() {

@@ -1,11 +1,13 @@
 #include "missions/tutorial_game_script.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
+#include "foundation/player_settings.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/of_scene.h"
 #include "missions/saturating_add.h"
@@ -45,7 +47,7 @@ void TutorialGameScript::Start() {
 // is entered: cash from nothing.
 void TutorialGameScript::payUnpaidEarning() {
   const int32_t unpaid = store().getInt(kUnpaidKey);
-  totalEarning = saturatingAdd(store().getInt("TotalEarning"), unpaid);
+  totalEarning = std::max(saturatingAdd(foundation::cashBalance(store()), unpaid), 0);
   store().setInt("TotalEarning", totalEarning);
   if (unpaid != 0) store().setInt(kUnpaidKey, 0);
 }
