@@ -994,6 +994,32 @@ bool SqliteStore::copyTo(const std::string& target, std::string& error) {
   return true;
 }
 
+StoreReading readStoreFile(const std::string& path) {
+  StoreReading reading;
+  const Log quiet = [](const std::string&) {};
+  Failure failure;
+  MemoryStore values;
+  // A journal with frames is read with the file (another copy of the game may be writing it);
+  // without one the file is read as it lies.
+  const Access access = journalWithFrames(path) ? Access::kRead : Access::kFile;
+  if (connect(path, quiet, values, failure, access)) {
+    reading.outcome = StoreReading::Outcome::kRead;
+    reading.values = values.values();
+    return reading;
+  }
+  reading.reason = failure.reason;
+  if (failure.problem == Problem::kDamaged) {
+    save_detail::Salvage kept = save_detail::salvage(path);
+    reading.outcome = StoreReading::Outcome::kDamaged;
+    reading.values = std::move(kept.values);
+    reading.lost = save_detail::lostText(kept);
+    return reading;
+  }
+  if (failure.problem == Problem::kNotAStore)
+    reading.reason = "it is no save store: " + failure.reason;
+  return reading;
+}
+
 bool SqliteStore::unsaved() const {
   return !conn_ || failedCommits_ > 0;
 }

@@ -44,6 +44,21 @@ class SaveStore {
   virtual StoredValues values() const = 0;
 };
 
+// What a store file holds, read without writing to it or making anything beside it: for an
+// export, which must never change the store.
+struct StoreReading {
+  enum class Outcome {
+    kRead,        // every value
+    kDamaged,     // what could still be read of a damaged store; `lost` says what was not
+    kUnreadable,  // nothing: not a store, or it cannot be read; `reason` says why
+  };
+  Outcome outcome = Outcome::kUnreadable;
+  StoredValues values;
+  std::string reason;
+  std::string lost;  // "3 lost" or "an unknown number lost"
+};
+StoreReading readStoreFile(const std::string& path);
+
 // Lives only as long as the object: for tests, and the engine's store when none is given.
 class MemoryStore final : public SaveStore {
  public:
