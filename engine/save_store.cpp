@@ -994,6 +994,18 @@ bool SqliteStore::copyTo(const std::string& target, std::string& error) {
   return true;
 }
 
+std::string StoreNoticeShown::at(const SaveStore& store, double now) {
+  std::string notice = store.notice();
+  if (!started_ || notice != notice_) {
+    notice_ = std::move(notice);
+    since_ = now;
+    started_ = true;
+  }
+  if (notice_.empty()) return {};
+  if (store.unsaved() || now - since_ < kPassingSeconds) return notice_;
+  return {};
+}
+
 StoreReading readStoreFile(const std::string& path) {
   StoreReading reading;
   const Log quiet = [](const std::string&) {};

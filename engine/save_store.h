@@ -44,6 +44,21 @@ class SaveStore {
   virtual StoredValues values() const = 0;
 };
 
+// What the window shows of a store's notice: a new notice for its first seconds, and one that
+// says this session's progress is not being saved for as long as that holds (SaveStore::unsaved),
+// however long the game has run.
+class StoreNoticeShown {
+ public:
+  static constexpr double kPassingSeconds = 12;
+  // The text to show at `now` (seconds on any steady clock), "" for none.
+  std::string at(const SaveStore& store, double now);
+
+ private:
+  std::string notice_;
+  double since_ = 0;
+  bool started_ = false;
+};
+
 // What a store file holds, read without writing to it or making anything beside it: for an
 // export, which must never change the store.
 struct StoreReading {

@@ -258,6 +258,40 @@ TEST(StoreFaults, ANoticeFromTheStartReturnsWhenSavingWorksAgain) {
   store.reset();
 }
 
+// What the window shows: a passing notice for its first seconds, a notice of progress not being
+// saved for as long as that lasts.
+class NoticeStore : public ForwardingStore {
+ public:
+  std::string notice() const override { return text; }
+  bool unsaved() const override { return failing; }
+  std::string text;
+  bool failing = false;
+};
+
+TEST(StoreFaults, TheWindowShowsANoticeOfUnsavedProgressForAsLongAsItLasts) {
+  NoticeStore store;
+  StoreNoticeShown shown;
+  const double passing = StoreNoticeShown::kPassingSeconds;
+  EXPECT_EQ(shown.at(store, 0), "");
+  // Set aside at the start: shown for the first seconds only.
+  store.text = "The save file could not be read and was set aside; a new game begins.";
+  EXPECT_EQ(shown.at(store, 0), store.text);
+  EXPECT_EQ(shown.at(store, passing - 0.5), store.text);
+  EXPECT_EQ(shown.at(store, passing + 0.5), "");
+  // A commit fails an hour into the game: shown at once and for as long as it fails.
+  store.text = kDiskFull;
+  store.failing = true;
+  EXPECT_EQ(shown.at(store, 3600), kDiskFull);
+  EXPECT_EQ(shown.at(store, 3600 + 10 * passing), kDiskFull);
+  // Saving works again: the old notice is back, and had its time long ago.
+  store.text = "The save file could not be read and was set aside; a new game begins.";
+  store.failing = false;
+  EXPECT_EQ(shown.at(store, 3700), store.text) << "a change of notice is shown anew";
+  EXPECT_EQ(shown.at(store, 3700 + passing + 1), "");
+  store.text = "";
+  EXPECT_EQ(shown.at(store, 3800), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Two copies of the game on one store: the first writes, the second reads and saves nothing.
 
