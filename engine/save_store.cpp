@@ -379,7 +379,9 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
     std::string problem = layoutProblem(db, rc);
     if (rc != SQLITE_OK) return fail(rc, "reading its layout");
     if (!problem.empty()) return reject(std::move(problem));
-    if (checkJournal && fileIdentity(db) != mainIdentity) {
+    // A main file without an identity (an older build's, or one killed before its first
+    // checkpoint) cannot tell, and its journal is taken as its own.
+    if (checkJournal && mainIdentity && fileIdentity(db) != mainIdentity) {
       failure = {Problem::kStaleJournal, "its journal belongs to another save file"};
       return nullptr;
     }
