@@ -788,7 +788,14 @@ void SqliteStore::readOnly(ReadOnlyBecause because, const std::string& reason,
   bool damaged = false;
   if (because == ReadOnlyBecause::kAnotherCopy) {
     read = connect(path_, quiet, values, failure, Access::kRead) != nullptr;
-    damaged = failure.problem == Problem::kDamaged;
+    damaged = !read && failure.problem == Problem::kDamaged;
+    if (damaged) {  // the other copy sets it aside; this one plays with what can be read
+      const save_detail::Salvage kept = save_detail::salvage(path_);
+      for (const auto& [key, value] : kept.values) put(key, value);
+      line = "is open in another copy of the game (" + reason + ") and is damaged (" +
+             failure.reason + "); playing with the " + std::to_string(kept.values.size()) +
+             " values that could still be read";
+    }
   }
   std::error_code ec;
   std::string copyDir;
