@@ -28,6 +28,8 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   if (!options->headless && options->autoplay == 0)
     err << "fps-game: no window; starting the headless runner "
            "(driver commands on standard input)\n";
+  if (std::string ignored = ignoredWindowOptions(*options); !ignored.empty())
+    err << "fps-game: " << ignored << '\n';
 
   std::ifstream file;
   std::istream* script = &in;

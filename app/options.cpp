@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/driver_text.h"
@@ -80,6 +81,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       why = arg + " needs a value";
       return std::nullopt;
     }
+    if (arg == "--width" || arg == "--height" || arg == "--frames" || arg == "--screenshot" ||
+        arg == "--bench-frames") {
+      o.windowOnly.push_back(arg);
+    }
     if (arg == "--scene") {
       o.scene = *value;
     } else if (arg == "--script") {
@@ -90,9 +95,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     } else if (arg == "--scenes") {
       o.game.scenesDir = *value;
     } else if (arg == "--dt") {
+      // A tiny step would make `seconds 1` run for ever, a long one breaks the physics.
       std::optional<double> dt = parseNumber(*value);
-      if (!dt || *dt <= 0) {
-        why = "--dt needs a number of seconds above 0, not " + *value;
+      if (!dt || !(*dt >= kShortestFrame && *dt <= kLongestFrame)) {
+        why = "--dt needs a number of seconds from 0.001 to 0.1, not " + *value;
         return std::nullopt;
       }
       o.game.frameSeconds = *dt;
@@ -149,6 +155,20 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     return std::nullopt;
   }
   return o;
+}
+
+std::string ignoredWindowOptions(const RunOptions& options) {
+  if (options.windowOnly.empty()) return {};
+  std::vector<std::string> seen;
+  std::string names;
+  for (const std::string& name : options.windowOnly) {
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  const bool one = seen.size() == 1;
+  return names + (one ? " is an option" : " are options") +
+         " of the window; the headless runner ignores " + (one ? "it" : "them");
 }
 
 }  // namespace app

@@ -24,6 +24,7 @@ struct RunOptions {
   int frames = 0;                  // above 0: run that many frames, then end
   std::string screenshot;          // a PNG of the last frame, written at the end
   int benchFrames = 0;  // above 0: times that many frames after a warm-up, prints the figures, ends
+  std::vector<std::string> windowOnly;  // the window's options that were given, in order
   // The progress file to write or read instead of playing (one of them at most).
   std::string exportProgress, importProgress;
   GameOptions game;
@@ -32,8 +33,16 @@ struct RunOptions {
 // The usage line printed with a bad command line.
 extern const char* const kUsage;
 
+// The shortest and the longest fixed frame --dt takes, in seconds.
+constexpr double kShortestFrame = 0.001;
+constexpr double kLongestFrame = 0.1;
+
 // Parses the arguments after the program name; nothing, with the reason in `why`, for an unknown
 // option, a missing or bad value.
 std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, std::string& why);
+
+// The line that tells a headless run which of the window's options it was given and ignores;
+// "" when none.
+std::string ignoredWindowOptions(const RunOptions& options);
 
 }  // namespace app

@@ -4,34 +4,15 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 
 #include "engine/scene_file.h"
+#include "foundation/player_settings.h"
 
 namespace app {
 
 namespace {
 
 using nlohmann::json;
-
-// The game's own keys hold one kind each; a file that gives one the other kind would read as 0
-// or empty in the game (cash gone), so it is refused. Keys of our own are not listed.
-const std::set<std::string>& gameTextKeys() {
-  static const std::set<std::string> keys = {"GameOver", "1"};
-  return keys;
-}
-
-const std::set<std::string>& gameIntegerKeys() {
-  static const std::set<std::string> keys = {
-      "Music",          "SoundEffects",   "Mode",     "Level",           "UnlockedLevel1",
-      "UnlockedLevel2", "UnlockedLevel3", "Tutorial", "TotalEarning",    "Earning",
-      "Weapon1",        "Weapon2",        "Weapon3",  "Weapon4",         "Weapon5",
-      "Weapon6",        "Vehicle1",       "Vehicle2", "Vehicle3",        "Vehicle4",
-      "Vehicle5",       "Vehicle6",       "Weapon",   "Vehicle",         "RateUs",
-      "Rateus",         "Time",           "texture",  "unlockleveladd1", "unlockleveladd2",
-      "unlockleveladd3"};
-  return keys;
-}
 
 bool validUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
@@ -102,8 +83,10 @@ std::string shown(const std::string& s) {
 
 // Within the limits, and of the game's kind for the game's own keys.
 bool acceptable(const std::string& key, const engine::StoredValue& value, std::string& why) {
+  // A value of the other kind would read as 0 or empty in the game (cash gone), so it is refused.
   const bool text = std::holds_alternative<std::string>(value);
-  if ((text && gameIntegerKeys().count(key)) || (!text && gameTextKeys().count(key))) {
+  const std::optional<foundation::KeyKind> kind = foundation::kindOfGameKey(key);
+  if (kind && (*kind == foundation::KeyKind::Text) != text) {
     why = "the game's key " + shown(key) + " holds " + (text ? "an integer" : "a text") + ", not " +
           (text ? "a text" : "an integer");
     return false;

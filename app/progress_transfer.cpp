@@ -1,5 +1,12 @@
 #include "app/progress_transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,17 +39,33 @@ bool readProgressFile(const std::string& file, std::string& text, std::string& w
     why = "it is not a regular file";
     return false;
   }
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > kProgressMaxFileBytes) {
-    why = ec ? ec.message()
-             : "it is " + std::to_string(size) + " bytes (at most " +
-                   std::to_string(kProgressMaxFileBytes) + ")";
+  if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kProgressMaxFileBytes) {
+    why = "it is " + std::to_string(size) + " bytes (at most " +
+          std::to_string(kProgressMaxFileBytes) + ")";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  // Read in pieces up to one past the limit: a file of the system (/proc) tells no size, and a
+  // read that fails part way must not end the program.
+  try {
+    std::ifstream in;
+    in.exceptions(std::ios::badbit);
+    in.open(file, std::ios::binary);
+    if (!in.is_open()) {
+      why = "it cannot be read";
+      return false;
+    }
+    char buf[64 * 1024];
+    while (in && text.size() <= kProgressMaxFileBytes) {
+      in.read(buf, sizeof buf);
+      text.append(buf, static_cast<size_t>(in.gcount()));
+    }
+  } catch (const std::exception&) {
     why = "it cannot be read";
+    return false;
+  }
+  if (text.size() > kProgressMaxFileBytes) {
+    why = "it is more than " + std::to_string(kProgressMaxFileBytes) + " bytes (at most " +
+          std::to_string(kProgressMaxFileBytes) + ")";
     return false;
   }
   return true;
@@ -58,6 +81,95 @@ std::string freeName(const std::string& base) {
 
 }  // namespace
 
+namespace {
+
+std::string kindOf(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+// Where an export may write: `file`, or what the symbolic link `file` names (the link stays a
+// link). Never the store, its journal or its lock, and never over anything but a regular file.
+bool exportTarget(const std::string& storePath, const std::string& file, std::string& target,
+                  std::string& why) {
+  std::error_code ec;
+  target = file;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    const fs::path named = fs::canonical(file, ec);
+    if (ec) {
+      why = "it is a symbolic link to nothing";
+      return false;
+    }
+    target = named.string();
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = "it is " + kindOf(status) + ", not a regular file";
+    return false;
+  }
+  const fs::path where = fs::weakly_canonical(target, ec);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
+    const std::string own = storePath + suffix;
+    std::error_code same;
+    const bool sameFile = fs::exists(status) && fs::exists(fs::symlink_status(own, same)) &&
+                          fs::equivalent(target, own, same) && !same;
+    std::error_code canon;
+    const fs::path ownWhere = fs::weakly_canonical(own, canon);
+    if (sameFile || (!ec && !canon && where == ownWhere)) {
+      why = *suffix ? "it is the store's own " + std::string(suffix + 1) + " file " + own
+                    : "it is the store itself";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes `text` beside `target` and renames it over, so that an old file is never left half
+// replaced. The name beside it is made fresh (never followed, never shared).
+bool writeWhole(const std::string& target, const std::string& text, std::string& why) {
+  std::string partial = target + ".partial-XXXXXX";
+  const int fd = mkstemp(partial.data());
+  if (fd < 0) {
+    why = std::string("it cannot be written (") + std::strerror(errno) + ")";
+    return false;
+  }
+  bool ok = fchmod(fd, 0644) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  const int error = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(partial.c_str(), target.c_str()) == 0) {
+    const std::string folder = fs::path(target).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+  why = std::string("it cannot be written (") + std::strerror(ok ? errno : error) + ")";
+  ::unlink(partial.c_str());
+  return false;
+}
+
+}  // namespace
+
 int exportProgress(const std::string& storePath, const std::string& file, std::ostream& out,
                    std::ostream& err) {
   auto refuse = [&](const std::string& why) {
@@ -69,28 +181,27 @@ int exportProgress(const std::string& storePath, const std::string& file, std::o
   if (storePath == ":memory:") return refuse("an in-memory store holds no progress");
   if (!fs::exists(fs::symlink_status(storePath, ec))) return refuse("there is no store there");
   if (!fs::is_regular_file(storePath, ec)) return refuse("it is not a store file");
-  // A store that cannot be written can still be exported; what is wrong with it is said.
-  auto store = openStore(storePath, err);
-  if (!store->notice().empty()) err << "fps-game: " << store->notice() << '\n';
-  std::string text, why;
-  if (!formatProgress(store->values(), text, why)) return refuse(why);
-  if (fs::is_directory(file, ec)) return refuse("it is a folder");
-  // Written beside it and renamed over it, so an old file is never left half replaced.
-  const std::string partial = file + ".partial";
-  {
-    std::ofstream f(partial, std::ios::binary | std::ios::trunc);
-    if (!(f << text) || !f.flush()) {
-      f.close();
-      fs::remove(partial, ec);
-      return refuse("it cannot be written");
-    }
+  std::string target, why;
+  if (!exportTarget(storePath, file, target, why)) return refuse(why);
+  // Read as it lies: an export never moves, repairs or writes the store, whatever state it is in.
+  const engine::StoreReading store = engine::readStoreFile(storePath);
+  if (store.outcome == engine::StoreReading::Outcome::kUnreadable)
+    return refuse("the store is damaged or cannot be read (" + store.reason + ")");
+  const bool damaged = store.outcome == engine::StoreReading::Outcome::kDamaged;
+  if (damaged && store.values.empty())
+    return refuse("the store is damaged (" + store.reason + ") and no value could be read; " +
+                  store.lost);
+  std::string text;
+  if (!formatProgress(store.values, text, why)) return refuse(why);
+  if (!writeWhole(target, text, why)) return refuse(why);
+  if (damaged) {
+    // What could be read is kept, and the run still fails: the progress is not all there.
+    err << "fps-game: the store " << storePath << " is damaged (" << store.reason
+        << "): exported the " << store.values.size() << " values that could still be read to "
+        << file << "; " << store.lost << '\n';
+    return 1;
   }
-  fs::rename(partial, file, ec);
-  if (ec) {
-    fs::remove(partial, ec);
-    return refuse("it cannot be written");
-  }
-  out << "exported " << store->values().size() << " values to " << file << '\n';
+  out << "exported " << store.values.size() << " values to " << file << '\n';
   return 0;
 }
 

@@ -8,7 +8,10 @@
 namespace app {
 
 // Writes every value of the store at `storePath` to `file` (replacing it whole, never half
-// written). Returns the exit code: 0, or 1 with the reason on `err`.
+// written), never changing the store. `file` may be a symbolic link, written through; the store,
+// its journal and anything but a regular file are refused. Returns the exit code: 0, or 1 with
+// the reason on `err`. From a damaged store it writes the values that could still be read, says
+// what could not, and returns 1.
 int exportProgress(const std::string& storePath, const std::string& file, std::ostream& out,
                    std::ostream& err);
 

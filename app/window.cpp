@@ -14,6 +14,7 @@
 #include "app/frame_pacing.h"
 #include "app/game.h"
 #include "engine/engine.h"
+#include "engine/save_store.h"
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
 #include "platform/gamepads.h"
@@ -93,10 +94,11 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
-  // What the store has to tell the player (progress that will not be saved, a store set aside)
-  // stays on screen for the first seconds of play, as well as on standard error.
-  renderer.setNotice(e.store().notice());
-  const auto noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  // What the store has to tell the player: a store set aside, for the first seconds of play;
+  // progress that is not being saved, for as long as that lasts (it is on standard error too).
+  engine::StoreNoticeShown storeNotice;
+  std::string noticeShown;
+  const auto opened = std::chrono::steady_clock::now();
 
   platform::InputRouter input(e);
   platform::Gamepads pads(report);
@@ -144,7 +146,9 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
     e.advance(dt);
     services.applySleepTimeout();
-    if (started > noticeUntil) renderer.setNotice("");
+    const std::string notice = storeNotice.at(
+        e.store(), std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
+    if (notice != noticeShown) renderer.setNotice(noticeShown = notice);
     renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it

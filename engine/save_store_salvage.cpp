@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -44,7 +46,14 @@ void scan(sqlite3* db, const char* sql, StoredValues& out) {
 
 void scanThroughSqlite(const std::string& path, StoredValues& out) {
   Db db;
-  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+  // With a journal, SQLite reads it too (and keeps its index beside it, as the game would); with
+  // none, the file is read as it lies and nothing is made beside it.
+  std::error_code ec;
+  const bool journal = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+  const std::string name = journal ? path : fileUri(path, "immutable=1");
+  if (sqlite3_open_v2(name.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK)
+    return;
   sqlite3_db_config(db.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   scan(db.db, "SELECT key, kind, int_value, text_value FROM save_values ORDER BY key", out);
   scan(db.db, "SELECT key, kind, int_value, text_value FROM save_values ORDER BY key DESC", out);
@@ -219,7 +228,6 @@ void scanPages(const std::string& path, Salvage& out) {
   if (!l) return;
   const std::set<size_t> free = freePages(f, *l);
   std::set<size_t> tablePages, overflow, schemaPages;
-  size_t leaves = 0, leafCells = 0;
   for (size_t pageNo = 2; pageNo <= l->pages; ++pageNo) {
     if (free.count(pageNo)) continue;
     const size_t base = (pageNo - 1) * l->pageSize;
@@ -230,10 +238,6 @@ void scanPages(const std::string& path, Salvage& out) {
     const size_t cells = f.be(base + 3, 2);
     if (header + 2 * cells > l->usable) continue;  // not a page of ours after all
     tablePages.insert(pageNo);
-    if (type == kIndexLeaf) {
-      ++leaves;
-      leafCells += cells;
-    }
     for (size_t c = 0; c < cells; ++c) {
       const size_t offset = f.be(base + header + 2 * c, 2);
       const size_t cellMin = header + 2 * cells;
@@ -259,13 +263,36 @@ void scanPages(const std::string& path, Salvage& out) {
         !schemaPages.count(pageNo))
       ++out.unreadablePages;
   }
-  // A damaged page held about as many entries as the leaves that could be read.
-  if (leaves > 0)
-    out.lostOnUnreadablePages = static_cast<int>(
-        (leafCells * static_cast<size_t>(out.unreadablePages) + leaves / 2) / leaves);
 }
 
 }  // namespace
+
+// A URI for the file with `query`, its path escaped so that no character of it is read as part
+// of the URI.
+std::string fileUri(const std::string& path, const std::string& query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  for (unsigned char c : absolute.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xf];
+    }
+  }
+  return uri + "?" + query;
+}
+
+std::string lostText(const Salvage& salvage) {
+  // A page of entries that cannot be read tells nothing of how many it held; the other pages are
+  // no guide, since entries differ in size by hundreds of times.
+  if (salvage.unreadablePages > 0) return "an unknown number lost";
+  return std::to_string(salvage.lostValues) + " lost";
+}
 
 Salvage salvage(const std::string& path) {
   Salvage out;

@@ -25,6 +25,77 @@ bool movable(const std::string& name) {
 
 }  // namespace
 
+const std::vector<GameKey>& gameKeys() {
+  using P = PlayerSettings;
+  constexpr KeyKind I = KeyKind::Integer;
+  constexpr KeyKind T = KeyKind::Text;
+  static const std::vector<GameKey> keys = {
+      // Saved game state.
+      {"Music", I},
+      {"SoundEffects", I},
+      {"Mode", I},
+      {"Level", I},
+      {"UnlockedLevel1", I},
+      {"UnlockedLevel2", I},
+      {"UnlockedLevel3", I},
+      {"Tutorial", I},
+      {"TotalEarning", I},
+      {"Earning", I},
+      {"GameOver", T},
+      {"Weapon1", I},
+      {"Weapon2", I},
+      {"Weapon3", I},
+      {"Weapon4", I},
+      {"Weapon5", I},
+      {"Weapon6", I},
+      {"Vehicle1", I},
+      {"Vehicle2", I},
+      {"Vehicle3", I},
+      {"Vehicle4", I},
+      {"Vehicle5", I},
+      {"Vehicle6", I},
+      {"Weapon", I},
+      {"Vehicle", I},
+      {"RateUs", I},
+      {"Rateus", I},
+      {"Time", I},
+      {"texture", I},
+      {"unlockleveladd1", I},
+      {"unlockleveladd2", I},
+      {"unlockleveladd3", I},
+      {"1", T},
+      // The tutorial's reward not yet added to the balance.
+      {"TutorialEarning", I},
+      // The player's settings.
+      {P::kSensitivityKey, I},
+      {P::kInvertKey, I},
+      {P::kControlSizeKey, I},
+      {P::kControlOpacityKey, I},
+      {P::kLeftHandedKey, I},
+      {P::kReduceMotionKey, I},
+      {P::kFrameCapKey, I},
+      {P::kRenderScaleKey, I},
+      {P::kTouchLayoutKey, T},
+      {P::kRunGhostOffKey, I},
+      // The vehicle run's best path of each course.
+      {"RunGhost1", T},
+      {"RunGhost2", T},
+      {"RunGhost3", T},
+      {"RunGhost4", T},
+  };
+  return keys;
+}
+
+std::optional<KeyKind> kindOfGameKey(std::string_view key) {
+  for (const GameKey& k : gameKeys())
+    if (key == k.name) return k.kind;
+  return std::nullopt;
+}
+
+int32_t cashBalance(const engine::SaveStore& store) {
+  return std::max(store.getInt("TotalEarning"), 0);
+}
+
 const std::vector<ThumbButton>& thumbButtons() {
   // Squares on screen: a height h is h * 9 / 16 of the frame's width.
   constexpr float k = 9.f / 16.f;

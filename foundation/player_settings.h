@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fps/player_controller.h"
@@ -42,6 +43,22 @@ struct PlayerSettings {
 
   static PlayerSettings read(const engine::SaveStore& store);
 };
+
+// Every key the game reads from the store, with the one kind it reads and writes it as. The
+// progress import refuses a file that gives one of them the other kind, which the game would
+// read as 0 or empty.
+enum class KeyKind { Integer, Text };
+struct GameKey {
+  const char* name;
+  KeyKind kind;
+};
+const std::vector<GameKey>& gameKeys();
+// The kind of one of the game's keys; nothing for a key the game never reads.
+std::optional<KeyKind> kindOfGameKey(std::string_view key);
+
+// The cash balance "TotalEarning" as the game shows and spends it: a stored value below 0 (a
+// hand-edited or damaged store) reads as 0, so it is never shown, charged or added to as a debt.
+int32_t cashBalance(const engine::SaveStore& store);
 
 // The thumb buttons of a mission that the player can move: name, widget, caption and default
 // place {x, y, width, height} in the right-hand 16:9 frame.

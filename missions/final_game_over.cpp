@@ -1,5 +1,6 @@
 #include "missions/final_game_over.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
+#include "foundation/player_settings.h"
 #include "missions/mode_loads.h"
 #include "missions/saturating_add.h"
 
@@ -45,7 +47,7 @@ void FinalGameOver::sound(Play play) {
 
 void FinalGameOver::Start() {
   const int32_t earning = store().getInt("Earning");
-  totalEarning = saturatingAdd(store().getInt("TotalEarning"), earning);
+  totalEarning = std::max(saturatingAdd(foundation::cashBalance(store()), earning), 0);
   store().setInt("TotalEarning", totalEarning);
 
   engine::Label* label = earningTxt ? earningTxt->getComponent<engine::Label>() : nullptr;

@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "foundation/player_settings.h"
 
 namespace missions {
 
@@ -18,7 +19,7 @@ void RunMenuScript::Start() {
   if (vehicleText)
     vehicleText->text =
         n > 0 ? vehicleNames[shown] : "Vehicle " + std::to_string(vehicle >= 1 ? vehicle : 1);
-  if (cashText) cashText->text = "Cash " + std::to_string(store().getInt("TotalEarning")) + "$";
+  if (cashText) cashText->text = "Cash " + std::to_string(foundation::cashBalance(store())) + "$";
 }
 
 void RunMenuScript::playClick() {

@@ -1,10 +1,12 @@
 #include "missions/run_result_script.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "foundation/player_settings.h"
 #include "missions/saturating_add.h"
 
 namespace missions {
@@ -26,7 +28,8 @@ void RunResultScript::Start() {
   int32_t earned = 0;
   if (complete) {
     earned = store().getInt("Earning");
-    store().setInt("TotalEarning", saturatingAdd(store().getInt("TotalEarning"), earned));
+    store().setInt("TotalEarning",
+                   std::max(saturatingAdd(foundation::cashBalance(store()), earned), 0));
   }
   if (complete) {
     setText(titleText, "Course complete!");
@@ -42,7 +45,7 @@ void RunResultScript::Start() {
     setText(detailText, "");
   }
   setText(earningText, "Earned " + std::to_string(earned) + "$");
-  setText(cashText, "Cash " + std::to_string(store().getInt("TotalEarning")) + "$");
+  setText(cashText, "Cash " + std::to_string(foundation::cashBalance(store())) + "$");
   setActive(completeBanner, complete);
   setActive(failedBanner, !complete);
   const int32_t level = store().getInt("Level");

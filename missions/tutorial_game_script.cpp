@@ -1,10 +1,12 @@
 #include "missions/tutorial_game_script.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
+#include "foundation/player_settings.h"
 #include "foundation/loading_routine.h"
 #include "fps/player_controller.h"
 #include "fps/weapon_set.h"
@@ -47,7 +49,7 @@ void TutorialGameScript::Start() {
 // is entered: cash from nothing.
 void TutorialGameScript::payUnpaidEarning() {
   const int32_t unpaid = store().getInt(kUnpaidKey);
-  totalEarning = saturatingAdd(store().getInt("TotalEarning"), unpaid);
+  totalEarning = std::max(saturatingAdd(foundation::cashBalance(store()), unpaid), 0);
   store().setInt("TotalEarning", totalEarning);
   if (unpaid != 0) store().setInt(kUnpaidKey, 0);
 }

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "foundation/player_settings.h"
 
 namespace shop {
 
@@ -24,7 +25,7 @@ void Showroom::Update() {
 
 void Showroom::writeBalance(const std::string& before, const std::string& after) {
   if (present(totalEarningTxt, "totalEarningTxt"))
-    totalEarningTxt->text = before + std::to_string(store().getInt("TotalEarning")) + after;
+    totalEarningTxt->text = before + std::to_string(foundation::cashBalance(store())) + after;
 }
 
 std::string Showroom::ownershipKey(int32_t k) const {
@@ -143,7 +144,7 @@ void Showroom::RightFun() {
 void Showroom::showDialogs() {
   const int32_t k = index();
   int32_t price = 0;
-  if (chargedPrice(k, price) && store().getInt("TotalEarning") >= price && !owned(k)) {
+  if (chargedPrice(k, price) && foundation::cashBalance(store()) >= price && !owned(k)) {
     if (unlockText)
       unlockText->text = "Buy " + itemName(k) + " for " + std::to_string(price) + "$?";
     switchRef(unlockDialog, true, "unlockDialog");
@@ -157,7 +158,7 @@ void Showroom::showDialogs() {
 void Showroom::unlockFunction() {
   const int32_t k = index();
   int32_t price = 0;
-  const int32_t balance = store().getInt("TotalEarning");
+  const int32_t balance = foundation::cashBalance(store());
   if (!chargedPrice(k, price) || balance < price) return;
   // In 64 bits: a negative price from the scene must not overflow the balance.
   const int64_t left = int64_t{balance} - price;
@@ -189,7 +190,7 @@ void Showroom::showAd() {
 }
 
 void Showroom::GiveReward() {
-  const int32_t balance = store().getInt("TotalEarning");
+  const int32_t balance = foundation::cashBalance(store());
   store().setInt("TotalEarning", balance > std::numeric_limits<int32_t>::max() - kReward
                                      ? std::numeric_limits<int32_t>::max()
                                      : balance + kReward);

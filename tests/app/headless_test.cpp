@@ -68,10 +68,14 @@ TEST(Arguments, BadOnesAreRefusedWithTheReason) {
       {{"extra"}, "unexpected argument extra"},
       {{"--scene"}, "--scene needs a value"},
       {{"--scene="}, "--scene needs a value"},
-      {{"--dt", "0"}, "--dt needs a number of seconds above 0, not 0"},
-      {{"--dt", "-1"}, "--dt needs a number of seconds above 0, not -1"},
-      {{"--dt", "fast"}, "--dt needs a number of seconds above 0, not fast"},
-      {{"--dt", "inf"}, "--dt needs a number of seconds above 0, not inf"},
+      {{"--dt", "0"}, "--dt needs a number of seconds from 0.001 to 0.1, not 0"},
+      {{"--dt", "-1"}, "--dt needs a number of seconds from 0.001 to 0.1, not -1"},
+      {{"--dt", "fast"}, "--dt needs a number of seconds from 0.001 to 0.1, not fast"},
+      {{"--dt", "inf"}, "--dt needs a number of seconds from 0.001 to 0.1, not inf"},
+      {{"--dt", "nan"}, "--dt needs a number of seconds from 0.001 to 0.1, not nan"},
+      // `seconds 1` would run a thousand million frames.
+      {{"--dt", "1e-9"}, "--dt needs a number of seconds from 0.001 to 0.1, not 1e-9"},
+      {{"--dt", "0.5"}, "--dt needs a number of seconds from 0.001 to 0.1, not 0.5"},
       {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not -1"},
       {{"--seed", "4294967296"},
        "--seed needs a whole number from 0 to 4294967295, not 4294967296"},
@@ -197,6 +201,23 @@ TEST_F(BinaryTest, QuitEndsTheScriptThere) {
   Outcome o = run(headless(), "scene\nquit\nscene\n");
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "Splash\nok\n");
+}
+
+TEST_F(BinaryTest, TheWindowsOptionsGivenToAHeadlessRunAreNamedAsIgnored) {
+  const std::string shot = (dir_ / "shot.png").string();
+  Outcome o = run(headless({"--frames", "5", "--width", "640", "--screenshot", shot, "--frames",
+                            "6", "--dt", "0.001"}),
+                  "scene\n");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "Splash\n");
+  EXPECT_EQ(o.err,
+            "fps-game: --frames, --width, --screenshot are options of the window; the headless "
+            "runner ignores them\n");
+  EXPECT_FALSE(fs::exists(shot));
+  Outcome one = run(headless({"--bench-frames", "60"}), "scene\n");
+  EXPECT_EQ(one.err,
+            "fps-game: --bench-frames is an option of the window; the headless runner ignores it\n");
+  EXPECT_EQ(run(headless({"--dt", "0.1"}), "scene\n").err, "");
 }
 
 TEST_F(BinaryTest, StartsAtTheSceneAsked) {

@@ -4,13 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/progress_file.h"
 #include "engine/save_store.h"
@@ -18,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 std::string readFile(const fs::path& p) {
@@ -175,6 +181,16 @@ const BadFile kBadFiles[] = {
      "holds an integer, not a text"},
     {"OutcomeAsInteger", [] { return entries(R"({"key": "GameOver", "int": 1})"); },
      "holds a text, not an integer"},
+    {"TutorialRewardAsText", [] { return entries(R"({"key": "TutorialEarning", "text": "150"})"); },
+     "holds an integer, not a text"},
+    {"LookSensitivityAsText", [] { return entries(R"({"key": "LookSensitivity", "text": "x"})"); },
+     "holds an integer, not a text"},
+    {"FrameCapAsText", [] { return entries(R"({"key": "FrameCap", "text": "30"})"); },
+     "holds an integer, not a text"},
+    {"RenderScaleAsText", [] { return entries(R"({"key": "RenderScale", "text": "50"})"); },
+     "holds an integer, not a text"},
+    {"TouchLayoutAsInteger", [] { return entries(R"({"key": "TouchLayout", "int": 3})"); },
+     "holds a text, not an integer"},
     {"BothKinds", [] { return entries(R"({"key": "A", "int": 1, "text": "x"})"); },
      "exactly one value"},
     {"NoValue", [] { return entries(R"({"key": "A"})"); }, "exactly one value"},
@@ -230,6 +246,8 @@ TEST_F(ProgressTransferTest, WhatIsNoProgressFileOrNoStoreIsRefused) {
       {path("missing.json"), "no such file"},
       {path("folder"), "not a regular file"},
       {"/dev/zero", "not a regular file"},
+      // A regular file by its kind whose every read fails.
+      {"/proc/self/mem", "it cannot be read"},
   };
   for (const auto& [file, reason] : imports) {
     EXPECT_EQ(importFrom(store, file), 1) << file;
@@ -253,6 +271,116 @@ TEST_F(ProgressTransferTest, WhatIsNoProgressFileOrNoStoreIsRefused) {
   EXPECT_EQ(exportTo(store, path("folder")), 1);
   EXPECT_FALSE(fs::exists(path("out.json")));
   EXPECT_FALSE(fs::exists(path("out.json.partial")));
+}
+
+// Where an export may not write, and what it leaves there: the store and its own files, anything
+// but a regular file; a symbolic link is written through.
+TEST_F(ProgressTransferTest, AnExportWritesOnlyARegularFileAndNeverTheStore) {
+  const std::string store = path("save.db");
+  fill(store, kProgress);
+  const std::string storeBytes = readFile(store);
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+  fs::create_hard_link(store, path("hard-link.db"));
+  fs::create_symlink(store, path("link-to-store"));
+  fs::create_symlink(path("nowhere"), path("dangling"));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mknod(path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  }
+  struct Refused {
+    std::string target;
+    const char* reason;
+  };
+  std::vector<Refused> refused = {
+      {store, "the store itself"},
+      {path("./save.db"), "the store itself"},
+      {path("hard-link.db"), "the store itself"},
+      {path("link-to-store"), "the store itself"},
+      {store + "-wal", "the store's own wal file"},
+      {store + "-shm", "the store's own shm file"},
+      {store + ".lock", "the store's own lock file"},
+      {path("folder"), "a folder, not a regular file"},
+      {path("pipe"), "a pipe, not a regular file"},
+      {path("dangling"), "a symbolic link to nothing"},
+  };
+  if (root) refused.push_back({path("device"), "a device, not a regular file"});
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.target);
+    EXPECT_EQ(exportTo(store, r.target), 1);
+    EXPECT_THAT(err_.str(), HasSubstr(r.reason));
+    EXPECT_EQ(out_.str(), "");
+  }
+  EXPECT_EQ(readFile(store), storeBytes);
+  EXPECT_EQ(valuesOf(store), kProgress);
+  EXPECT_TRUE(fs::is_fifo(path("pipe")));
+  EXPECT_TRUE(fs::is_symlink(path("dangling")));
+  EXPECT_FALSE(fs::exists(path("nowhere")));
+  if (root) {
+    EXPECT_TRUE(fs::is_character_file(path("device")));
+  }
+
+  // A link to a file of the player's: the file gets the progress, the link stays a link.
+  writeFile(path("old.json"), "old");
+  fs::create_symlink(path("old.json"), path("progress.json"));
+  ASSERT_EQ(exportTo(store, path("progress.json")), 0) << err_.str();
+  EXPECT_TRUE(fs::is_symlink(path("progress.json")));
+  engine::StoredValues back;
+  std::string why;
+  ASSERT_TRUE(app::parseProgress(readFile(path("old.json")), back, why)) << why;
+  EXPECT_EQ(back, kProgress);
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+// An export reads the store as it lies: a damaged one is neither moved nor repaired.
+TEST_F(ProgressTransferTest, AnExportNeverChangesTheStoreAndSaysWhatItCouldNotRead) {
+  const std::string store = path("save.db");
+  {
+    auto s = engine::SqliteStore::open(store, nullptr);
+    for (int i = 0; i < 200; ++i) s->setString("key" + std::to_string(i), std::string(200, 'v'));
+    s->setInt("TotalEarning", 12345);
+  }
+  auto filesHere = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // A sound store: nothing is made beside it.
+  const std::vector<std::string> before = filesHere();
+  ASSERT_EQ(exportTo(store, path("sound.json")), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "exported 201 values to " + path("sound.json") + "\n");
+  std::vector<std::string> withExport = before;
+  withExport.push_back("sound.json");
+  std::sort(withExport.begin(), withExport.end());
+  EXPECT_EQ(filesHere(), withExport);
+
+  // Damaged pages: what can be read is exported, the rest is named, and the run fails.
+  std::string bytes = readFile(store);
+  bytes.replace(3 * 4096, 4096, std::string(4096, '\0'));
+  writeFile(store, bytes);
+  EXPECT_EQ(exportTo(store, path("damaged.json")), 1);
+  EXPECT_THAT(err_.str(),
+              AllOf(HasSubstr("is damaged"), HasSubstr("values that could still be read"),
+                    HasSubstr("an unknown number lost")));
+  EXPECT_EQ(out_.str(), "");
+  engine::StoredValues partial;
+  std::string why;
+  ASSERT_TRUE(app::parseProgress(readFile(path("damaged.json")), partial, why)) << why;
+  EXPECT_GT(partial.size(), 100u);
+  EXPECT_LT(partial.size(), 201u);
+  EXPECT_EQ(readFile(store), bytes);
+  EXPECT_FALSE(fs::exists(store + ".corrupt-1"));
+
+  // Not a store at all: nothing is written.
+  const std::string noise(8192, 'x');
+  writeFile(store, noise);
+  EXPECT_EQ(exportTo(store, path("noise.json")), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("the store is damaged"));
+  EXPECT_FALSE(fs::exists(path("noise.json")));
+  EXPECT_EQ(readFile(store), noise);
+  EXPECT_FALSE(fs::exists(store + ".corrupt-1"));
 }
 
 }  // namespace

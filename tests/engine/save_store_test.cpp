@@ -221,17 +221,21 @@ TEST_F(SqliteStoreTest, WritesReachTheFileAtCommitOrClose) {
   store->setInt("Coins", 10);
   store->setString("Name", "Ann");
   EXPECT_EQ(store->getInt("Coins"), 10);  // the game reads its own writes at once
+  // Another copy of the game reads what is committed, and says it saves nothing.
+  LogSink otherLog;
   {
-    auto other = SqliteStore::open(path_, log_.fn());
+    auto other = SqliteStore::open(path_, otherLog.fn());
     EXPECT_EQ(other->getInt("Coins"), 0);
     EXPECT_EQ(other->getString("Name"), "");
   }
   store->commit();
   {
-    auto other = SqliteStore::open(path_, log_.fn());
+    auto other = SqliteStore::open(path_, otherLog.fn());
     EXPECT_EQ(other->getInt("Coins"), 10);
     EXPECT_EQ(other->getString("Name"), "Ann");
   }
+  EXPECT_THAT(otherLog.lines, ElementsAre(HasSubstr("open in another copy of the game"),
+                                          HasSubstr("open in another copy of the game")));
   store->setInt("Coins", 11);
   store.reset();  // quitting without a last commit
   EXPECT_EQ(open()->getInt("Coins"), 11);

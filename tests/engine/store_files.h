@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +177,124 @@ class ForwardingStore : public SaveStore {
 
  private:
   MemoryStore values_;
+};
+
+// A disk that can be made full for SQLite: while `full` is set, every write to a file and every
+// growth of a journal's shared index fails as on a full disk, and reads go on. Installed as the
+// default VFS for as long as the object lives; one at a time.
+class FullDiskVfs {
+ public:
+  FullDiskVfs() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "full-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
+    vfs_.xOpen = &FullDiskVfs::open;
+    self() = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FullDiskVfs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(base_, 1);
+    self() = nullptr;
+  }
+  FullDiskVfs(const FullDiskVfs&) = delete;
+  FullDiskVfs& operator=(const FullDiskVfs&) = delete;
+
+  bool full = false;
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_io_methods methods;  // the real file's own, wrapped
+    sqlite3_file* real;
+  };
+  static FullDiskVfs*& self() {
+    static FullDiskVfs* vfs = nullptr;
+    return vfs;
+  }
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags,
+                  int* outFlags) {
+    File* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->base.pMethods = nullptr;
+    const int rc = self()->base_->xOpen(self()->base_, name, file->real, flags, outFlags);
+    if (file->real->pMethods) {
+      self()->wrapped_ = *file->real->pMethods;
+      self()->wrapped_.xClose = [](sqlite3_file* f) {
+        const int rc = real(f)->pMethods->xClose(real(f));
+        f->pMethods = nullptr;
+        return rc;
+      };
+      self()->wrapped_.xRead = [](sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
+        return real(f)->pMethods->xRead(real(f), out, n, at);
+      };
+      self()->wrapped_.xWrite = [](sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+        if (self()->full) return SQLITE_FULL;
+        return real(f)->pMethods->xWrite(real(f), in, n, at);
+      };
+      self()->wrapped_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        return real(f)->pMethods->xTruncate(real(f), size);
+      };
+      self()->wrapped_.xSync = [](sqlite3_file* f, int flags) {
+        return real(f)->pMethods->xSync(real(f), flags);
+      };
+      self()->wrapped_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+        return real(f)->pMethods->xFileSize(real(f), size);
+      };
+      self()->wrapped_.xLock = [](sqlite3_file* f, int lock) {
+        return real(f)->pMethods->xLock(real(f), lock);
+      };
+      self()->wrapped_.xUnlock = [](sqlite3_file* f, int lock) {
+        return real(f)->pMethods->xUnlock(real(f), lock);
+      };
+      self()->wrapped_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return real(f)->pMethods->xCheckReservedLock(real(f), out);
+      };
+      self()->wrapped_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return real(f)->pMethods->xFileControl(real(f), op, arg);
+      };
+      self()->wrapped_.xSectorSize = [](sqlite3_file* f) {
+        return real(f)->pMethods->xSectorSize(real(f));
+      };
+      self()->wrapped_.xDeviceCharacteristics = [](sqlite3_file* f) {
+        return real(f)->pMethods->xDeviceCharacteristics(real(f));
+      };
+      // The index grows by writing to it, which a full disk refuses.
+      self()->wrapped_.xShmMap = [](sqlite3_file* f, int region, int size, int extend,
+                                    void volatile** out) {
+        const int rc = real(f)->pMethods->xShmMap(real(f), region, size, 0, out);
+        if (rc != SQLITE_OK || *out || !extend) return rc;
+        if (self()->full) return SQLITE_FULL;
+        return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+      };
+      self()->wrapped_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+      };
+      self()->wrapped_.xShmBarrier = [](sqlite3_file* f) {
+        real(f)->pMethods->xShmBarrier(real(f));
+      };
+      self()->wrapped_.xShmUnmap = [](sqlite3_file* f, int del) {
+        return real(f)->pMethods->xShmUnmap(real(f), del);
+      };
+      // Memory-mapped reads stand aside, so every read goes through xRead.
+      file->methods = self()->wrapped_;
+      file->methods.iVersion = std::min(file->real->pMethods->iVersion, 2);
+      if (file->methods.iVersion < 2 || !file->real->pMethods->xShmMap) {
+        file->methods.xShmMap = nullptr;
+        file->methods.xShmLock = nullptr;
+        file->methods.xShmBarrier = nullptr;
+        file->methods.xShmUnmap = nullptr;
+      }
+      file->base.pMethods = &file->methods;
+    }
+    return rc;
+  }
+
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+  sqlite3_io_methods wrapped_{};
 };
 
 inline void makeStore(const std::string& path, int keys) {

@@ -76,10 +76,12 @@ TEST_P(DamagedStoreTest, TheFreshStoreStartsWithEveryValueThatCanStillBeRead) {
       ++saved;
     }
     EXPECT_GE(saved, GetParam().atLeastSaved);
-    const std::string counts = std::to_string(saved) + " saved, about ";
+    // A page of entries that cannot be read tells nothing of how many it held.
+    const std::string counts = std::to_string(saved) + " saved, an unknown number lost";
     EXPECT_THAT(log_.lines, ElementsAre(AllOf(HasSubstr(path_ + ".corrupt-1"), HasSubstr("damaged"),
                                               HasSubstr(counts), HasSubstr("lost"))));
-    EXPECT_THAT(store->notice(), HasSubstr(std::to_string(saved) + " values were recovered"));
+    EXPECT_THAT(store->notice(), HasSubstr(std::to_string(saved) +
+                                           " values were recovered, an unknown number lost"));
   }
   EXPECT_EQ(readFile(path_ + ".corrupt-1"), bytes);  // the damaged file is kept as it was
 
@@ -92,6 +94,52 @@ TEST_P(DamagedStoreTest, TheFreshStoreStartsWithEveryValueThatCanStillBeRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DamagedStoreTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pages of entries that are gone: the counts say what was recovered and never claim to know how
+// many were lost.
+struct LostPages {
+  const char* name;
+  int values;
+  std::vector<size_t> pages;  // counted from 0
+  bool zeroed;                // zeros rather than random bytes
+};
+
+const LostPages kLostPages[] = {
+    {"SixValuesRandomBytesOnTheirOnlyPage", 6, {1}, false},
+    {"ManyValuesOneZeroedLeaf", 402, {5}, true},
+    {"ManyValuesManyZeroedLeaves", 402, {3, 4, 5, 6, 7, 8, 9, 10}, true},
+};
+
+class LostPagesTest : public ::testing::TestWithParam<LostPages> {};
+
+TEST_P(LostPagesTest, TheCountsSayWhatWasRecoveredAndNeverThatNothingWasLost) {
+  TempDir dir;
+  const std::string path = dir.file("save.db");
+  {
+    auto store = SqliteStore::open(path, nullptr);
+    for (int i = 0; i < GetParam().values; ++i)
+      store->setString("key" + std::to_string(i), valueOf(i));
+  }
+  std::string bytes = readFile(path);
+  for (size_t page : GetParam().pages) {
+    ASSERT_GT(bytes.size(), (page + 1) * kPage);
+    bytes.replace(page * kPage, kPage,
+                  GetParam().zeroed ? std::string(kPage, '\0') : randomBytes(kPage, 7));
+  }
+  writeFile(path, bytes);
+  LogSink log;
+  auto store = SqliteStore::open(path, log.fn());
+  const size_t recovered = store->values().size();
+  EXPECT_LT(recovered, static_cast<size_t>(GetParam().values));
+  EXPECT_EQ(store->notice(), "The save file was damaged: " + std::to_string(recovered) +
+                                 " values were recovered, an unknown number lost.");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0],
+              HasSubstr(std::to_string(recovered) + " saved, an unknown number lost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LostPagesTest, ::testing::ValuesIn(kLostPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -193,8 +193,9 @@ TEST_F(ResultsPanel, TheCashTotalSticksAtTheIntegerLimitsInsteadOfOverflowing) {
   struct Case {
     int32_t total, earning, expected;
   };
-  for (const Case& c : {Case{kMax - 100, 500, kMax}, Case{kMax, 1, kMax}, Case{kMin + 5, -10, kMin},
-                        Case{-50, 20, -30}}) {
+  // A stored balance below 0 (a damaged or hand-edited store) counts as 0, as does a sum below 0.
+  for (const Case& c : {Case{kMax - 100, 500, kMax}, Case{kMax, 1, kMax}, Case{kMin + 5, -10, 0},
+                        Case{-50, 20, 20}, Case{kMin, 500, 500}, Case{100, -300, 0}}) {
     SCOPED_TRACE(std::to_string(c.total) + " + " + std::to_string(c.earning));
     loadPanel();
     eng.store().setInt("TotalEarning", c.total);

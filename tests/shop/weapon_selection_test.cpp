@@ -222,6 +222,19 @@ TEST_F(Armoury, OpeningOwnsTheFirstWeaponAndTheRewardAddsFifty) {
   EXPECT_EQ(run("get TotalEarning"), "90");
 }
 
+TEST_F(Armoury, AStoredBalanceBelowZeroIsShownAndSpentAsZero) {
+  for (const int32_t stored : {-2147483647 - 1, -1}) {
+    SCOPED_TRACE(stored);
+    open(stored);
+    ok("frames 1");
+    EXPECT_EQ(run("field WeaponSelection.totalEarningTxt"), "0$");
+    ok("call WeaponSelection.GiveReward");
+    ok("frames 1");
+    EXPECT_EQ(run("field WeaponSelection.totalEarningTxt"), "50$");
+    EXPECT_EQ(run("get TotalEarning"), "50");
+  }
+}
+
 TEST_F(Armoury, AnIndexBeyondTheListsIsNeverLockedAndStepsBackIntoThem) {
   open();
   WeaponSelection::activeObjectIdx = 40;
