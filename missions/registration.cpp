@@ -14,14 +14,12 @@
 #include "missions/final_game_over.h"
 #include "missions/finish_line.h"
 #include "missions/fps_rules.h"
+#include "missions/game_play_script.h"
 #include "missions/health_slider.h"
 #include "missions/helthtriger.h"
 #include "missions/level_manager_script.h"
 #include "missions/levels_data.h"
 #include "missions/mission_hud.h"
-#include "missions/game_play_script.h"
-#include "missions/level_manager_script.h"
-#include "missions/levels_data.h"
 #include "missions/run_countdown.h"
 #include "missions/run_dialog.h"
 #include "missions/run_hud.h"
@@ -30,6 +28,7 @@
 #include "missions/run_showroom.h"
 #include "missions/set_player_weapon.h"
 #include "missions/tutorial_game_script.h"
+#include "missions/tutorial_overlay.h"
 
 namespace missions {
 
@@ -144,6 +143,11 @@ void registerMissionTypes() {
         .field("handPointer", &Helthtriger::handPointer)
         .handler("HealthKitTxt", &Helthtriger::HealthKitTxt);
     r.add<HealthSlider>("HealthSlider");
+    r.add<TutorialOverlay>("TutorialOverlay")
+        .field("hints", &TutorialOverlay::hints)
+        .field("arrowText", &TutorialOverlay::arrowText)
+        .field("endText", &TutorialOverlay::endText)
+        .field("completionDialog", &TutorialOverlay::completionDialog);
     // The timed vehicle run.
     r.add<GamePlayScript>("GamePlayScript")
         .field("BicycleList", &GamePlayScript::BicycleList)
