@@ -1,10 +1,11 @@
 // The widget model: labels, buttons, sliders, images, and pointer events.
 #pragma once
 
-#include <glm/glm.hpp>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/events.h"
@@ -50,7 +51,6 @@ class RectTransform : public Component {
 // a 720-high desktop window is that phone, drawn smaller. Everything pressable is at least 48 dp
 // across (119 of 1080 px), and every text at least 12 sp (30 px at 1080, a fontSize of 20).
 inline constexpr float kMinTargetOfHeight = 0.1102f;
-inline constexpr float kMinTextOfHeight = 0.02754f;
 // Label::fontSize is in pixels of a 720-high screen.
 inline constexpr float kMinFontSize = 20.f;
 
@@ -112,7 +112,7 @@ void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e)
 
 class Camera : public Component {
  public:
-  float fieldOfView = 60;  // vertical, degrees
+  float fieldOfView = 60;   // vertical, degrees
   bool orthographic = false;
   float orthographicSize = 5;  // half the view height, world units
   float nearClip = 0.1f, farClip = 500.f;
