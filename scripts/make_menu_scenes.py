@@ -187,16 +187,20 @@ def splash_scene():
         "SplashBack": sprite(1920, 1080, CAMERA_CLEAR),
         "TitleCard": sprite(1200, 400, (0.1, 0.12, 0.16, 1)),
         "Stripe": MENU_SPRITES["Stripe"],
-        "Emblem": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
+        # Named as a logo, it is drawn as the game's emblem (a gold crosshair on a badge).
+        "GameLogo": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
+        "LoadingBar": MENU_SPRITES["LoadingBar"],
     }
     canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
         image("TitleCard", "TitleCard", 0.15, 0.3, 0.7, 0.42),
-        image("Emblem", "Emblem", 0.466, 0.575, 0.0675, 0.12),
+        image("Emblem", "GameLogo", 0.46, 0.565, 0.08, 0.142),
         label("Title", "FPS MOBILE", 0.15, 0.42, 0.7, 0.14, 96),
         image("StripeTop", "Stripe", 0.15, 0.715, 0.7, 0.012),
         image("StripeBottom", "Stripe", 0.15, 0.3, 0.7, 0.012),
         label("Subtitle", "SPECIAL OPERATIONS", 0.15, 0.34, 0.7, 0.07, 36),
-        label("Hint", "Loading...", 0.3, 0.08, 0.4, 0.06, 26),
+        label("Hint", "Loading...", 0.3, 0.13, 0.4, 0.06, 26),
+        obj("LoadingBar", [rect(0.3, 0.08, 0.4, 0.03), {"type": "Image", "sprite": "LoadingBar"},
+                           {"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100}]),
     ])
     return {
         "scene": "Splash",
@@ -209,7 +213,8 @@ def splash_scene():
                 tag="MainCamera", position=vec(0, 1, -10)),
             obj("Background", [{"type": "SpriteRenderer", "sprite": "SplashBack"},
                                {"type": "MultiResScript"}], position=vec(0, 1, 0)),
-            obj("SplashController", [{"type": "SplashController"}]),
+            obj("SplashController", [{"type": "SplashController",
+                                      "loadingbar": "Canvas/LoadingBar"}]),
             canvas,
         ],
     }
