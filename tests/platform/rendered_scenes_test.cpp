@@ -251,18 +251,30 @@ TEST_F(RenderedScene, EachModeLooksItsOwnAndTheNightIsLitByItsLamps) {
       }
     return glm::vec3(sum / static_cast<double>(std::max<size_t>(n, 1)));
   };
-  std::vector<glm::vec3> looks, skies;
+  // The sky's typical pixel: the middle luminance of a band under the HUD's top row, whatever
+  // walls (lit at night) reach into it.
+  auto skyOf = [](const Frame& f) {
+    std::vector<float> l;
+    for (int y = f.height / 8; y < f.height / 3; ++y)
+      for (int x = 0; x < f.width; x += 3)
+        l.push_back(luminance(
+            f.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x))));
+    std::nth_element(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(l.size() / 2), l.end());
+    return l[l.size() / 2];
+  };
+  std::vector<glm::vec3> looks;
+  std::vector<float> skies;
   for (const char* name : {"GamePlay", "GamePlay 1", "GamePlay 2"}) {
     start(name, 30);
     Frame f = draw();
     looks.push_back(mean(f, 0, f.height));
-    skies.push_back(mean(f, f.height / 8, f.height / 3));  // under the HUD's top row
+    skies.push_back(skyOf(f));
   }
   for (size_t i = 0; i < looks.size(); ++i)
     for (size_t j = i + 1; j < looks.size(); ++j)
       EXPECT_GT(glm::length(looks[i] - looks[j]), 0.08f) << "modes " << i << " and " << j;
-  EXPECT_GT(luminance(skies[0]), 0.35f) << "Assault is by day";
-  EXPECT_LT(luminance(skies[1]), 0.12f) << "Night Ops is at night";
+  EXPECT_GT(skies[0], 0.35f) << "Assault is by day";
+  EXPECT_LT(skies[1], 0.08f) << "Night Ops is at night";
 
   start("GamePlay 1", 30);
   ASSERT_EQ(run("key fire down"), "ok");
