@@ -149,7 +149,8 @@ void registerMissionTypes() {
         .field("hints", &TutorialOverlay::hints)
         .field("arrowText", &TutorialOverlay::arrowText)
         .field("endText", &TutorialOverlay::endText)
-        .field("completionDialog", &TutorialOverlay::completionDialog);
+        .field("completionDialog", &TutorialOverlay::completionDialog)
+        .field("mirrored", &TutorialOverlay::mirrored);
     // The timed vehicle run.
     r.add<GamePlayScript>("GamePlayScript")
         .field("BicycleList", &GamePlayScript::BicycleList)

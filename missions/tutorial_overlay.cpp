@@ -6,6 +6,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "fps/enemy_agent.h"
+#include "foundation/player_settings.h"
 #include "fps/player_controller.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/of_scene.h"
@@ -28,6 +29,18 @@ std::string TutorialOverlay::arrowFor(float bearing) {
 }
 
 void TutorialOverlay::Update() {
+  // The setting is read every frame, as the HUD reads it.
+  if (foundation::PlayerSettings::read(store()).leftHanded != isMirrored_) {
+    isMirrored_ = !isMirrored_;
+    for (engine::SceneObject* side : mirrored)
+      if (side)
+        side->visit([](engine::SceneObject& o) {
+          if (auto* r = o.getComponent<engine::RectTransform>()) {
+            r->x = 1.f - r->x - r->width;
+            if (r->aspectFit) r->anchorX = 1.f - r->anchorX;
+          }
+        });
+  }
   if (completionDialog && endText && completionDialog->activeInHierarchy())
     endText->setActive(false);
   EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());

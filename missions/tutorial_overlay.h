@@ -1,8 +1,9 @@
 // The tutorial's hints as the lesson goes: the arrow toward the enemy turns to where the enemy
 // is (ahead, to a side, behind) while it lives; the hints and the objective go when the kill
 // ends the lesson, so "TARGET DOWN!" stands alone; and that word goes when the completion dialog
-// opens over it. Only the overlay's own objects are switched; the tutorial's controller and its
-// rules are left alone.
+// opens over it. For the left-handed the hints mirror with the HUD, so "Drag here to move" stays
+// on the stick's side, and the pause button with them. Only the overlay's own objects are touched; the tutorial's controller and
+// its rules are left alone.
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@ class TutorialOverlay : public engine::SceneScript {
   engine::Label* arrowText = nullptr;       // the arrow toward the enemy, with its words
   engine::SceneObject* endText = nullptr;   // "TARGET DOWN!", off once the dialog is up
   engine::SceneObject* completionDialog = nullptr;
+  // What changes sides for the left-handed: the hints, the pause button.
+  std::vector<engine::SceneObject*> mirrored;
 
   void Update() override;
 
@@ -31,6 +34,7 @@ class TutorialOverlay : public engine::SceneScript {
 
  private:
   bool ended_ = false;
+  bool isMirrored_ = false;
 };
 
 }  // namespace missions

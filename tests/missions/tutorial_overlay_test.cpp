@@ -1,6 +1,6 @@
 // The tutorial's overlay on the real "Tutorial" scene, as a player meets it: no text lands on
 // another or on a button (the thumb controls included) while learning, at the kill, or in the
-// completion dialog; the hints go when the kill ends the lesson and "TARGET DOWN!" goes when the
+// completion dialog, on either hand; the hints go when the kill ends the lesson and "TARGET DOWN!" goes when the
 // dialog opens; the arrow tells where the enemy is.
 #include "missions/tutorial_overlay.h"
 
@@ -109,6 +109,15 @@ class TutorialOverlayScene : public ::testing::Test {
 
 TEST_F(TutorialOverlayScene, NoTextLandsOnAnotherOrOnAButtonFromTheLessonToTheDialog) {
   ok("frames 5");
+  expectNoCollisions("learning");
+  // Left-handed, the hints change sides with the controls.
+  ok("set LeftHanded 1");
+  ok("frames 1");
+  expectNoCollisions("learning left-handed");
+  EXPECT_GT(object("Canvas/TutorialControls/JoystickImg1").getComponent<engine::RectTransform>()->x,
+            0.5f)
+      << "the move hint is on the stick's side";
+  ok("set LeftHanded 0");
   expectNoCollisions("learning");
   ok("fps kill ragdoll");
   ok("frames 2");
