@@ -19,6 +19,13 @@ void registerRenderTypes() {
         .field("color", &MeshShape::color)
         .field("pattern", &MeshShape::pattern)
         .field("opacity", &MeshShape::opacity);
+    Registry::get()
+        .add<PointLight>("PointLight")
+        .field("color", &PointLight::color)
+        .field("intensity", &PointLight::intensity)
+        .field("range", &PointLight::range)
+        .field("center", &PointLight::center);
+    Registry::get().add<Sky>("Sky").field("color", &Sky::color).field("daylight", &Sky::daylight);
   });
 }
 

@@ -25,7 +25,26 @@ class MeshShape : public Component {
   float opacity = 1.f;
 };
 
-// Registers the components the renderer reads ("MeshShape"). Idempotent.
+// A lamp's light: shapes within `range` metres of `center` (in the object's local space) are lit
+// in its colour, fading to nothing at the range. The renderer takes the few nearest the eye.
+class PointLight : public Component {
+ public:
+  glm::vec3 color{1.f, 0.9f, 0.7f};
+  float intensity = 1.f;
+  float range = 8.f;
+  glm::vec3 center{0.f};
+};
+
+// The sky a camera sees, on the camera's object: its colour (instead of the camera's background)
+// and how much of the day's sun and sky light the world: 1 is broad day, 0 night, a dark sky and a
+// faint moon, with the point lights doing the rest.
+class Sky : public Component {
+ public:
+  glm::vec3 color{0.2f, 0.3f, 0.4f};
+  float daylight = 1.f;
+};
+
+// Registers the components the renderer reads ("MeshShape", "PointLight", "Sky"). Idempotent.
 void registerRenderTypes();
 
 }  // namespace engine

@@ -46,6 +46,14 @@ class RectTransform : public Component {
   glm::vec4 pixelRect(glm::vec2 screen) const;
 };
 
+// Sizes for a thumb and an eye. A 6.5-inch 2340 x 1080 phone (2577 px across its diagonal) has
+// 396 px an inch, 2.48 px a dp; its short side stands for the screen's height on any screen, so
+// a 720-high desktop window is that phone, drawn smaller. Everything pressable is at least 48 dp
+// across (119 of 1080 px), and every text at least 12 sp (30 px at 1080, a fontSize of 20).
+inline constexpr float kMinTargetOfHeight = 0.1102f;
+// Label::fontSize is in pixels of a 720-high screen.
+inline constexpr float kMinFontSize = 20.f;
+
 class Label : public Component {
  public:
   std::string text;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/save_store.h"
+#include "engine/ui.h"
 
 namespace foundation {
 
@@ -107,6 +108,19 @@ const std::vector<ThumbButton>& thumbButtons() {
       {"jump", "Jump", "JUMP", {0.89f, 0.47f, 0.13f * k, 0.13f}},
   };
   return buttons;
+}
+
+glm::vec2 thumbButtonSize(glm::vec2 size, float controlScale) {
+  // Squares stay squares: both sides grow by the same factor to reach the floor.
+  float k = std::isfinite(controlScale) && controlScale > 0.f ? controlScale : 1.f;
+  if (size.y > 0.f && size.y * k < engine::kMinTargetOfHeight)
+    k = engine::kMinTargetOfHeight / size.y;
+  return size * k;
+}
+
+float thumbCaptionSize(float buttonHeight, float controlScale) {
+  float k = std::isfinite(controlScale) && controlScale > 0.f ? controlScale : 1.f;
+  return std::max(engine::kMinFontSize, (buttonHeight > 0.2f ? 30.f : 20.f) * k);
 }
 
 PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {

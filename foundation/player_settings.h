@@ -69,6 +69,11 @@ struct ThumbButton {
   glm::vec4 rect;
 };
 const std::vector<ThumbButton>& thumbButtons();
+// A thumb button's width and height in its frame at the player's control size (1 is 100 %),
+// never under a thumb's smallest target however small the player sets them.
+glm::vec2 thumbButtonSize(glm::vec2 size, float controlScale);
+// Its caption's fontSize at that control size, never under the smallest text.
+float thumbCaptionSize(float buttonHeight, float controlScale);
 
 // Where the player dragged the on-screen controls: each moved control's centre as fractions of
 // its own 16:9 frame, which hugs its screen edge, so the layout holds on any screen. Kept as text,

@@ -112,6 +112,12 @@ void WeaponEffects::buildViewModel(Weapon& weapon, int32_t position) {
   f.radius = 0.045f;
   f.color = glm::vec3(1.f, 0.85f, 0.35f);
   f.enabled = false;
+  // The flash lights what is near for as long as it shows: at night, the walls around a shot.
+  auto& light = flash.addComponent<engine::PointLight>();
+  light.color = glm::vec3(1.f, 0.75f, 0.4f);
+  light.intensity = 1.6f;
+  light.range = 7.f;
+  light.enabled = false;
 }
 
 void WeaponEffects::showViewModel(Weapon& weapon, bool shown) {
@@ -144,6 +150,7 @@ void WeaponEffects::shotFired(Weapon& weapon, const ShotResult& shot, double now
     if (engine::SceneObject* f = view->findChild(kMuzzleFlash)) {
       flash_ = f->getComponent<engine::MeshShape>();
       if (flash_) flash_->enabled = true;
+      if (auto* light = f->getComponent<engine::PointLight>()) light->enabled = true;
       flashUntil_ = now + kFlashSeconds;
     }
   }
@@ -169,6 +176,7 @@ void WeaponEffects::shotFired(Weapon& weapon, const ShotResult& shot, double now
 void WeaponEffects::update(double now, double dt) {
   if (flash_ && now >= flashUntil_) {
     flash_->enabled = false;
+    if (auto* light = flash_->object().getComponent<engine::PointLight>()) light->enabled = false;
     flash_ = nullptr;
   }
   for (Mark& m : marks_)

@@ -54,6 +54,7 @@ void registerFrontendTypes() {
   std::call_once(once, [] {
     engine::Registry& r = engine::Registry::get();
     r.add<SplashController>("SplashController")
+        .field("loadingbar", &SplashController::loadingbar)
         .handler("LoadSplash", &SplashController::LoadSplash);
     r.add<MainMenuScript>("MainMenuScript")
         .field("MainMenuPanel", &MainMenuScript::MainMenuPanel)

@@ -183,7 +183,7 @@ void SettingsScreen::buildHandles() {
     textRect.anchorX = 1.f;
     auto& caption = text.addComponent<engine::Label>();
     caption.text = b.caption;
-    caption.fontSize = b.rect.w > 0.2f ? 30.f : 20.f;
+    caption.fontSize = foundation::thumbCaptionSize(b.rect.w, 1.f);
     auto& drag = o.addComponent<engine::EventTrigger>();
     drag.addListener(engine::TriggerEvent::Drag,
                      [this, i](const engine::PointerEvent& e) { dragHandle(i, e.delta); });
@@ -209,7 +209,7 @@ void SettingsScreen::placeHandles() {
     Handle& h = handles_[i];
     if (mirrored) c.x = 1.f - c.x;
     h.rect->anchorX = mirrored ? 0.f : 1.f;
-    glm::vec2 size = h.size * k;
+    glm::vec2 size = foundation::thumbButtonSize(h.size, k);
     h.rect->x = c.x - size.x / 2;
     h.rect->y = c.y - size.y / 2;
     h.rect->width = size.x;

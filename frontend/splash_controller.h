@@ -1,7 +1,12 @@
 // The first screen: keeps the display awake and, 4 seconds later, replaces itself with the menu.
+// Its loading bar, if the scene gives one, fills over those seconds.
 #pragma once
 
 #include "engine/scene_script.h"
+
+namespace engine {
+class Slider;
+}
 
 namespace frontend {
 
@@ -9,8 +14,14 @@ class SplashController : public engine::SceneScript {
  public:
   static constexpr double kSplashSeconds = 4.0;
 
+  engine::Slider* loadingbar = nullptr;  // 0..100, optional
+
   void Start() override;
+  void Update() override;
   void LoadSplash();
+
+ private:
+  double startedAt_ = 0;  // scaled time, as the wait runs
 };
 
 }  // namespace frontend

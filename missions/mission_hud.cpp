@@ -133,7 +133,8 @@ void MissionHud::build() {
   // The held weapon, top right under the enemies left: magazine / reserve, a bar while reloading.
   ammoText_ = &addLabel("AmmoText", Side::Right, {0.78f, 0.81f, 0.2f, 0.07f}, "0 / 0", 34, kWhite);
   add("ReloadBar", Side::Right, {0.79f, 0.8f, 0.18f, 0.012f}, {1.f, 0.8f, 0.2f, 0.9f});
-  addLabel("ReloadText", Side::Right, {0.78f, 0.75f, 0.2f, 0.045f}, "RELOADING", 22,
+  // Not "ReloadText": that is the reload button's caption.
+  addLabel("ReloadingText", Side::Right, {0.78f, 0.75f, 0.2f, 0.045f}, "RELOADING", 22,
            {1.f, 0.8f, 0.2f, 1.f});
 
   // A thin crosshair of four strokes and a dot, in pixels of a 720-high frame.
@@ -190,20 +191,19 @@ void MissionHud::build() {
       {1.f, 1.f, 1.f, 0.45f}, "icon.knob");
   for (const foundation::ThumbButton& c : foundation::thumbButtons()) {
     add(c.widget, Side::Right, c.rect, kControl, std::string("icon.") + c.name).control = c.name;
-    controls_.push_back(widgets_.back().object);
-    // By the widget just made: "ReloadText" is also the name of the RELOADING label.
     addLabel(std::string(c.widget) + "Text", Side::Right, c.rect, c.caption,
-             c.rect.w > 0.2f ? 30.f : 20.f, kControlText);
-    widgets_.back().control = c.name;
-    controls_.push_back(widgets_.back().object);
+             foundation::thumbCaptionSize(c.rect.w, 1.f), kControlText);
+    find(std::string(c.widget) + "Text")->control = c.name;
+    controls_.push_back(find(c.widget)->object);
+    controls_.push_back(find(std::string(c.widget) + "Text")->object);
   }
   for (const char* stick : {"StickBase", "StickKnob"}) {
     find(stick)->control = "stick";
     controls_.push_back(find(stick)->object);
   }
   // Hidden until there is something to show.
-  for (const char* hidden : {"ReloadBar", "ReloadText", "KillText", "SwitchNotice", "Hit0", "Hit1",
-                             "Hit2", "Hit3", "Kill0", "Kill1", "Kill2", "Kill3"})
+  for (const char* hidden : {"ReloadBar", "ReloadingText", "KillText", "SwitchNotice", "Hit0",
+                             "Hit1", "Hit2", "Hit3", "Kill0", "Kill1", "Kill2", "Kill3"})
     if (Widget* w = find(hidden)) w->object->setActive(false);
 
   // Hits taken before the HUD existed point nowhere.
@@ -213,12 +213,15 @@ void MissionHud::build() {
 }
 
 glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
-  // The player's size about the control's centre, which the player may have dragged elsewhere.
+  // The player's size about the control's centre, which the player may have dragged elsewhere;
+  // a button never shrinks under a thumb.
   float k = static_cast<float>(settings_.controlSize) / 100.f;
   glm::vec2 c(rect.x + rect.z / 2, rect.y + rect.w / 2);
   if (w.control != "stick")
     if (std::optional<glm::vec2> moved = layout_.centre(w.control)) c = *moved;
-  return {c.x - rect.z * k / 2, c.y - rect.w * k / 2, rect.z * k, rect.w * k};
+  glm::vec2 size = w.control == "stick" ? glm::vec2(rect.z, rect.w) * k
+                                        : foundation::thumbButtonSize({rect.z, rect.w}, k);
+  return {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
 }
 
 void MissionHud::place(Widget& w, glm::vec4 rect) {
@@ -281,7 +284,7 @@ void MissionHud::applySettings() {
     if (auto* image = w.object->getComponent<engine::Image>()) image->color.a = w.alpha * opacity;
     if (auto* label = w.object->getComponent<engine::Label>()) {
       label->color.a = w.alpha * opacity;
-      label->fontSize = (w.base.w > 0.2f ? 30.f : 20.f) * engine().input().controlScale;
+      label->fontSize = foundation::thumbCaptionSize(w.base.w, engine().input().controlScale);
     }
   }
   if (now.leftHanded != sceneMirrored_) mirrorSceneButtons();
@@ -404,7 +407,7 @@ void MissionHud::showWeapon() {
   bool reloading = w->reloading();
   Widget* bar = find("ReloadBar");
   bar->object->setActive(reloading);
-  find("ReloadText")->object->setActive(reloading);
+  find("ReloadingText")->object->setActive(reloading);
   if (reloading) {
     float total = std::max(w->reloadTime, 1e-3f);
     float done = std::clamp(1.f - w->reloadSecondsLeft() / total, 0.f, 1.f);

@@ -31,6 +31,7 @@
 #include "missions/run_showroom.h"
 #include "missions/set_player_weapon.h"
 #include "missions/tutorial_game_script.h"
+#include "missions/tutorial_overlay.h"
 
 namespace missions {
 
@@ -145,6 +146,12 @@ void registerMissionTypes() {
         .field("handPointer", &Helthtriger::handPointer)
         .handler("HealthKitTxt", &Helthtriger::HealthKitTxt);
     r.add<HealthSlider>("HealthSlider");
+    r.add<TutorialOverlay>("TutorialOverlay")
+        .field("hints", &TutorialOverlay::hints)
+        .field("arrowText", &TutorialOverlay::arrowText)
+        .field("endText", &TutorialOverlay::endText)
+        .field("completionDialog", &TutorialOverlay::completionDialog)
+        .field("mirrored", &TutorialOverlay::mirrored);
     // The timed vehicle run.
     r.add<GamePlayScript>("GamePlayScript")
         .field("BicycleList", &GamePlayScript::BicycleList)

@@ -78,6 +78,7 @@ const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 // The world's light. The sky and fog colours come from the camera's background.
 const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
 const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
+const glm::vec3 kMoonColor{0.1f, 0.13f, 0.22f};  // night's light, in the sun's place
 constexpr float kFogDensity = 0.025f;  // the haze is half way at 40 m
 
 }  // namespace
@@ -176,6 +177,9 @@ bool Renderer::init(const std::string& fontPath) {
     w.eye = at(w.id, "uEye");
     w.fog = at(w.id, "uFog");
     w.fogDensity = at(w.id, "uFogDensity");
+    w.lightCount = at(w.id, "uLightCount");
+    w.lightPos = at(w.id, "uLightPos");
+    w.lightColor = at(w.id, "uLightColor");
   }
   sky_.inverseViewProj = at(sky_.id, "uInverseViewProj");
   sky_.zenith = at(sky_.id, "uZenith");
@@ -384,16 +388,23 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   if (!finite(viewProj)) return;
 
   // The sky's colours from the camera's background: a deeper zenith, a hazy horizon that the
-  // fog fades into, so far shapes sink into the sky instead of ending at a line.
-  glm::vec3 bg(camera.background);
-  glm::vec3 zenith = glm::mix(bg, glm::vec3(0.18f, 0.38f, 0.72f), 0.45f) * 0.95f;
-  glm::vec3 horizon = glm::mix(bg, glm::vec3(0.86f, 0.88f, 0.9f), 0.6f);
-  glm::vec3 groundHaze = glm::mix(horizon, glm::vec3(0.35f, 0.33f, 0.3f), 0.5f);
+  // fog fades into, so far shapes sink into the sky instead of ending at a line. A Sky on the
+  // camera gives the colour instead and, at night, keeps the sky dark and puts a faint moon in
+  // the sun's place.
+  const auto* skyOf = eye.getComponent<engine::Sky>();
+  glm::vec3 bg = skyOf ? skyOf->color : glm::vec3(camera.background);
+  const float day =
+      skyOf && std::isfinite(skyOf->daylight) ? std::clamp(skyOf->daylight, 0.f, 1.f) : 1.f;
+  glm::vec3 zenith = glm::mix(bg, glm::vec3(0.18f, 0.38f, 0.72f), 0.45f * day) * 0.95f;
+  glm::vec3 horizon = glm::mix(bg, glm::vec3(0.86f, 0.88f, 0.9f), 0.6f * day);
+  glm::vec3 groundHaze = glm::mix(horizon, glm::vec3(0.35f, 0.33f, 0.3f), 0.5f * day);
 
   for (Batch& b : batches_) b.items.clear();
+  lights_.clear();
   eyePosition_ = eyePos;
   // One walk over the scene gathers every shape into its mesh's batch.
-  scene.forEachObject([this](engine::SceneObject& o) {
+  const glm::vec3 eyeForward = eye.transform.forward();
+  scene.forEachObject([this, eyeForward](engine::SceneObject& o) {
     if (!activeAndLive(o)) return;
     const engine::MeshShape* mesh = nullptr;
     const engine::Collider* collider = nullptr;
@@ -412,6 +423,14 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
         if (!collider && k->enabled && k->visible && !k->isTrigger) collider = k;
       } else if (dynamic_cast<const engine::RigidBody*>(c.get())) {
         body = true;
+      } else if (auto* l = dynamic_cast<const engine::PointLight*>(c.get())) {
+        glm::vec3 at = glm::vec3(o.transform.localToWorld() * glm::vec4(l->center, 1.f));
+        // One wholly behind the camera lights nothing in view.
+        bool behind = glm::dot(at - eyePosition_, eyeForward) < -l->range;
+        if (l->enabled && l->range > 0.f && std::isfinite(l->range) && l->intensity > 0.f &&
+            !behind)
+          lights_.push_back(
+              {at, l->color * l->intensity, l->range, glm::distance(at, eyePosition_)});
       }
     }
     // The body the camera sits in (the player's capsule) would hide the whole view.
@@ -445,12 +464,28 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
   glActiveTexture(GL_TEXTURE0);
   const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
-  const glm::vec3 ground(0.4f, 0.37f, 0.33f);
+  const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
+  const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
+  // The lights nearest the eye, as many as the shader takes; beyond their range they add nothing.
+  std::sort(lights_.begin(), lights_.end(),
+            [](const Light& a, const Light& b) { return a.distance < b.distance; });
+  const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  glm::vec4 lightPos[kMaxLights];
+  glm::vec3 lightColor[kMaxLights];
+  for (int i = 0; i < lightCount; ++i) {
+    lightPos[i] = glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range));
+    lightColor[i] = lights_[i].color;
+  }
   for (const WorldProgram& w : world_) {
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
-    glUniform3fv(w.sunColor, 1, glm::value_ptr(kSunColor * 0.7f));
+    glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
+    glUniform1i(w.lightCount, lightCount);
+    if (lightCount > 0) {
+      glUniform4fv(w.lightPos, lightCount, glm::value_ptr(lightPos[0]));
+      glUniform3fv(w.lightColor, lightCount, glm::value_ptr(lightColor[0]));
+    }
     glUniform3fv(w.sky, 1, glm::value_ptr(sky));
     glUniform3fv(w.ground, 1, glm::value_ptr(ground));
     glUniform3fv(w.eye, 1, glm::value_ptr(eyePos));

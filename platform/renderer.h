@@ -88,8 +88,14 @@ class Renderer {
   struct WorldProgram {
     GLuint id = 0;
     GLint viewProj = -1, sun = -1, sunColor = -1, sky = -1, ground = -1, eye = -1, fog = -1,
-          fogDensity = -1;
+          fogDensity = -1, lightCount = -1, lightPos = -1, lightColor = -1;
   };
+  // A point light of this frame, in the world.
+  struct Light {
+    glm::vec3 position{0.f}, color{0.f};
+    float range = 1, distance = 0;  // from the eye
+  };
+  static constexpr int kMaxLights = 12;  // as many as the world shader takes
   struct SkyProgram {
     GLuint id = 0;
     GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -158,6 +164,7 @@ class Renderer {
   bool scaleTold_ = false;
   const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
   glm::vec3 eyePosition_{0.f};
+  std::vector<Light> lights_;
   const engine::Button* pressed_ = nullptr;
   std::set<std::string> unknownIconsTold_;
   std::vector<const std::string*> labelsDrawn_;

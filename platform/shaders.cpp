@@ -56,6 +56,11 @@ uniform vec3 uGround;
 uniform vec3 uEye;
 uniform vec3 uFog;
 uniform float uFogDensity;
+// Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour; the first
+// uLightCount are used, none by day.
+uniform int uLightCount;
+uniform vec4 uLightPos[12];
+uniform vec3 uLightColor[12];
 uniform mediump sampler2DArray uPatterns;
 out vec4 fragColor;
 
@@ -63,6 +68,15 @@ vec4 lit(vec3 albedo, vec3 n) {
   float sun = max(dot(n, uSun), 0.0);
   vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
   vec3 c = albedo * (ambient + uSunColor * sun);
+  for (int i = 0; i < 12; ++i) {
+    if (i >= uLightCount) break;
+    vec3 d = uLightPos[i].xyz - vWorld;
+    float d2 = dot(d, d);
+    float fall = max(1.0 - d2 * uLightPos[i].w, 0.0);
+    // A little of it wraps round, so a lamp's own shade glows too.
+    float facing = max(dot(n, d * inversesqrt(max(d2, 1e-4))), 0.0) * 0.8 + 0.2;
+    c += albedo * uLightColor[i] * (fall * fall * facing);
+  }
   // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
   // 1 - exp(-d / r) where it shows, without the exponential and the square root per pixel.
   vec3 toEye = vWorld - uEye;

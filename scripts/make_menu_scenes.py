@@ -104,6 +104,12 @@ MENU_SPRITES.update({"icon." + n: sprite(128, 128, c + (1,)) for n, c in ICONS.i
 
 # --- building blocks ---------------------------------------------------------------------------
 
+# A thumb's smallest target, 48 dp, is 0.11 of the screen's height on a 6.5-inch phone: every
+# button is at least TAP high, and an icon button at least ICON_TAP wide (square in the 16:9
+# frame).
+TAP = 0.12
+ICON_TAP = TAP * 9 / 16
+
 
 def rect(x, y, w, h, fit=True, anchor=0.5):
     r = {"type": "RectTransform", "x": x, "y": y, "width": w, "height": h}
@@ -177,7 +183,7 @@ def dialog(name, title, body, buttons, active=False, children_first=None):
 def top_bar(title, back_target, back_script, back_handler, cash=False):
     kids = [image("TopBar", "TopBar", 0, 0.86, 1, 0.14, fit=False),
             label("Title", title, 0.3, 0.87, 0.4, 0.12, 48),
-            icon_button("BackButton", "back", 0.015, 0.875, 0.06,
+            icon_button("BackButton", "back", 0.015, 0.868, ICON_TAP,
                         [call(back_target, back_script, back_handler)], anchor=0)]
     if cash:
         kids += [image("CashIcon", "icon.cash", 0.8, 0.895, 0.035, 0.062, anchor=1),
@@ -200,16 +206,20 @@ def splash_scene():
         "SplashBack": sprite(1920, 1080, CAMERA_CLEAR),
         "TitleCard": sprite(1200, 400, (0.1, 0.12, 0.16, 1)),
         "Stripe": MENU_SPRITES["Stripe"],
-        "Emblem": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
+        # Named as a logo, it is drawn as the game's emblem (a gold crosshair on a badge).
+        "GameLogo": sprite(256, 256, (0.98, 0.55, 0.1, 1)),
+        "LoadingBar": MENU_SPRITES["LoadingBar"],
     }
     canvas = obj("Canvas", [rect(0, 0, 1, 1, False)], [
         image("TitleCard", "TitleCard", 0.15, 0.3, 0.7, 0.42),
-        image("Emblem", "Emblem", 0.466, 0.575, 0.0675, 0.12),
+        image("Emblem", "GameLogo", 0.46, 0.565, 0.08, 0.142),
         label("Title", "FPS MOBILE", 0.15, 0.42, 0.7, 0.14, 96),
         image("StripeTop", "Stripe", 0.15, 0.715, 0.7, 0.012),
         image("StripeBottom", "Stripe", 0.15, 0.3, 0.7, 0.012),
         label("Subtitle", "SPECIAL OPERATIONS", 0.15, 0.34, 0.7, 0.07, 36),
-        label("Hint", "Loading...", 0.3, 0.08, 0.4, 0.06, 26),
+        label("Hint", "Loading...", 0.3, 0.13, 0.4, 0.06, 26),
+        obj("LoadingBar", [rect(0.3, 0.08, 0.4, 0.03), {"type": "Image", "sprite": "LoadingBar"},
+                           {"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100}]),
     ])
     return {
         "scene": "Splash",
@@ -222,7 +232,8 @@ def splash_scene():
                 tag="MainCamera", position=vec(0, 1, -10)),
             obj("Background", [{"type": "SpriteRenderer", "sprite": "SplashBack"},
                                {"type": "MultiResScript"}], position=vec(0, 1, 0)),
-            obj("SplashController", [{"type": "SplashController"}]),
+            obj("SplashController", [{"type": "SplashController",
+                                      "loadingbar": "Canvas/LoadingBar"}]),
             canvas,
         ],
     }
@@ -474,7 +485,7 @@ def settings_dialog():
                     [call(mm, s, "SoundEffectsController")], "Effects"),
         icon_button("MoreSettingsBtn", "settings", 0.59, 0.42, 0.08,
                     [call(SETTINGS_SCRIPT, "SettingsScreen", "OpenButton")], "More"),
-        icon_button("CloseButton", "close", 0.675, 0.63, 0.045,
+        icon_button("CloseButton", "close", 0.66, 0.6, ICON_TAP,
                     [call(mm, s, "SettingsCloseButton")]),
     ])
 
@@ -498,9 +509,9 @@ def settings_row(i, key, caption):
     more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
     return obj(key, None, [
         label("Caption", caption, x, y, 0.17, 0.1, 25),
-        button("Less", "Secondary", x + 0.18, y + 0.01, 0.05, 0.08, [step], "<", 36),
-        label("Value", "", x + 0.235, y, 0.13, 0.1, 28),
-        button("More", "Secondary", x + 0.37, y + 0.01, 0.05, 0.08, [more], ">", 36),
+        button("Less", "Secondary", x + 0.18, y - 0.01, ICON_TAP, TAP, [step], "<", 36),
+        label("Value", "", x + 0.255, y, 0.11, 0.1, 28),
+        button("More", "Secondary", x + 0.37, y - 0.01, ICON_TAP, TAP, [more], ">", 36),
     ])
 
 
@@ -512,15 +523,15 @@ def settings_panel():
                                  {"type": "Image", "sprite": "LoadingBack"}], [
         label("Hint", "Drag the controls to where your thumbs want them", 0.05, 0.86, 0.62, 0.07,
               26),
-        button("ResetLayoutButton", "Danger", 0.05, 0.72, 0.13, 0.09,
+        button("ResetLayoutButton", "Danger", 0.05, 0.72, 0.13, TAP,
                [call(sc, s, "ResetLayoutButton")], "RESET", 28),
-        button("LayoutDoneButton", "Confirm", 0.2, 0.72, 0.13, 0.09,
+        button("LayoutDoneButton", "Confirm", 0.2, 0.72, 0.13, TAP,
                [call(sc, s, "LayoutDoneButton")], "DONE", 28),
     ], active=False)
     return obj("SettingsPanel", [rect(0, 0, 1, 1, False)],
                [backdrop(sprite_name="LoadingBack")] + top_bar("SETTINGS", sc, s, "BackButton") + [
                    obj("Rows", None, rows),
-                   button("LayoutButton", "Primary", 0.36, 0.05, 0.28, 0.1,
+                   button("LayoutButton", "Primary", 0.36, 0.05, 0.28, TAP,
                           [call(sc, s, "LayoutButton")], "CONTROLS LAYOUT", 30),
                    layout,
                ], active=False)
@@ -538,8 +549,8 @@ def settings_script_object():
 def exit_dialog():
     mm, s = "MMenuScript", "MainMenuScript"
     return dialog("ExitDialogue", "EXIT", "Do you want to leave the game?", [
-        button("YesButton", "Danger", 0.31, 0.34, 0.17, 0.1, [call(mm, s, "YesButton")], "YES"),
-        button("NoButton", "Confirm", 0.52, 0.34, 0.17, 0.1, [call(mm, s, "NoButton")], "NO"),
+        button("YesButton", "Danger", 0.31, 0.34, 0.17, TAP, [call(mm, s, "YesButton")], "YES"),
+        button("NoButton", "Confirm", 0.52, 0.34, 0.17, TAP, [call(mm, s, "NoButton")], "NO"),
     ])
 
 
@@ -598,14 +609,14 @@ def showroom_dialogs(prefix, script_obj, script, thing, first_child):
     glow = [image("Glow", "Stripe", 0.27, 0.715, 0.46, 0.01, active=False)] if first_child else []
     unlock = dialog(prefix + "UnlockDialog", "UNLOCK " + thing.upper(),
                     "Buy this %s with your cash?" % thing, [
-                        button("YesButton", "Confirm", 0.31, 0.34, 0.17, 0.1,
+                        button("YesButton", "Confirm", 0.31, 0.34, 0.17, TAP,
                                [call(so, s, "UnlockYesFun")], "BUY"),
-                        button("NoButton", "Danger", 0.52, 0.34, 0.17, 0.1,
+                        button("NoButton", "Danger", 0.52, 0.34, 0.17, TAP,
                                [call(so, s, "UnlockNoBtn")], "NO"),
                     ], children_first=glow)
     cash = dialog(prefix + "InsuficientCash", "NOT ENOUGH CASH",
                   "Win missions to earn more cash.", [
-                      button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1,
+                      button("OkButton", "Primary", 0.415, 0.34, 0.17, TAP,
                              [call(so, s, "CashOKBtnFun")], "OK")])
     return [unlock, cash]
 
@@ -680,7 +691,7 @@ def lock_dialog(m):
     ls, s = ("LevelSelectionScript%d" % n, "LevelSelection%d" % n) if m != "Run" else \
         ("RunLevelSelectionScript", "RunLevelSelection")
     return dialog("LockDialog%s" % n, "LEVEL LOCKED", "Complete the levels before it first.", [
-        button("OkButton", "Primary", 0.415, 0.34, 0.17, 0.1, [call(ls, s, "OkButtonClick")],
+        button("OkButton", "Primary", 0.415, 0.34, 0.17, TAP, [call(ls, s, "OkButtonClick")],
                "OK")])
 
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the screenshots in docs/ from the current sources: the splash, the main menu, the armoury
-# (the menu scene after Play), a mission with enemies in view and the HUD, and the results
-# panel, each at 1280x720 and 2340x1080. They are drawn by the render test's child in a window
+# (the menu scene after Play), a mission of each mode with enemies in view and the HUD, and the
+# results panel, each at 1280x720 and 2340x1080. They are drawn by the render test's child in a window
 # under Xvfb, so they show exactly what the tests check. Re-run it whenever the screens change.
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,16 +21,16 @@ for size in 1280x720 2340x1080; do
 done
 mkdir -p docs
 # Only the shots this script makes; the HUD shots in docs/ come from the HUD test.
-rm -f docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-0-*.png docs/results-*.png
+rm -f docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-*.png docs/results-*.png
 for f in "$shots"/*.png; do
   name=$(basename "$f")
   case "$name" in
-    scene-Splash-* | scene-MainMenu-* | scene-*Armou*-* | scene-*Weapon*-* | mission-0-* | results-*)
+    scene-Splash-* | scene-MainMenu-* | scene-*Armou*-* | scene-*Weapon*-* | mission-* | results-*)
       cp "$f" "docs/${name#scene-}" ;;
   esac
 done
 # The game writes its PNGs uncompressed; packed, they are a tenth of the size in the repository.
-python3 - docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-0-*.png \
+python3 - docs/Splash-*.png docs/MainMenu-*.png docs/Armoury-*.png docs/mission-*.png \
   docs/results-*.png <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:

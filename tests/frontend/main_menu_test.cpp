@@ -31,6 +31,18 @@ TEST_F(SplashScreen, KeepsTheDisplayAwakeAndHandsOverToTheMenuAfterFourSeconds) 
   EXPECT_EQ(run("scene"), "MainMenu");
 }
 
+TEST_F(SplashScreen, ItsLoadingBarFillsAsTheFourSecondsRun) {
+  load("Splash");
+  ok("frames 1");
+  auto bar = [&] { return std::stof(run("field SplashController.loadingbar.value")); };
+  EXPECT_LT(bar(), 5.f);
+  ok("seconds 2");
+  EXPECT_NEAR(bar(), 50.f, 3.f);
+  ok("seconds 1.9");
+  EXPECT_GT(bar(), 95.f);
+  EXPECT_LE(bar(), 100.f);
+}
+
 using MainMenu = MenuScene;
 
 TEST_F(MainMenu, AFreshStoreHasMusicAndEffectsOnAndTheTimeScaleBackAtOne) {

@@ -69,14 +69,14 @@ TEST_F(Hud, TheMagazineReserveAndReloadAreShown) {
   fps::Weapon& w = *player->weaponSet()->held();
   EXPECT_EQ(text("AmmoText"),
             std::to_string(w.ammoInMagazine) + " / " + std::to_string(w.spareAmmo));
-  EXPECT_FALSE(shown("ReloadText"));
+  EXPECT_FALSE(shown("ReloadingText"));
   w.ammoInMagazine = 1;
   w.startReload();
   ASSERT_EQ(run("frames 1"), "ok");
-  EXPECT_TRUE(shown("ReloadText"));
+  EXPECT_TRUE(shown("ReloadingText"));
   EXPECT_TRUE(shown("ReloadBar"));
   ASSERT_EQ(run("seconds " + std::to_string(w.reloadTime + 0.1f)), "ok");
-  EXPECT_FALSE(shown("ReloadText"));
+  EXPECT_FALSE(shown("ReloadingText"));
   EXPECT_EQ(text("AmmoText").substr(0, text("AmmoText").find(' ')), std::to_string(w.magazine));
 }
 
@@ -197,6 +197,25 @@ TEST_F(HudSettings, SizeAndOpacityScaleTheThumbControlsAtOnce) {
   // The stick reaches as far as it is drawn.
   ok("touch down 1 0.2 0.6");
   EXPECT_NEAR(e().input().stick.radius, 0.11f * 720 * 1.5f, 0.5f);
+}
+
+TEST_F(HudSettings, AtTheSmallestSizeTheSmallButtonsStopAtAThumbAndKeepTheirCaptions) {
+  const glm::vec4 fire = pixels("Fire");
+  ok("set ControlSize 60");
+  ok("frames 1");
+  // 48 dp of a 6.5-inch 2340 x 1080 phone, on this 720-high screen.
+  const float thumb = 48.f * std::hypot(2340.f, 1080.f) / 6.5f / 160.f * 720.f / 1080.f;
+  EXPECT_NEAR(pixels("Fire").z, fire.z * 0.6f, 0.5f) << "the big one still shrinks";
+  for (const char* name : {"Reload", "Switch", "Use", "Jump"}) {
+    SCOPED_TRACE(name);
+    glm::vec4 r = pixels(name);
+    EXPECT_GE(std::min(r.z, r.w), thumb);
+    EXPECT_NEAR(r.z, r.w, 0.5f) << "still square";
+    EXPECT_NEAR(centre(std::string(name) + "Text").x, centre(name).x, 0.5f);
+    EXPECT_NEAR(centre(std::string(name) + "Text").y, centre(name).y, 0.5f);
+    EXPECT_GE(hud->widget(std::string(name) + "Text")->getComponent<engine::Label>()->fontSize,
+              20.f * 0.99f);
+  }
 }
 
 TEST_F(HudSettings, LeftHandedMirrorsTheWholeHudAndTheThumbAreas) {

@@ -236,6 +236,63 @@ TEST_F(RenderedScene, TheCrosshairAndTheEnemiesStandOutInEveryMission) {
   }
 }
 
+// Each mode is told apart at a glance: their frames differ in colour overall, the sky of Night
+// Ops is dark where Assault's is bright, and at night the lamps, the torch and the muzzle flash
+// light the world (drawn again without them, it is darker).
+TEST_F(RenderedScene, EachModeLooksItsOwnAndTheNightIsLitByItsLamps) {
+  auto mean = [](const Frame& f, int fromRow, int toRow) {
+    glm::dvec3 sum(0.0);
+    size_t n = 0;
+    for (int y = fromRow; y < toRow; ++y)
+      for (int x = 0; x < f.width; x += 3) {
+        sum += glm::dvec3(f.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                              static_cast<size_t>(x)));
+        ++n;
+      }
+    return glm::vec3(sum / static_cast<double>(std::max<size_t>(n, 1)));
+  };
+  // The sky's typical pixel: the middle luminance of a band under the HUD's top row, whatever
+  // walls (lit at night) reach into it.
+  auto skyOf = [](const Frame& f) {
+    std::vector<float> l;
+    for (int y = f.height / 8; y < f.height / 3; ++y)
+      for (int x = 0; x < f.width; x += 3)
+        l.push_back(luminance(
+            f.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x))));
+    std::nth_element(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(l.size() / 2), l.end());
+    return l[l.size() / 2];
+  };
+  std::vector<glm::vec3> looks;
+  std::vector<float> skies;
+  for (const char* name : {"GamePlay", "GamePlay 1", "GamePlay 2"}) {
+    start(name, 30);
+    Frame f = draw();
+    looks.push_back(mean(f, 0, f.height));
+    skies.push_back(skyOf(f));
+  }
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = i + 1; j < looks.size(); ++j)
+      EXPECT_GT(glm::length(looks[i] - looks[j]), 0.08f) << "modes " << i << " and " << j;
+  EXPECT_GT(skies[0], 0.35f) << "Assault is by day";
+  EXPECT_LT(skies[1], 0.08f) << "Night Ops is at night";
+
+  start("GamePlay 1", 30);
+  ASSERT_EQ(run("key fire down"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  Frame lit = draw();
+  std::vector<engine::PointLight*> lights;
+  game_->engine().scene()->forEachObject([&](engine::SceneObject& o) {
+    for (engine::PointLight* l : o.getComponents<engine::PointLight>())
+      if (l->enabled) lights.push_back(l);
+  });
+  EXPECT_GE(lights.size(), 3u) << "lamps, the torch and the flash";
+  for (engine::PointLight* l : lights) l->enabled = false;
+  Frame dark = draw();
+  EXPECT_GT(luminance(mean(lit, 0, lit.height)), luminance(mean(dark, 0, dark.height)) + 0.03f);
+  EXPECT_GT(compare(lit, dark).pixels, lit.pixels() / 10) << "the lights reach a tenth of the view";
+  shoot(lit, "night-ops");
+}
+
 // At half render scale the world is drawn smaller and stretched: the same view, softer, and the
 // HUD drawn as at full scale.
 TEST_F(RenderedScene, AHalfRenderScaleDrawsTheSameViewSofterAndTheHudSharp) {
