@@ -37,7 +37,9 @@ bool playerInControl(engine::Engine& e) {
 
 // The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
 // compiles, first text renders and the scene's start are left out.
-int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+int warmUpFrames(int measured) {
+  return std::max(60, measured / 10);
+}
 
 // One line: the frames' median and 99th-percentile time and the frames per second over them.
 std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
@@ -55,8 +57,8 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
                 "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
                 "(%d shapes in %d draws, %d widgets)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
-                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
-                drawn.instances, drawn.drawCalls, drawn.widgets);
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0, drawn.instances,
+                drawn.drawCalls, drawn.widgets);
   return line;
 }
 
@@ -99,6 +101,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
+  SimulationSteps steps(options.game.frameSeconds);
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
   bool closed = false;
@@ -110,7 +113,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
   bool timing = false;  // past the warm-up
 
-  // One frame: events, the game, the picture. Returns its length in seconds.
+  // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
     window->pumpEvents(input);
@@ -138,16 +141,22 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
     if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y, pacing.renderScale};
-    double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
-    e.advance(dt);
+    // The game in fixed steps: --dt's one a frame, else as many as the wall clock asks.
+    const double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
+    const int stepsNow = options.fixedStep ? 1 : steps.take(dt);
+    for (int i = 0; i < stepsNow; ++i) {
+      // The look input and one-frame taps belong to the first step that runs after them.
+      if (i > 0) input.beginFrame();
+      e.advance(steps.step());
+    }
     services.applySleepTimeout();
     if (started > noticeUntil) renderer.setNotice("");
     renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
-    // The look input and one-frame taps belong to the frame just run.
-    input.beginFrame();
+    // Input of a frame that ran no step waits for the next one.
+    if (stepsNow > 0) input.beginFrame();
 
     auto spent = std::chrono::steady_clock::now() - started;
     if (bench) {
