@@ -12,6 +12,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "maths/portable_rotation.h"
 #include "missions/level_manager_script.h"
 
 namespace app {
@@ -41,12 +42,12 @@ float flatDistance(glm::vec3 a, glm::vec3 b) {
 }
 
 float yawOf(const glm::vec3& v) {
-  return glm::degrees(std::atan2(v.x, v.z));
+  return glm::degrees(maths::atan2(v.x, v.z));
 }
 
 glm::vec3 alongYaw(float degrees) {
   float r = glm::radians(degrees);
-  return glm::vec3(std::sin(r), 0.f, std::cos(r));
+  return glm::vec3(maths::sin(r), 0.f, maths::cos(r));
 }
 
 // Where a player aims at an enemy: its body, else about chest high.
@@ -222,9 +223,9 @@ engine::SceneObject* MissionPilot::chooseKit(const glm::vec3& from) const {
 float MissionPilot::turnToward(PlayerController& p, const glm::vec3& point) {
   glm::vec3 d = point - p.aimOrigin();
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
-  float yawLeft = flat > 1e-4f ? std::remainder(yawOf(d) - yawOf(p.transform().forward()), 360.f)
-                               : 0.f;
-  float pitch = std::clamp(glm::degrees(std::atan2(d.y, flat)), -PlayerController::kMaxPitch,
+  float yawLeft =
+      flat > 1e-4f ? std::remainder(yawOf(d) - yawOf(p.transform().forward()), 360.f) : 0.f;
+  float pitch = std::clamp(glm::degrees(maths::atan2(d.y, flat)), -PlayerController::kMaxPitch,
                            PlayerController::kMaxPitch);
   float pitchLeft = pitch - p.pitch();
   float yawStep = std::clamp(yawLeft, -kYawStep, kYawStep);

@@ -104,6 +104,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
+  SimulationSteps steps(options.game.frameSeconds);
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
   bool closed = false;
@@ -115,7 +116,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
   bool timing = false;  // past the warm-up
 
-  // One frame: events, the game, the picture. Returns its length in seconds.
+  // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
     window->pumpEvents(input);
@@ -143,8 +144,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
     if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y, pacing.renderScale};
-    double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
-    e.advance(dt);
+    // The game in fixed steps: --dt's one a frame, else as many as the wall clock asks.
+    const double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
+    const int stepsNow = options.fixedStep ? 1 : steps.take(dt);
+    for (int i = 0; i < stepsNow; ++i) {
+      // The look input and one-frame taps belong to the first step that runs after them.
+      if (i > 0) input.beginFrame();
+      e.advance(steps.step());
+    }
     services.applySleepTimeout();
     const std::string notice = storeNotice.at(
         e.store(), std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
@@ -153,8 +160,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
-    // The look input and one-frame taps belong to the frame just run.
-    input.beginFrame();
+    // Input of a frame that ran no step waits for the next one.
+    if (stepsNow > 0) input.beginFrame();
 
     auto spent = std::chrono::steady_clock::now() - started;
     if (bench) {

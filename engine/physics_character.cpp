@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/physics_internal.h"
+#include "maths/portable_rotation.h"
 
 namespace engine {
 
@@ -188,7 +189,7 @@ bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
   }
   const glm::vec3 offset = pos - origin;
   float slope = std::isfinite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.f, 90.f) : 45.f;
-  const float cosSlope = std::cos(glm::radians(slope)) - 1e-4f;
+  const float cosSlope = maths::cos(glm::radians(slope)) - 1e-4f;
   const float stepUp = std::isfinite(cc.stepOffset) ? std::clamp(cc.stepOffset, 0.f, 10.f) : 0.f;
 
   // Every shape we build is convex.

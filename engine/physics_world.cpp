@@ -8,6 +8,7 @@
 #include "engine/ray_shapes.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
+#include "maths/portable_rotation.h"
 
 namespace engine {
 
@@ -95,7 +96,7 @@ glm::vec3 worldScale(const SceneObject& o) {
 
 // Drag as a rate per second: velocity shrinks by e^-drag each second (Bullet wants the fraction).
 float dampingOf(float drag) {
-  return 1.f - std::exp(-drag);
+  return 1.f - maths::exp(-drag);
 }
 
 constexpr float kMinDim = 0.005f;
@@ -585,7 +586,7 @@ bool PhysicsWorld::Impl::tryBuild(Joint& j) {
   glm::vec3 pivot = j.object().transform.position();
   // Bullet twists about the frame's X; our limbs (capsules) run along their local Y.
   glm::quat frameRot = j.object().transform.rotation() *
-                       glm::angleAxis(glm::half_pi<float>(), glm::vec3(0.f, 0.f, 1.f));
+                       maths::angleAxis(glm::half_pi<float>(), glm::vec3(0.f, 0.f, 1.f));
   if (!finite(pivot) || !finite(frameRot)) return fail("has a non-finite position");
   btTransform frame(toBt(glm::normalize(frameRot)), toBt(pivot));
   btRigidBody* ba = a->runtime->body.get();
@@ -852,8 +853,8 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   cb.length = length;
   btVector3 rayDir = toBt(dir);
   for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT)
-                                                             : btScalar(1) / rayDir[i];
+    cb.m_rayDirectionInverse[i] =
+        rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / rayDir[i];
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;

@@ -7,6 +7,7 @@
 #include "engine/scene_file_internal.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "maths/portable_rotation.h"
 
 namespace engine::scene_file {
 
@@ -175,7 +176,7 @@ void readNode(const json& o, const std::string& label, Node* parent, bool isTemp
   }
   if (auto it = o.find("position"); it != o.end()) node.position = readVec3(*it, where, "position");
   if (auto it = o.find("rotation"); it != o.end())
-    node.rotation = glm::quat(glm::radians(readVec3(*it, where, "rotation")));
+    node.rotation = maths::fromEuler(glm::radians(readVec3(*it, where, "rotation")));
   if (auto it = o.find("scale"); it != o.end()) node.scale = readVec3(*it, where, "scale");
 
   if (auto it = o.find("components"); it != o.end()) {

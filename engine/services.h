@@ -93,7 +93,9 @@ class Random {
   float range(float a, float b) { return a + (b - a) * value(); }
   glm::vec3 insideUnitSphere() {
     for (;;) {
-      glm::vec3 p(range(-1.f, 1.f), range(-1.f, 1.f), range(-1.f, 1.f));
+      // Braces: the three draws land on x, y, z in that order on every compiler (the order of
+      // evaluating a call's arguments is unspecified, and GCC takes them right to left on x86-64).
+      glm::vec3 p{range(-1.f, 1.f), range(-1.f, 1.f), range(-1.f, 1.f)};
       if (glm::dot(p, p) <= 1.f) return p;
     }
   }

@@ -12,6 +12,7 @@
 #include "fps/hit_scan.h"
 #include "fps/patrol_route.h"
 #include "fps/player_controller.h"
+#include "maths/portable_rotation.h"
 
 namespace fps {
 
@@ -183,7 +184,7 @@ bool EnemyAgent::canSee(const PlayerController& player) const {
   if (sightAngle < 360.f) {
     glm::vec3 f = transform().forward();
     float half = glm::radians(std::max(sightAngle, 0.f) * 0.5f);
-    if (glm::dot(f, d / dist) < std::cos(half)) return false;
+    if (glm::dot(f, d / dist) < maths::cos(half)) return false;
   }
   engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
@@ -222,7 +223,7 @@ void EnemyAgent::fireAt(PlayerController& player) {
   if (dist < 1e-4f) return;
   glm::vec3 dir = d / dist;
   if (spread > 0) {
-    float wobble = std::tan(glm::radians(std::min(spread, 45.f)));
+    float wobble = maths::tan(glm::radians(std::min(spread, 45.f)));
     dir = glm::normalize(dir + engine().random().insideUnitSphere() * wobble);
   }
   playEffect(object(), fireSound);
@@ -243,12 +244,12 @@ bool EnemyAgent::turnTowards(const glm::vec3& direction, double dt) {
   // The signed angle from the facing to the direction, about the vertical: one atan2.
   float cross = f.z * direction.x - f.x * direction.z;
   float dot = f.x * direction.x + f.z * direction.z;
-  float diff = glm::degrees(std::atan2(cross, dot));
+  float diff = glm::degrees(maths::atan2(cross, dot));
   float step = turnSpeed * static_cast<float>(dt);
   if (std::abs(diff) <= kFacingDegrees * 1e-3f && std::abs(f.y) < 1e-6f) return true;  // on it
-  float current = glm::degrees(std::atan2(f.x, f.z));
+  float current = glm::degrees(maths::atan2(f.x, f.z));
   float yaw = std::abs(diff) <= step ? current + diff : current + (diff > 0 ? step : -step);
-  transform().setRotation(glm::angleAxis(glm::radians(yaw), kUp));
+  transform().setRotation(maths::angleAxis(glm::radians(yaw), kUp));
   return std::abs(wrapDegrees(diff - (yaw - current))) <= kFacingDegrees;
 }
 
@@ -309,7 +310,7 @@ engine::FrameRoutine EnemyAgent::FallOver() {
     co_await engine::NextFrame{};
     t = std::min(kFallSeconds, t + static_cast<float>(engine().time().deltaTime));
     float k = t / kFallSeconds;
-    transform().setRotation(glm::angleAxis(glm::radians(90.f * k * k), axis) * from);
+    transform().setRotation(maths::angleAxis(glm::radians(90.f * k * k), axis) * from);
   }
 }
 

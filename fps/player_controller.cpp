@@ -11,6 +11,7 @@
 #include "fps/hit_scan.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "maths/portable_rotation.h"
 
 namespace fps {
 
@@ -144,7 +145,7 @@ engine::FrameRoutine PlayerController::FallCamera() {
     float k = t / kFallSeconds;
     cam->transform.localPosition = from - kUp * (kFallDrop * k * k);
     cam->transform.localRotation =
-        glm::angleAxis(glm::radians(kFallRoll * k), glm::vec3(0, 0, 1)) * rot;
+        maths::angleAxis(glm::radians(kFallRoll * k), glm::vec3(0, 0, 1)) * rot;
   }
 }
 
@@ -152,7 +153,7 @@ engine::FrameRoutine PlayerController::FallCamera() {
 
 void PlayerController::look(const glm::vec2& degrees) {
   if (degrees.x != 0.f && finite(degrees.x)) {
-    glm::quat turn = glm::angleAxis(glm::radians(degrees.x), kUp);
+    glm::quat turn = maths::angleAxis(glm::radians(degrees.x), kUp);
     transform().setRotation(turn * transform().rotation());
   }
   if (degrees.y != 0.f && finite(degrees.y)) {
@@ -163,7 +164,7 @@ void PlayerController::look(const glm::vec2& degrees) {
 
 float PlayerController::yaw() const {
   glm::vec3 f = transform().forward();
-  float deg = glm::degrees(std::atan2(f.x, f.z));
+  float deg = glm::degrees(maths::atan2(f.x, f.z));
   if (deg < 0) deg += 360.f;
   return deg >= 360.f ? 0.f : deg;
 }
@@ -171,7 +172,7 @@ float PlayerController::yaw() const {
 void PlayerController::applyPitch() {
   // Positive pitch looks up; a rotation about +X turns forward (+Z) downwards.
   if (rt_.camera && cameraObject() != &object())
-    cameraObject()->transform.localRotation = glm::angleAxis(glm::radians(-rt_.pitch), kRight);
+    cameraObject()->transform.localRotation = maths::angleAxis(glm::radians(-rt_.pitch), kRight);
 }
 
 void PlayerController::move(double dt) {
@@ -245,11 +246,11 @@ void PlayerController::aimAt(const glm::vec3& worldPoint) {
     glm::vec3 d = worldPoint - aimOrigin();
     float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat > 1e-4f) {
-      float yaw = std::atan2(d.x, d.z);
-      transform().setRotation(glm::angleAxis(yaw, kUp));
+      float yaw = maths::atan2(d.x, d.z);
+      transform().setRotation(maths::angleAxis(yaw, kUp));
     }
     if (flat > 1e-4f || std::abs(d.y) > 1e-4f)
-      rt_.pitch = std::clamp(glm::degrees(std::atan2(d.y, flat)), -kMaxPitch, kMaxPitch);
+      rt_.pitch = std::clamp(glm::degrees(maths::atan2(d.y, flat)), -kMaxPitch, kMaxPitch);
     applyPitch();
   }
 }

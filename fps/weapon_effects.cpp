@@ -8,6 +8,7 @@
 #include "engine/mesh_shape.h"
 #include "engine/physics.h"
 #include "fps/weapon.h"
+#include "maths/portable_rotation.h"
 
 namespace fps {
 
@@ -185,11 +186,11 @@ void WeaponEffects::update(double now, double dt) {
       m.until = 0;
     }
   if (recoiling_) {
-    recoil_ *= static_cast<float>(std::exp(-kRecoilReturn * std::max(0.0, dt)));
+    recoil_ *= maths::exp(static_cast<float>(-kRecoilReturn * std::max(0.0, dt)));
     if (engine::SceneObject* view = recoiling_->object().findChild(kViewModel)) {
       view->transform.localPosition =
           (kHold + glm::vec3(0.f, recoil_ * 0.3f, -recoil_)) * kViewScale;
-      view->transform.localRotation = glm::angleAxis(-recoil_ * 4.f, glm::vec3(1, 0, 0));
+      view->transform.localRotation = maths::angleAxis(-recoil_ * 4.f, glm::vec3(1, 0, 0));
     }
     if (recoil_ < 1e-4f) recoiling_ = nullptr;
   }

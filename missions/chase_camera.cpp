@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.h"
+#include "maths/portable_rotation.h"
 #include "missions/game_play_script.h"
 
 namespace missions {
@@ -19,8 +20,8 @@ void ChaseCamera::Update() {
   const glm::vec3 wanted = car.position() - heading_ * distance + glm::vec3(0.f, height, 0.f);
   glm::vec3 at = wanted;
   if (placed_) {
-    const float k = 1.f - std::exp(-std::max(0.f, stiffness) *
-                                   static_cast<float>(time().unscaledDeltaTime));
+    const float k =
+        1.f - maths::exp(-std::max(0.f, stiffness) * static_cast<float>(time().unscaledDeltaTime));
     at = glm::mix(transform().position(), wanted, k);
   }
   placed_ = true;

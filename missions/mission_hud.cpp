@@ -9,6 +9,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "maths/portable_math.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
 #include "missions/tutorial_game_script.h"
@@ -455,13 +456,13 @@ void MissionHud::showMarkers() {
     alpha = static_cast<float>((damageUntil_ - now) / kDamageSeconds);
     glm::vec3 to = damageFrom_ - p->transform().position();
     glm::vec3 f = p->transform().forward(), r = p->transform().right();
-    angle = std::atan2(glm::dot(to, r), glm::dot(to, f));
+    angle = maths::atan2(glm::dot(to, r), glm::dot(to, f));
     if (!std::isfinite(angle)) angle = 0.f;
   }
   for (const char* n : {"DamageMark", "DamageMarkTip"}) {
     Widget* m = find(n);
     float radius = kDamageRadius * (n[10] == 'T' ? 1.3f : 1.f);
-    float cx = 0.5f + std::sin(angle) * radius / kAspect, cy = 0.5f + std::cos(angle) * radius;
+    float cx = 0.5f + maths::sin(angle) * radius / kAspect, cy = 0.5f + maths::cos(angle) * radius;
     place(*m, {cx - m->base.z / 2, cy - m->base.w / 2, m->base.z, m->base.w});
     m->object->getComponent<engine::Image>()->color = {1.f, 0.15f, 0.1f, 0.85f * alpha};
   }

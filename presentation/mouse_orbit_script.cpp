@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "maths/portable_rotation.h"
 
 namespace presentation {
 
@@ -30,8 +31,8 @@ void MouseOrbitScript::Start() {
   // The yaw and tilt of where the scene put the camera, signed (-180..180 and -90..90), so that
   // a camera tilted a little upwards starts slightly below 0 and not near 360.
   const glm::vec3 forward = transform().rotation() * glm::vec3(0, 0, 1);
-  x = glm::degrees(std::atan2(forward.x, forward.z));
-  y = glm::degrees(std::asin(std::clamp(-forward.y, -1.f, 1.f)));
+  x = glm::degrees(maths::atan2(forward.x, forward.z));
+  y = glm::degrees(maths::asin(std::clamp(-forward.y, -1.f, 1.f)));
   if (!target)
     engine().log().write("MouseOrbitScript on " + object().path() +
                          ": no target; the camera orbits the origin");
@@ -76,14 +77,14 @@ void MouseOrbitScript::Update() {
   movement_ = glm::vec2(0.f);
   y = ClampAngle(y, yMinLimit, yMaxLimit);
   // Euler (y, x, 0) in degrees: yaw about the world's up axis after the tilt.
-  rotation = glm::angleAxis(glm::radians(x), glm::vec3(0, 1, 0)) *
-             glm::angleAxis(glm::radians(y), glm::vec3(1, 0, 0));
+  rotation = maths::angleAxis(glm::radians(x), glm::vec3(0, 1, 0)) *
+             maths::angleAxis(glm::radians(y), glm::vec3(1, 0, 0));
   const glm::vec3 around = target ? target->transform.position() : glm::vec3(0.f);
   position = rotation * glm::vec3(0.f, 0.f, -distance) + around;
 
   const float t = std::clamp(lerpSpeed * static_cast<float>(time().deltaTime), 0.f, 1.f);
   engine::Transform& tr = transform();
-  tr.setRotation(glm::slerp(tr.rotation(), rotation, t));
+  tr.setRotation(maths::slerp(tr.rotation(), rotation, t));
   tr.setPosition(glm::mix(tr.position(), position, t));
 }
 

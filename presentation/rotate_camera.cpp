@@ -5,13 +5,14 @@
 
 #include "engine/scene_object.h"
 #include "engine/time.h"
+#include "maths/portable_rotation.h"
 
 namespace presentation {
 
 void RotateCamera::Update() {
   const float degrees = speed * static_cast<float>(time().deltaTime);
   engine::Transform& t = transform();
-  t.localRotation = t.localRotation * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+  t.localRotation = t.localRotation * maths::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
 }
 
 }  // namespace presentation
