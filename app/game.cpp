@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/save_store.h"
 #include "engine/scene_file.h"
+#include "platform/assets.h"
 #include "platform/data_dir.h"
 
 namespace app {
@@ -34,8 +35,13 @@ Game::Game(const GameOptions& options) {
   // Before any scene: its Awake may already draw random numbers.
   engine_->random().seed(options.seed);
 
-  std::string dir = options.scenesDir.empty() ? std::string(FPS_SCENES_DIR) : options.scenesDir;
-  refused_ = engine::registerSceneFiles(*engine_, dir);
+  // The packaged scenes (or --scenes DIR), read through the platform's files like every asset.
+  platform::SceneFiles scenes;
+  std::string why;
+  if (platform::openSceneFiles(options.scenesDir, scenes, why))
+    refused_ = engine::registerSceneFiles(*engine_, scenes.catalogue, scenes.dir, scenes.read);
+  else
+    refused_ = {why};
 }
 
 Game::~Game() {

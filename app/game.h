@@ -21,7 +21,7 @@ namespace app {
 struct GameOptions {
   double frameSeconds = 1.0 / 60.0;  // one fixed frame
   std::string store;      // a store file, ":memory:", or "" for the player's own save file
-  std::string scenesDir;  // "" for the game's scenes folder
+  std::string scenesDir;  // "" for the scenes among the game's assets
   uint32_t seed = 1;      // so that runs repeat
 };
 
