@@ -26,7 +26,8 @@ struct GameOptions {
 };
 
 // The store file the options name: the given one, ":memory:", or the player's own save file.
-std::string storePathFor(const GameOptions& options);
+// Nothing, with the reason in `why`, when the player's own is wanted and there is no folder for it.
+std::optional<std::string> storePathFor(const GameOptions& options, std::string& why);
 
 class Game {
  public:
@@ -41,6 +42,9 @@ class Game {
   // One message per scene file that was refused.
   const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
   const std::string& storePath() const { return storePath_; }  // ":memory:" for none
+  // What the player must know about the store (SaveStore::notice, or that there is no folder to
+  // save in and nothing will be kept): on standard error at the start and on the window's screen.
+  std::string notice() const;
   // Loads the first scene at once, after writing the store's notice (SaveStore::notice) to `err`.
   // An exit code when it cannot be: 2 for a name that is no scene (the known ones are listed on
   // `err`), 1 for a scene that could not be built.
@@ -52,6 +56,7 @@ class Game {
   void storeLog(const std::string& line);
 
   std::string storePath_;
+  std::string noFolder_;  // why the player's own store could not be opened, when it could not
   std::unique_ptr<engine::SaveStore> store_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::PhysicsSystem> physics_;

@@ -20,12 +20,18 @@ int main(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
-  if (options && !options->help && !options->exportProgress.empty())
-    return app::exportProgress(app::storePathFor(options->game), options->exportProgress,
-                               std::cout, std::cerr);
-  if (options && !options->help && !options->importProgress.empty())
-    return app::importProgress(app::storePathFor(options->game), options->importProgress,
-                               std::cout, std::cerr);
+  if (options && !options->help &&
+      (!options->exportProgress.empty() || !options->importProgress.empty())) {
+    std::string noStore;
+    std::optional<std::string> store = app::storePathFor(options->game, noStore);
+    if (!store) {
+      std::cerr << "fps-game: no saved game to work on: " << noStore << '\n';
+      return 1;
+    }
+    if (!options->exportProgress.empty())
+      return app::exportProgress(*store, options->exportProgress, std::cout, std::cerr);
+    return app::importProgress(*store, options->importProgress, std::cout, std::cerr);
+  }
   // Autoplay is a headless run of its own.
   if (options && !options->headless && !options->help && options->autoplay == 0) {
     std::string whyNot;

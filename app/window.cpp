@@ -92,7 +92,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
   // What the store has to tell the player (progress that will not be saved, a store set aside)
   // stays on screen for the first seconds of play, as well as on standard error.
-  renderer.setNotice(e.store().notice());
+  renderer.setNotice(game.notice());
   const auto noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(12);
 
   platform::InputRouter input(e);
