@@ -37,7 +37,9 @@ bool playerInControl(engine::Engine& e) {
 
 // The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
 // compiles, first text renders and the scene's start are left out.
-int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+int warmUpFrames(int measured) {
+  return std::max(60, measured / 10);
+}
 
 // One line: the frames' median and 99th-percentile time and the frames per second over them.
 std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
@@ -55,8 +57,8 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
                 "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
                 "(%d shapes in %d draws, %d widgets)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
-                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
-                drawn.instances, drawn.drawCalls, drawn.widgets);
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0, drawn.instances,
+                drawn.drawCalls, drawn.widgets);
   return line;
 }
 
@@ -96,6 +98,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   const auto noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(12);
 
   platform::InputRouter input(e);
+  input.onDropCaches = [&renderer] { renderer.releaseCaches(); };
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
@@ -109,6 +112,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
   bool timing = false;  // past the warm-up
+  int framesDrawn = 0;
 
   // One frame: events, the game, the picture. Returns its length in seconds.
   auto frame = [&]() -> double {
@@ -120,6 +124,13 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     }
     if (input.takeBackground()) audio.setPaused(true);
     if (input.takeForeground()) audio.setPaused(false);
+    if (input.inBackground()) {
+      // No GL call until the app comes back (a phone has put the context away): the game stands
+      // still and the loop sleeps on events.
+      window->waitForEvents(input, 100);
+      if (input.quitRequested()) closed = true;
+      return 0;
+    }
 
     if (e.sceneGeneration() != scene) {
       scene = e.sceneGeneration();
@@ -146,6 +157,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
+    ++framesDrawn;
     // The look input and one-frame taps belong to the frame just run.
     input.beginFrame();
 
@@ -159,6 +171,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   };
 
   auto writeShot = [&](const std::string& file, std::string& why) {
+    if (input.inBackground()) {
+      why = "the app is in the background, where nothing may be drawn";
+      return false;
+    }
     // Drawn once more from the present state: after a swap the back buffer holds nothing defined.
     pixels = window->pixelSize();
     renderer.render(e, pixels);
@@ -191,6 +207,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       std::string path(trim(rest)), why;
       if (path.empty()) return Driver::error("screenshot needs a file name");
       return writeShot(path, why) ? std::string("ok") : Driver::error("no screenshot: " + why);
+    });
+    driver.addCommand("drawn", [&](Driver&, const std::string& rest) {
+      if (!trim(rest).empty()) return Driver::error("drawn takes no argument");
+      return std::to_string(framesDrawn);
     });
     code = driver.run(*script, std::cout, options.strict);
   }

@@ -108,7 +108,17 @@ void HeldKeys::applyTo(engine::Input& input) const {
 // --- the router --------------------------------------------------------------------------------
 
 InputRouter::InputRouter(engine::Engine& engine)
-    : engine_(engine), controls_(engine.input(), keys_), pad_(engine, keys_) {
+    : engine_(engine),
+      controls_(engine.input(), keys_),
+      pad_(engine, keys_),
+      lifecycle_(engine, {[this] {
+                            releaseEverything();
+                            background_ = true;
+                          },
+                          [this] { foreground_ = true; },
+                          [this] {
+                            if (onDropCaches) onDropCaches();
+                          }}) {
   pad_.press = [this](int source, engine::Key key) { press(source, key); };
 }
 
@@ -178,12 +188,8 @@ void InputRouter::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) goToBackground();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) foreground_ = true;
       break;
-    case SDL_APP_WILLENTERBACKGROUND:
-      goToBackground();
-      break;
-    case SDL_APP_DIDENTERFOREGROUND:
-      foreground_ = true;
-      break;
+    // The app's trips to the background are the life cycle's, seen as they are raised (its event
+    // watch); their copies in the queue have been handled by then.
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       key(e.key);

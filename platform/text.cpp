@@ -27,9 +27,7 @@ TextCache::~TextCache() {
 bool TextCache::open(const std::string& fontPath) {
   path_ = !fontPath.empty() && fontPath.front() == '/' ? fontPath : assetPath(fontPath);
   // Every open size reads from the bytes about to be replaced.
-  for (auto& [size, f] : fonts_)
-    if (f) TTF_CloseFont(f);
-  fonts_.clear();
+  clear();
   failed_ = false;
   regular_.clear();
   bold_.clear();
@@ -119,6 +117,14 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
   return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
+}
+
+void TextCache::clear() {
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+  for (auto& [size, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+  fonts_.clear();
 }
 
 void TextCache::endFrame() {

@@ -44,6 +44,9 @@ class TextCache {
                      Weight weight = Weight::Regular);
   // Frees the textures no frame has used for a while (labels that count down make new ones).
   void endFrame();
+  // Frees every texture and opened size (the font's bytes stay); `get` makes them again.
+  void clear();
+  size_t textureCount() const { return textures_.size(); }
 
  private:
   _TTF_Font* font(int pixelSize, Weight weight);
