@@ -8,7 +8,9 @@
 #include "app/progress_transfer.h"
 #include "app/window.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runGame(int argc, char** argv) {
   // Answers go out line by line with a flush each; no need to mirror C stdio as well.
   std::ios::sync_with_stdio(false);
   // A reader that goes away ends the run through a failed write, so the store is still
@@ -42,3 +44,22 @@ int main(int argc, char** argv) {
   }
   return app::runHeadless(args, std::cin, std::cout, std::cerr);
 }
+
+}  // namespace
+
+#ifdef FPS_MAIN_LIBRARY
+#include <SDL.h>
+
+// The shared-library form (libmain.so), the one Android's SDLActivity loads: it looks up SDL_main
+// by name and calls it on a thread of its own, with "app_process" as the program's name.
+extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char** argv) {
+  int code = runGame(argc, argv);
+  // The thread is not one SDL made, so SDL does not free what it keeps for it (its error text).
+  SDL_TLSCleanup();
+  return code;
+}
+#else
+int main(int argc, char** argv) {
+  return runGame(argc, argv);
+}
+#endif

@@ -10,6 +10,7 @@
 
 #include "engine/save_store.h"
 #include "tests/platform/window_run.h"
+#include "tests/support/game_command.h"
 #include "tests/support/run_game.h"
 
 namespace {
