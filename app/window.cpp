@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
+#include "platform/safe_area_inbox.h"
 #include "platform/sdl_audio.h"
 
 namespace app {
@@ -145,6 +146,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     window->setRelativeMouse(capture);
     input.setCaptured(capture);
 
+    // The phone's cutout and rounded corners, as its window insets last said.
+    if (engine::SafeArea area; platform::takePostedSafeArea(area)) e.input().safeArea = area;
     // The player's frame cap and render scale, read each frame so a change shows at once.
     FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
