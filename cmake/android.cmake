@@ -30,6 +30,8 @@ foreach(t BulletDynamics BulletCollision LinearMath nlohmann_json::nlohmann_json
   fps_first_target(found ${t})
 endforeach()
 if(fps_missing)
+  string(REGEX REPLACE ";$" "" fps_missing "${fps_missing}")
+  string(REPLACE ";" "," fps_missing "${fps_missing}")
   message(FATAL_ERROR "The Android build needs its dependencies as CMake targets built from "
           "source; missing:${fps_missing} (docs/android.md says where they come from)")
 endif()
