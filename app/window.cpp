@@ -130,7 +130,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       // still and the loop sleeps on events.
       window->waitForEvents(input, 100);
       if (input.quitRequested()) closed = true;
-      return 0;
+      // The time slept, so that a script's `seconds` still ends while the game stands still.
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
 
     if (e.sceneGeneration() != scene) {
