@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 #include "tests/support/run_game.h"
@@ -89,6 +92,60 @@ TEST(Assets, AScenesFolderIsReadByItsCatalogueOrListedWhenItHasNone) {
 
   EXPECT_FALSE(platform::openSceneFiles((dir.path() / "nowhere").string(), catalogued, error));
   EXPECT_THAT(error, HasSubstr((dir.path() / "nowhere").string()));
+}
+
+// The build's layout of a folder of scene files: what the catalogue says, or why it stops.
+TEST(Assets, TheLayoutCataloguesEverySceneOrStopsAtOneItCouldNotLoadByName) {
+  const std::string good = R"({"scene": "Main Menu", "objects": []})";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string catalogue;  // "" when the layout must stop
+    std::string says;
+  } cases[] = {
+      {"good files, a hidden one and one that is no scene file",
+       {{"b.json", good},
+        {"a.json", R"({"scene": "Splash"})"},
+        {".draft.json", "not JSON"},
+        {"notes.txt", "x"}},
+       "Splash\ta.json\nMain Menu\tb.json\n",
+       ""},
+      {"no scene name", {{"a.json", R"({"objects": []})"}}, "", "a.json: no usable \"scene\" name"},
+      {"bad JSON", {{"a.json", "{\"scene\": "}}, "", "a.json: no usable \"scene\" name"},
+      {"one name twice",
+       {{"a.json", good}, {"b.json", good}},
+       "",
+       "b.json: scene \"Main Menu\" is defined by a.json too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    fs::create_directory(dir.path() / "scenes");
+    for (const auto& [name, text] : c.files) write(dir.path() / "scenes" / name, text);
+    const fs::path out = dir.path() / "assets";
+    test_support::Run r = test_support::runProgram(
+        {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (dir.path() / "scenes").string(),
+         std::string("-DFONT_DIR=") + FPS_FONT_DIR,
+         std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE, "-DOUT=" + out.string(), "-P",
+         FPS_LAY_OUT_ASSETS},
+        dir.path(), std::chrono::seconds(60));
+    if (c.catalogue.empty()) {
+      EXPECT_NE(r.code, 0);
+      // CMake wraps its messages; the words are what count.
+      std::string said;
+      std::istringstream words(r.err);
+      for (std::string w; words >> w;) said += w + ' ';
+      EXPECT_THAT(said, HasSubstr(c.says));
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test_support::readFile(out / "scenes" / "catalogue.txt"), c.catalogue);
+    EXPECT_TRUE(fs::exists(out / "scenes" / "a.json"));
+    EXPECT_FALSE(fs::exists(out / "scenes" / ".draft.json"));
+    EXPECT_FALSE(fs::exists(out / "scenes" / "notes.txt"));
+    EXPECT_TRUE(fs::exists(out / "fonts" / "DejaVuSans.ttf"));
+    EXPECT_TRUE(fs::exists(out / "fonts" / "LICENSE-DejaVu.txt"));
+  }
 }
 
 TEST(Assets, AMissingFontIsToldByNameAndDrawsNoLabels) {

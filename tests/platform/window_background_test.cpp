@@ -29,6 +29,7 @@ int32_t checkpointed(const fs::path& store, const std::string& key) {
 
 TEST(WindowBackground, NoFrameIsDrawnThereAndTheStoreHoldsTheLastWrite) {
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
   test_support::TempDir dir;
   const fs::path store = dir.path() / "save.db";
   test_support::Session game;
