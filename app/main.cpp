@@ -50,9 +50,12 @@ int runGame(int argc, char** argv) {
 #ifdef FPS_MAIN_LIBRARY
 #include <SDL.h>
 
+#include "platform/log_lines.h"
+
 // The shared-library form (libmain.so), the one Android's SDLActivity loads: it looks up SDL_main
 // by name and calls it on a thread of its own, with "app_process" as the program's name.
 extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char** argv) {
+  platform::sendStandardErrorToSystemLog();
   int code = runGame(argc, argv);
   // The thread is not one SDL made, so SDL does not free what it keeps for it (its error text).
   SDL_TLSCleanup();
