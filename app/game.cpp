@@ -9,12 +9,16 @@
 #include "engine/physics.h"
 #include "engine/save_store.h"
 #include "engine/scene_file.h"
+#include "platform/assets.h"
 #include "platform/data_dir.h"
 
 namespace app {
 
-std::string storePathFor(const GameOptions& options) {
-  return options.store.empty() ? platform::userDataDir() + "/save.db" : options.store;
+std::optional<std::string> storePathFor(const GameOptions& options, std::string& why) {
+  if (!options.store.empty()) return options.store;
+  std::optional<std::string> dir = platform::userDataDir(why);
+  if (!dir) return std::nullopt;
+  return *dir + "/save.db";
 }
 
 Game::Game(const GameOptions& options) {
@@ -24,7 +28,14 @@ Game::Game(const GameOptions& options) {
   physics_ = std::make_unique<engine::PhysicsSystem>(*engine_);
   engine_->addSystem(physics_.get());
 
-  storePath_ = storePathFor(options);
+  std::string why;
+  std::optional<std::string> path = storePathFor(options, why);
+  if (!path) {
+    // Played without saving, and told: never a store in some folder the player did not expect.
+    noFolder_ = "Progress will not be saved: there is no folder to save in (" + why + ").";
+    path = ":memory:";
+  }
+  storePath_ = *path;
   if (storePath_ == ":memory:")
     store_ = std::make_unique<engine::MemoryStore>();
   else
@@ -34,8 +45,12 @@ Game::Game(const GameOptions& options) {
   // Before any scene: its Awake may already draw random numbers.
   engine_->random().seed(options.seed);
 
-  std::string dir = options.scenesDir.empty() ? std::string(FPS_SCENES_DIR) : options.scenesDir;
-  refused_ = engine::registerSceneFiles(*engine_, dir);
+  // The packaged scenes (or --scenes DIR), read through the platform's files like every asset.
+  platform::SceneFiles scenes;
+  if (platform::openSceneFiles(options.scenesDir, scenes, why))
+    refused_ = engine::registerSceneFiles(*engine_, scenes.catalogue, scenes.dir, scenes.read);
+  else
+    refused_ = {why};
 }
 
 Game::~Game() {
@@ -52,6 +67,12 @@ void Game::commit() {
   store_->commit();
 }
 
+std::string Game::notice() const {
+  std::string store = store_->notice();
+  if (noFolder_.empty()) return store;
+  return store.empty() ? noFolder_ : noFolder_ + "; " + store;
+}
+
 void Game::storeLog(const std::string& line) {
   if (engine_)
     engine_->log().write(line);
@@ -62,7 +83,7 @@ void Game::storeLog(const std::string& line) {
 std::optional<int> Game::loadStartScene(const std::string& name, std::ostream& err) {
   engine::Engine& e = *engine_;
   // The player hears of an unsaved or set-aside store before playing, not only in the log.
-  if (std::string notice = store_->notice(); !notice.empty()) err << "fps-game: " << notice << '\n';
+  if (std::string told = notice(); !told.empty()) err << "fps-game: " << told << '\n';
   if (!e.hasScene(name)) {
     std::vector<std::string> names = e.sceneNames();
     err << "fps-game: no scene named " << name

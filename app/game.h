@@ -21,12 +21,13 @@ namespace app {
 struct GameOptions {
   double frameSeconds = 1.0 / 60.0;  // one fixed frame
   std::string store;      // a store file, ":memory:", or "" for the player's own save file
-  std::string scenesDir;  // "" for the game's scenes folder
+  std::string scenesDir;  // "" for the scenes among the game's assets
   uint32_t seed = 1;      // so that runs repeat
 };
 
 // The store file the options name: the given one, ":memory:", or the player's own save file.
-std::string storePathFor(const GameOptions& options);
+// Nothing, with the reason in `why`, when the player's own is wanted and there is no folder for it.
+std::optional<std::string> storePathFor(const GameOptions& options, std::string& why);
 
 class Game {
  public:
@@ -41,6 +42,11 @@ class Game {
   // One message per scene file that was refused.
   const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
   const std::string& storePath() const { return storePath_; }  // ":memory:" for none
+  // What the player must know about the store (SaveStore::notice, or that there is no folder to
+  // save in and nothing will be kept): on standard error at the start and on the window's screen.
+  std::string notice() const;
+  // Only the part that there is no folder to save in ("" when there is one).
+  const std::string& noFolderNotice() const { return noFolder_; }
   // Loads the first scene at once, after writing the store's notice (SaveStore::notice) to `err`.
   // An exit code when it cannot be: 2 for a name that is no scene (the known ones are listed on
   // `err`), 1 for a scene that could not be built.
@@ -52,6 +58,7 @@ class Game {
   void storeLog(const std::string& line);
 
   std::string storePath_;
+  std::string noFolder_;  // why the player's own store could not be opened, when it could not
   std::unique_ptr<engine::SaveStore> store_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::PhysicsSystem> physics_;

@@ -8,7 +8,9 @@
 #include "app/progress_transfer.h"
 #include "app/window.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runGame(int argc, char** argv) {
   // Answers go out line by line with a flush each; no need to mirror C stdio as well.
   std::ios::sync_with_stdio(false);
   // A reader that goes away ends the run through a failed write, so the store is still
@@ -20,12 +22,18 @@ int main(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
-  if (options && !options->help && !options->exportProgress.empty())
-    return app::exportProgress(app::storePathFor(options->game), options->exportProgress,
-                               std::cout, std::cerr);
-  if (options && !options->help && !options->importProgress.empty())
-    return app::importProgress(app::storePathFor(options->game), options->importProgress,
-                               std::cout, std::cerr);
+  if (options && !options->help &&
+      (!options->exportProgress.empty() || !options->importProgress.empty())) {
+    std::string noStore;
+    std::optional<std::string> store = app::storePathFor(options->game, noStore);
+    if (!store) {
+      std::cerr << "fps-game: no saved game to work on: " << noStore << '\n';
+      return 1;
+    }
+    if (!options->exportProgress.empty())
+      return app::exportProgress(*store, options->exportProgress, std::cout, std::cerr);
+    return app::importProgress(*store, options->importProgress, std::cout, std::cerr);
+  }
   // Autoplay is a headless run of its own.
   if (options && !options->headless && !options->help && options->autoplay == 0) {
     std::string whyNot;
@@ -36,3 +44,25 @@ int main(int argc, char** argv) {
   }
   return app::runHeadless(args, std::cin, std::cout, std::cerr);
 }
+
+}  // namespace
+
+#ifdef FPS_MAIN_LIBRARY
+#include <SDL.h>
+
+#include "platform/log_lines.h"
+
+// The shared-library form (libmain.so), the one Android's SDLActivity loads: it looks up SDL_main
+// by name and calls it on a thread of its own, with "app_process" as the program's name.
+extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char** argv) {
+  platform::sendStandardErrorToSystemLog();
+  int code = runGame(argc, argv);
+  // The thread is not one SDL made, so SDL does not free what it keeps for it (its error text).
+  SDL_TLSCleanup();
+  return code;
+}
+#else
+int main(int argc, char** argv) {
+  return runGame(argc, argv);
+}
+#endif

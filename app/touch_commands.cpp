@@ -112,11 +112,14 @@ std::string touchCommand(Driver& d, const std::string& rest) {
 std::string appEvent(Driver& d, const std::string& command, const std::string& rest,
                      std::initializer_list<Uint32> types) {
   if (!trim(rest).empty()) return Driver::error(command + " takes no argument");
+  // Raised through SDL as the phone raises them: the life cycle's event watch does the work while
+  // the event is pushed; the queue's copy is then of no use to anyone.
   return runGameCode(d.engine(), [&] {
     for (Uint32 t : types) {
       SDL_Event e{};
       e.type = t;
-      d.input().handle(e);
+      SDL_PushEvent(&e);
+      SDL_FlushEvent(t);
     }
     return kOk;
   });

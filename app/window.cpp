@@ -22,6 +22,7 @@
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
+#include "platform/safe_area_inbox.h"
 #include "platform/sdl_audio.h"
 
 namespace app {
@@ -95,12 +96,15 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   e.screen() = {pixels.x, pixels.y};
   if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
   // What the store has to tell the player: a store set aside, for the first seconds of play;
-  // progress that is not being saved, for as long as that lasts (it is on standard error too).
+  // progress that is not being saved (no folder to save in, a full disk, another copy of the
+  // game), for as long as that lasts. It is on standard error too.
   engine::StoreNoticeShown storeNotice;
+  const std::string noFolder = game.noFolderNotice();
   std::string noticeShown;
   const auto opened = std::chrono::steady_clock::now();
 
   platform::InputRouter input(e);
+  input.onDropCaches = [&renderer] { renderer.releaseCaches(); };
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
@@ -115,6 +119,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
   bool timing = false;  // past the warm-up
+  int framesDrawn = 0;
 
   // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
@@ -126,6 +131,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     }
     if (input.takeBackground()) audio.setPaused(true);
     if (input.takeForeground()) audio.setPaused(false);
+    if (input.inBackground()) {
+      // No GL call until the app comes back (a phone has put the context away): the game stands
+      // still and the loop sleeps on events.
+      window->waitForEvents(input, 100);
+      if (input.quitRequested()) closed = true;
+      // The time slept, so that a script's `seconds` still ends while the game stands still.
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
 
     if (e.sceneGeneration() != scene) {
       scene = e.sceneGeneration();
@@ -140,6 +153,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     window->setRelativeMouse(capture);
     input.setCaptured(capture);
 
+    // The phone's cutout and rounded corners, as its window insets last said.
+    if (engine::SafeArea area; platform::takePostedSafeArea(area)) e.input().safeArea = area;
     // The player's frame cap and render scale, read each frame so a change shows at once.
     FramePacing pacing = FramePacing::of(e.store());
     pixels = window->pixelSize();
@@ -153,13 +168,15 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       e.advance(steps.step());
     }
     services.applySleepTimeout();
-    const std::string notice = storeNotice.at(
+    std::string notice = storeNotice.at(
         e.store(), std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
+    if (!noFolder.empty()) notice = notice.empty() ? noFolder : noFolder + "; " + notice;
     if (notice != noticeShown) renderer.setNotice(noticeShown = notice);
     renderer.setPressedButton(input.pressedButton());
     renderer.render(e, pixels);
     if (bench) renderer.finish();  // the frame's cost, not only the cost of queueing it
     window->swap();
+    ++framesDrawn;
     // Input of a frame that ran no step waits for the next one.
     if (stepsNow > 0) input.beginFrame();
 
@@ -173,6 +190,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   };
 
   auto writeShot = [&](const std::string& file, std::string& why) {
+    if (input.inBackground()) {
+      why = "the app is in the background, where nothing may be drawn";
+      return false;
+    }
     // Drawn once more from the present state: after a swap the back buffer holds nothing defined.
     pixels = window->pixelSize();
     renderer.render(e, pixels);
@@ -205,6 +226,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       std::string path(trim(rest)), why;
       if (path.empty()) return Driver::error("screenshot needs a file name");
       return writeShot(path, why) ? std::string("ok") : Driver::error("no screenshot: " + why);
+    });
+    driver.addCommand("drawn", [&](Driver&, const std::string& rest) {
+      if (!trim(rest).empty()) return Driver::error("drawn takes no argument");
+      return std::to_string(framesDrawn);
     });
     code = driver.run(*script, std::cout, options.strict);
   }

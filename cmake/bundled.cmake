@@ -95,8 +95,15 @@ target_compile_options(freetype PRIVATE ${fps_dep_quiet})
 
 # --- SDL2, static. A cross build for a Linux board runs the game headless (under an emulator):
 # no display or sound servers are compiled in there; the dummy and offscreen drivers are.
-set(SDL_SHARED OFF CACHE BOOL "" FORCE)
-set(SDL_STATIC ON CACHE BOOL "" FORCE)
+# On Android SDL's activity loads libSDL2.so before the game and finds its Java entry points
+# there, so SDL is a shared library beside libmain.so; elsewhere it is linked in.
+if(ANDROID)
+  set(SDL_SHARED ON CACHE BOOL "" FORCE)
+  set(SDL_STATIC OFF CACHE BOOL "" FORCE)
+else()
+  set(SDL_SHARED OFF CACHE BOOL "" FORCE)
+  set(SDL_STATIC ON CACHE BOOL "" FORCE)
+endif()
 set(SDL_TEST OFF CACHE BOOL "" FORCE)
 set(SDL2_DISABLE_SDL2MAIN ON CACHE BOOL "" FORCE)
 set(SDL2_DISABLE_INSTALL ON CACHE BOOL "" FORCE)
@@ -113,7 +120,11 @@ add_library(fps_dep_sdl2 INTERFACE)
 # The game includes <SDL.h>, as with the system's sdl2.pc.
 target_include_directories(fps_dep_sdl2 SYSTEM INTERFACE
   "${CMAKE_BINARY_DIR}/third_party/sdl2/include/SDL2")
-target_link_libraries(fps_dep_sdl2 INTERFACE SDL2::SDL2-static)
+if(ANDROID)
+  target_link_libraries(fps_dep_sdl2 INTERFACE SDL2::SDL2)
+else()
+  target_link_libraries(fps_dep_sdl2 INTERFACE SDL2::SDL2-static)
+endif()
 add_library(deps::sdl2 ALIAS fps_dep_sdl2)
 
 # --- SDL2_ttf: one source file on FreeType and SDL2.

@@ -18,9 +18,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Scene files are small; a huge one is a mistake, not content.
-constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
-
 // Notes the first key given twice in one JSON object (nlohmann would keep the last silently),
 // with where it is: "objects[0].components[1]". A SAX pass of its own: nlohmann's callback parser
 // slows down with the length of an array (seconds for 10,000 elements).
@@ -126,20 +123,23 @@ bool parseSceneText(const std::string& text, const std::string& fileName, json& 
   return false;
 }
 
-bool readFile(const fs::path& path, const std::string& fileName, std::string& text,
-              std::string& error) {
+}  // namespace
+
+bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& bytes,
+                             std::string& error) {
+  const std::string fileName = (fs::path(dir) / file).generic_string();
   std::error_code ec;
-  std::uintmax_t size = fs::file_size(path, ec);
+  std::uintmax_t size = fs::file_size(fileName, ec);
   if (ec) {
     error = fileName + ": cannot read the file: " + ec.message();
     return false;
   }
-  if (size > kMaxFileBytes) {
+  if (size > kMaxSceneFileBytes) {
     error =
         fileName + ": the file is too large for a scene file (" + std::to_string(size) + " bytes)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fileName, std::ios::binary);
   if (!in) {
     error = fileName + ": cannot open the file";
     return false;
@@ -150,11 +150,11 @@ bool readFile(const fs::path& path, const std::string& fileName, std::string& te
     error = fileName + ": reading the file failed";
     return false;
   }
-  text = buffer.str();
+  bytes = buffer.str();
   return true;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 bool buildScene(const json& doc, const std::string& fileName, Scene& scene, std::string& error) {
   if (scene.live()) {
@@ -195,33 +195,20 @@ bool buildSceneFromText(const std::string& text, const std::string& fileName, Sc
   return buildScene(doc, fileName, scene, error);
 }
 
-std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& dir) {
+std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue& catalogue,
+                                            const std::string& dir, const SceneFileReader& read) {
   std::vector<std::string> messages;
-  std::vector<fs::path> files;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    messages.push_back(dir + ": cannot read the scene folder: " + ec.message());
-    return messages;
-  }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    std::string name = p.filename().string();
-    std::error_code typeError;
-    if (name.empty() || name[0] == '.' || p.extension() != ".json") continue;
-    if (!fs::is_regular_file(p, typeError)) continue;
-    files.push_back(p);
-  }
-  if (ec) messages.push_back(dir + ": listing the scene folder failed: " + ec.message());
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-
   std::map<std::string, std::string> fileOfScene;
-  for (const fs::path& p : files) {
-    const std::string fileName = (fs::path(dir) / p.filename()).generic_string();
+  for (const SceneCatalogueEntry& entry : catalogue) {
+    const std::string fileName = (fs::path(dir) / entry.file).generic_string();
     std::string text, error;
-    if (!readFile(p, fileName, text, error)) {
+    if (!read(entry.file, text, error)) {
       messages.push_back(error);
+      continue;
+    }
+    if (text.size() > kMaxSceneFileBytes) {
+      messages.push_back(fileName + ": the file is too large for a scene file (" +
+                         std::to_string(text.size()) + " bytes)");
       continue;
     }
     auto doc = std::make_shared<json>();
@@ -229,10 +216,14 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& d
       messages.push_back(error);
       continue;
     }
-    std::string sceneName = fileName;
+    const std::string& sceneName = entry.scene;
     if (doc->is_object())
-      if (auto s = doc->find("scene"); s != doc->end() && s->is_string())
-        sceneName = s->get<std::string>();
+      if (auto s = doc->find("scene"); s != doc->end() && s->is_string() && *s != sceneName) {
+        messages.push_back(fileName + ": the file is scene \"" + s->get<std::string>() +
+                           "\" but the catalogue lists it as \"" + sceneName +
+                           "\"; this file is not registered");
+        continue;
+      }
     {
       Scene check(engine, sceneName);
       if (!buildScene(*doc, fileName, check, error)) {
@@ -251,6 +242,26 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& d
       return buildScene(*shared, fileName, scene, err);
     });
   }
+  return messages;
+}
+
+std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& dir) {
+  SceneFileReader read = [dir](const std::string& file, std::string& bytes, std::string& error) {
+    return readSceneFileFromFolder(dir, file, bytes, error);
+  };
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return {dir + ": cannot read the scene folder: " + ec.message()};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (fs::is_regular_file(it->path(), typeError)) files.push_back(it->path().filename().string());
+  }
+  std::vector<std::string> messages;
+  if (ec) messages.push_back(dir + ": listing the scene folder failed: " + ec.message());
+  std::vector<std::string> more =
+      registerSceneFiles(engine, catalogueOfFiles(std::move(files), read), dir, read);
+  messages.insert(messages.end(), more.begin(), more.end());
   return messages;
 }
 

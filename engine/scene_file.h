@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "engine/scene_catalogue.h"
 
 namespace engine {
 
@@ -62,11 +63,23 @@ bool parseStrictJson(const std::string& text, nlohmann::json& out, std::string& 
 bool buildSceneFromText(const std::string& text, const std::string& fileName, Scene& scene,
                         std::string& error);
 
-// Reads every *.json file in `dir` (sorted by file name; names starting with '.' are skipped),
-// checks each by building it into a throwaway scene, and registers a builder per good file under
-// the file's "scene" name (Engine::registerScene; the builder keeps the parsed document, so the
-// file is read once). Returns one message per refused file, which is not registered; of two files
-// with one scene name the second is refused. Every class the files use must be registered first.
+// Reads every scene file of the catalogue through `read` (in the catalogue's order), checks each
+// by building it into a throwaway scene, and registers a builder per good file under its catalogue
+// name (Engine::registerScene; the builder keeps the parsed document, so the file is read once).
+// Returns one message per refused file, which is not registered: unreadable, bad JSON, a "scene"
+// name other than the catalogue's, a scene that does not build, or a second file for one scene
+// name. `dir` only names the files in messages. Every class the files use must be registered
+// first.
+std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue& catalogue,
+                                            const std::string& dir, const SceneFileReader& read);
+
+// The same for a folder of scene files on this machine: its *.json files (sorted by file name;
+// names starting with '.' are skipped) under the names they declare (catalogueOfFiles), read with
+// readSceneFileFromFolder. For tools and tests; the game reads through the platform's files.
 std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& dir);
+
+// Reads `dir`/`file` from this machine's file system (a SceneFileReader for a plain folder).
+bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& bytes,
+                             std::string& error);
 
 }  // namespace engine

@@ -106,6 +106,15 @@ void GlWindow::pumpEvents(InputRouter& input) {
   input.setGeometry(pointSize(), pixelSize());
   SDL_Event e;
   while (SDL_PollEvent(&e)) input.handle(e);
+  // What the life cycle was told on another thread (low memory on a phone) is done here.
+  input.lifecycle().runPending();
+}
+
+void GlWindow::waitForEvents(InputRouter& input, int ms) {
+  input.setGeometry(pointSize(), pixelSize());
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms)) input.handle(e);
+  pumpEvents(input);
 }
 
 void GlWindow::swap() {
@@ -119,6 +128,8 @@ void GlWindow::setRelativeMouse(bool on) {
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
-void GlWindow::setVsync(bool on) { vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on; }
+void GlWindow::setVsync(bool on) {
+  vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
 
 }  // namespace platform

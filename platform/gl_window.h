@@ -29,6 +29,9 @@ class GlWindow {
   glm::ivec2 pointSize() const;  // what mouse positions are in
   // Reads every waiting event into `input`, after telling it the window's current geometry.
   void pumpEvents(InputRouter& input);
+  // Sleeps until an event comes (at most `ms` milliseconds), then reads it and every other waiting
+  // one into `input`: the frame loop while the app is in the background.
+  void waitForEvents(InputRouter& input, int ms);
   void swap();
   bool vsync() const { return vsync_; }
   // Waits for the display at each swap, or not (a benchmark measures the frame, not the screen).

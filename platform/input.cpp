@@ -113,7 +113,15 @@ InputRouter::InputRouter(engine::Engine& engine)
     : engine_(engine),
       controls_(engine.input(), keys_),
       pad_(engine, keys_),
-      sceneSeen_(engine.sceneGeneration()) {
+      sceneSeen_(engine.sceneGeneration()),
+      lifecycle_(engine, {[this] {
+                            releaseEverything();
+                            background_ = true;
+                          },
+                          [this] { foreground_ = true; },
+                          [this] {
+                            if (onDropCaches) onDropCaches();
+                          }}) {
   pad_.press = [this](int source, engine::Key key) { press(source, key); };
   watch_.router = this;
   engine_.addSystem(&watch_);
@@ -218,12 +226,8 @@ void InputRouter::handle(const SDL_Event& e) {
         focusClick_ = true;  // a click that brought the window back comes with it
       }
       break;
-    case SDL_APP_WILLENTERBACKGROUND:
-      goToBackground();
-      break;
-    case SDL_APP_DIDENTERFOREGROUND:
-      foreground_ = true;
-      break;
+    // The app's trips to the background are the life cycle's, seen as they are raised (its event
+    // watch); their copies in the queue have been handled by then.
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       key(e.key);

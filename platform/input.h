@@ -80,6 +80,13 @@ class InputRouter {
   PadInput& pad() { return pad_; }
 
   bool quitRequested() const { return quit_; }
+  // The app's life cycle (platform/lifecycle.h), watched from this router's making.
+  AppLifecycle& lifecycle() { return lifecycle_; }
+  // Between did-enter-background and will-enter-foreground: nothing may be drawn.
+  bool inBackground() const { return lifecycle_.inBackground(); }
+  // Low memory: drops the caches the window can make again (on the game's thread, never while in
+  // the background).
+  std::function<void()> onDropCaches;
   // A finger has touched the screen: the player plays by touch, so the mouse is not captured.
   bool touchSeen() const { return touchSeen_; }
   // The app went to the background (the game is paused already) or came back, since the last call.
@@ -161,6 +168,8 @@ class InputRouter {
   std::map<int64_t, UiFinger> ui_;
   glm::vec2 mouseLast_{0.f};
   bool mouseDown_ = false;
+  // Last: its watch goes first, before the state it works on.
+  AppLifecycle lifecycle_;
 };
 
 // The finger that the mouse stands in for while it is not captured (SDL's finger ids are never

@@ -57,6 +57,8 @@ class Renderer {
   // A line for the player over every screen (e.g. that progress will not be saved); empty for
   // none.
   void setNotice(const std::string& text);
+  // Low memory: frees the label textures and font sizes; the next frames make what they draw.
+  void releaseCaches() { text_.clear(); }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.

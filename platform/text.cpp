@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "platform/assets.h"
+
 namespace platform {
 
-const char* const kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDefaultFontPath = "fonts/DejaVuSans.ttf";
 
 namespace {
 constexpr uint64_t kKeepFrames = 120;  // about two seconds at 60 frames a second
 constexpr size_t kMaxTextures = 512;
+constexpr size_t kMaxFontBytes = 32u << 20;
 }  // namespace
 
 TextCache::~TextCache() {
@@ -22,10 +25,22 @@ TextCache::~TextCache() {
 }
 
 bool TextCache::open(const std::string& fontPath) {
-  path_ = fontPath;
-  boldPath_.clear();
-  if (size_t dot = fontPath.rfind(".ttf"); dot != std::string::npos && dot + 4 == fontPath.size())
-    boldPath_ = fontPath.substr(0, dot) + "-Bold.ttf";
+  path_ = !fontPath.empty() && fontPath.front() == '/' ? fontPath : assetPath(fontPath);
+  // Every open size reads from the bytes about to be replaced.
+  clear();
+  failed_ = false;
+  regular_.clear();
+  bold_.clear();
+  std::string why;
+  if (!readThroughSdl(path_, regular_, why, kMaxFontBytes)) {
+    failed_ = true;
+    report_("cannot read the font: " + why + "; labels are not drawn");
+    return false;
+  }
+  // The bold sibling is optional: titles are drawn in the regular face without it.
+  if (size_t dot = path_.rfind(".ttf"); dot != std::string::npos && dot + 4 == path_.size())
+    if (!readThroughSdl(path_.substr(0, dot) + "-Bold.ttf", bold_, why, kMaxFontBytes))
+      bold_.clear();
   if (!ttfStarted_) {
     if (TTF_Init() != 0) {
       failed_ = true;
@@ -37,8 +52,7 @@ bool TextCache::open(const std::string& fontPath) {
   // Opened once here to find out now, not at the first label, whether the file is usable.
   if (!font(32, Weight::Regular)) {
     failed_ = true;
-    report_("cannot open the font " + path_ + " (" + TTF_GetError() +
-            "); labels are not drawn (install fonts-dejavu-core)");
+    report_("cannot open the font " + path_ + " (" + TTF_GetError() + "); labels are not drawn");
     return false;
   }
   return true;
@@ -48,9 +62,13 @@ _TTF_Font* TextCache::font(int pixelSize, Weight weight) {
   auto key = std::make_pair(pixelSize, static_cast<int>(weight));
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = nullptr;
-  if (weight == Weight::Bold && !boldPath_.empty()) f = TTF_OpenFont(boldPath_.c_str(), pixelSize);
-  if (!f) f = TTF_OpenFont(path_.c_str(), pixelSize);
+  auto openFrom = [pixelSize](const std::string& bytes) -> TTF_Font* {
+    if (bytes.empty()) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+  };
+  TTF_Font* f = weight == Weight::Bold ? openFrom(bold_) : nullptr;
+  if (!f) f = openFrom(regular_);
   if (f) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
   fonts_[key] = f;
   return f;
@@ -99,6 +117,14 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
   return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
+}
+
+void TextCache::clear() {
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+  for (auto& [size, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+  fonts_.clear();
 }
 
 void TextCache::endFrame() {

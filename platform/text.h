@@ -15,7 +15,7 @@ struct _TTF_Font;
 
 namespace platform {
 
-// The font shipped by Debian's fonts-dejavu-core.
+// The game's font among its assets (copied from Debian's fonts-dejavu-core by the build).
 extern const char* const kDefaultFontPath;
 
 class TextCache {
@@ -34,7 +34,9 @@ class TextCache {
   TextCache& operator=(const TextCache&) = delete;
   ~TextCache();
 
-  // Starts SDL_ttf with the font; false (told once) when it cannot, and labels are then not drawn.
+  // Starts SDL_ttf with the font, read once through SDL's files: a relative path is an asset's
+  // name (platform/assets.h), an absolute one a file. False (told once, naming the file) when it
+  // cannot, and labels are then not drawn.
   bool open(const std::string& fontPath);
   // White text (tinted when drawn) at `pixelSize`, wrapped at `wrapWidth` pixels (0: only at line
   // breaks) and centred line by line. Null for empty text or when it cannot be rendered.
@@ -42,6 +44,9 @@ class TextCache {
                      Weight weight = Weight::Regular);
   // Frees the textures no frame has used for a while (labels that count down make new ones).
   void endFrame();
+  // Frees every texture and opened size (the font's bytes stay); `get` makes them again.
+  void clear();
+  size_t textureCount() const { return textures_.size(); }
 
  private:
   _TTF_Font* font(int pixelSize, Weight weight);
@@ -67,7 +72,8 @@ class TextCache {
   };
 
   std::function<void(const std::string&)> report_;
-  std::string path_, boldPath_;
+  std::string path_;
+  std::string regular_, bold_;  // the font files' bytes, which every opened size reads from
   bool ttfStarted_ = false;
   bool failed_ = false;
   bool renderFailureTold_ = false;

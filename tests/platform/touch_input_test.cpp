@@ -172,9 +172,10 @@ TEST_F(Fingers, GoingToTheBackgroundLetsGoOfEveryFinger) {
   finger(SDL_FINGERDOWN, 1, 0.25f, 0.6f);
   finger(SDL_FINGERMOTION, 1, 0.25f, 0.3f);
   finger(SDL_FINGERDOWN, 3, 0.85f, 0.8f);
+  // Raised as a phone raises it: the life cycle's watch acts inside the push.
   SDL_Event e{};
   e.type = SDL_APP_WILLENTERBACKGROUND;
-  router.handle(e);
+  SDL_PushEvent(&e);
   EXPECT_TRUE(router.takeBackground());
   EXPECT_FALSE(eng.input().stick.held);
   EXPECT_EQ(eng.input().move, glm::vec2(0.f));
@@ -183,7 +184,8 @@ TEST_F(Fingers, GoingToTheBackgroundLetsGoOfEveryFinger) {
   finger(SDL_FINGERUP, 3, 0.85f, 0.8f);
   // The scene's controller was paused through its own handler, once: a frozen game is left be.
   EXPECT_EQ(g_pressed, std::vector<std::string>{"paused"});
-  router.handle(e);
+  SDL_PushEvent(&e);
+  SDL_FlushEvent(e.type);
   SDL_Event lost{};
   lost.type = SDL_WINDOWEVENT;
   lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +53,8 @@ inline Run runProgram(std::vector<std::string> args, const std::filesystem::path
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     bool replaced = false;
-    for (const std::string& n : env) replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
+    for (const std::string& n : env)
+      replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
     if (!replaced) vars.push_back(v);
   }
   vars.insert(vars.end(), env.begin(), env.end());
@@ -101,6 +103,105 @@ inline Run runProgram(std::vector<std::string> args, const std::filesystem::path
   for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
   return r;
 }
+
+// A program with pipes on standard input and output (standard error to /dev/null), in a process
+// group of its own, spoken to one line at a time: a command out, its answer line back.
+struct Session {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string pending;
+
+  // `env` entries replace the inherited ones of the same name.
+  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      bool replaced = false;
+      for (const std::string& n : env)
+        replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
+      if (!replaced) vars.push_back(v);
+    }
+    vars.insert(vars.end(), env.begin(), env.end());
+    int toGame[2], fromGame[2];
+    if (pipe(toGame) != 0 || pipe(fromGame) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, toGame[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, fromGame[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, toGame[1]);
+    posix_spawn_file_actions_addclose(&fa, fromGame[0]);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    int r = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    close(toGame[0]);
+    close(fromGame[1]);
+    in = toGame[1];
+    out = fromGame[0];
+    if (r != 0) pid = -1;
+    return r == 0;
+  }
+
+  // Sends one command and waits (at most a minute) for its answer line.
+  std::string ask(const std::string& command) {
+    std::string line = command + "\n";
+    if (write(in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(closed)";
+    for (;;) {
+      if (size_t nl = pending.find('\n'); nl != std::string::npos) {
+        std::string answer = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        return answer;
+      }
+      pollfd p{out, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return "(no answer)";
+      char buf[512];
+      ssize_t n = read(out, buf, sizeof buf);
+      if (n <= 0) return "(closed)";
+      pending.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+  // Closes its input and waits (at most `limit`) for it to end; its exit code, or -1.
+  int finish(std::chrono::seconds limit) {
+    if (in >= 0) close(in);
+    in = -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid > 0) {
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (done < 0 || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill();
+    return -1;
+  }
+
+  // Ends the whole group at once, as a phone ends an app in the background: SIGKILL.
+  void kill() {
+    if (pid > 0) {
+      ::kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    in = out = -1;
+  }
+  ~Session() { kill(); }
+};
 
 // A fresh folder under the system's temporary one, removed with the object.
 class TempDir {

@@ -1,0 +1,161 @@
+#include "platform/assets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/support/run_game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+void write(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(Assets, TheBuildLaysOutEveryCataloguedSceneAndTheFontWithItsLicence) {
+  platform::SceneFiles scenes;
+  std::string error;
+  ASSERT_TRUE(platform::openSceneFiles("", scenes, error)) << error;
+  EXPECT_EQ(scenes.dir, platform::assetPath("scenes"));
+  ASSERT_FALSE(scenes.catalogue.empty());
+  for (const engine::SceneCatalogueEntry& e : scenes.catalogue) {
+    std::string bytes;
+    EXPECT_TRUE(scenes.read(e.file, bytes, error)) << error;
+    EXPECT_THAT(bytes, HasSubstr("\"" + e.scene + "\""));
+  }
+  for (const char* name :
+       {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf", "fonts/LICENSE-DejaVu.txt"}) {
+    std::string bytes;
+    EXPECT_TRUE(platform::readThroughSdl(platform::assetPath(name), bytes, error, 64u << 20))
+        << error;
+    EXPECT_FALSE(bytes.empty()) << name;
+  }
+}
+
+TEST(Assets, AFileThatCannotBeUsedIsAnErrorThatNamesIt) {
+  test_support::TempDir dir;
+  write(dir.path() / "big.bin", std::string(100, 'x'));
+  fs::create_directory(dir.path() / "folder");
+  const struct {
+    std::string name;
+    size_t limit;
+    const char* says;
+  } cases[] = {
+      {"missing.json", 1000, "cannot open the file"},
+      {"big.bin", 99, "too large"},
+      {"folder", 1000, ""},  // a folder opens on Linux and fails at the read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (dir.path() / c.name).string(), bytes = "kept", error;
+    EXPECT_FALSE(platform::readThroughSdl(path, bytes, error, c.limit));
+    EXPECT_THAT(error, HasSubstr(path + ": "));
+    EXPECT_THAT(error, HasSubstr(c.says));
+    EXPECT_EQ(bytes, "kept");
+  }
+  std::string bytes, error;
+  EXPECT_TRUE(platform::readThroughSdl((dir.path() / "big.bin").string(), bytes, error, 100));
+  EXPECT_EQ(bytes.size(), 100u);
+}
+
+TEST(Assets, AScenesFolderIsReadByItsCatalogueOrListedWhenItHasNone) {
+  test_support::TempDir dir;
+  write(dir.path() / "one.json", R"({"scene": "One", "objects": []})");
+  write(dir.path() / "two.json", R"({"scene": "Two", "objects": []})");
+  platform::SceneFiles listed;
+  std::string error;
+  ASSERT_TRUE(platform::openSceneFiles(dir.path().string(), listed, error)) << error;
+  EXPECT_EQ(listed.catalogue, (engine::SceneCatalogue{{"One", "one.json"}, {"Two", "two.json"}}));
+
+  // With a catalogue, only what it lists is read.
+  write(dir.path() / engine::kSceneCatalogueFile, "Two\ttwo.json\n");
+  platform::SceneFiles catalogued;
+  ASSERT_TRUE(platform::openSceneFiles(dir.path().string(), catalogued, error)) << error;
+  EXPECT_EQ(catalogued.catalogue, (engine::SceneCatalogue{{"Two", "two.json"}}));
+  std::string bytes;
+  ASSERT_TRUE(catalogued.read("two.json", bytes, error)) << error;
+  EXPECT_THAT(bytes, HasSubstr("\"Two\""));
+
+  write(dir.path() / engine::kSceneCatalogueFile, "Two two.json\n");
+  EXPECT_FALSE(platform::openSceneFiles(dir.path().string(), catalogued, error));
+  EXPECT_THAT(error, HasSubstr("catalogue.txt:1: expected a scene name, a tab and a file name"));
+
+  EXPECT_FALSE(platform::openSceneFiles((dir.path() / "nowhere").string(), catalogued, error));
+  EXPECT_THAT(error, HasSubstr((dir.path() / "nowhere").string()));
+}
+
+// The build's layout of a folder of scene files: what the catalogue says, or why it stops.
+TEST(Assets, TheLayoutCataloguesEverySceneOrStopsAtOneItCouldNotLoadByName) {
+  const std::string good = R"({"scene": "Main Menu", "objects": []})";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string catalogue;  // "" when the layout must stop
+    std::string says;
+  } cases[] = {
+      {"good files, a hidden one and one that is no scene file",
+       {{"b.json", good},
+        {"a.json", R"({"scene": "Splash"})"},
+        {".draft.json", "not JSON"},
+        {"notes.txt", "x"}},
+       "Splash\ta.json\nMain Menu\tb.json\n",
+       ""},
+      {"no scene name", {{"a.json", R"({"objects": []})"}}, "", "a.json: no usable \"scene\" name"},
+      {"bad JSON", {{"a.json", "{\"scene\": "}}, "", "a.json: no usable \"scene\" name"},
+      {"one name twice",
+       {{"a.json", good}, {"b.json", good}},
+       "",
+       "b.json: scene \"Main Menu\" is defined by a.json too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    fs::create_directory(dir.path() / "scenes");
+    for (const auto& [name, text] : c.files) write(dir.path() / "scenes" / name, text);
+    const fs::path out = dir.path() / "assets";
+    test_support::Run r = test_support::runProgram(
+        {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (dir.path() / "scenes").string(),
+         std::string("-DFONT_DIR=") + FPS_FONT_DIR,
+         std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE, "-DOUT=" + out.string(), "-P",
+         FPS_LAY_OUT_ASSETS},
+        dir.path(), std::chrono::seconds(60));
+    if (c.catalogue.empty()) {
+      EXPECT_NE(r.code, 0);
+      // CMake wraps its messages; the words are what count.
+      std::string said;
+      std::istringstream words(r.err);
+      for (std::string w; words >> w;) said += w + ' ';
+      EXPECT_THAT(said, HasSubstr(c.says));
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test_support::readFile(out / "scenes" / "catalogue.txt"), c.catalogue);
+    EXPECT_TRUE(fs::exists(out / "scenes" / "a.json"));
+    EXPECT_FALSE(fs::exists(out / "scenes" / ".draft.json"));
+    EXPECT_FALSE(fs::exists(out / "scenes" / "notes.txt"));
+    EXPECT_TRUE(fs::exists(out / "fonts" / "DejaVuSans.ttf"));
+    EXPECT_TRUE(fs::exists(out / "fonts" / "LICENSE-DejaVu.txt"));
+  }
+}
+
+TEST(Assets, AMissingFontIsToldByNameAndDrawsNoLabels) {
+  std::vector<std::string> told;
+  platform::TextCache text([&](const std::string& l) { told.push_back(l); });
+  EXPECT_FALSE(text.open("fonts/NoSuchFont.ttf"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_THAT(told[0], HasSubstr(platform::assetPath("fonts/NoSuchFont.ttf")));
+  EXPECT_THAT(told[0], HasSubstr("labels are not drawn"));
+  EXPECT_EQ(text.get("Play", 32, 0), nullptr);  // no GL call without a font
+}
+
+}  // namespace
