@@ -15,7 +15,7 @@ constexpr size_t kMaxTextures = 512;
 }  // namespace
 
 TextCache::~TextCache() {
-  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  releaseTextures();
   for (auto& [size, f] : fonts_)
     if (f) TTF_CloseFont(f);
   if (ttfStarted_) TTF_Quit();
@@ -86,6 +86,7 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   t.width = rgba->w;
   t.height = rgba->h;
   t.lastUsed = frame_;
+  t.serial = nextSerial_++;
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -99,6 +100,15 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
   return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
+}
+
+void TextCache::releaseTextures() {
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+}
+
+void TextCache::abandonTextures() {
+  textures_.clear();
 }
 
 void TextCache::endFrame() {
