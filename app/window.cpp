@@ -37,7 +37,9 @@ bool playerInControl(engine::Engine& e) {
 
 // The frames of a --bench-frames run: drawn, not timed, before the measured ones, so that shader
 // compiles, first text renders and the scene's start are left out.
-int warmUpFrames(int measured) { return std::max(60, measured / 10); }
+int warmUpFrames(int measured) {
+  return std::max(60, measured / 10);
+}
 
 // One line: the frames' median and 99th-percentile time and the frames per second over them.
 std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<double> ms,
@@ -53,10 +55,11 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
   char line[256];
   std::snprintf(line, sizeof line,
                 "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
-                "(%d shapes in %d draws, %d widgets)",
+                "(%d shapes in %d draws, %d widgets%s)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
-                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0,
-                drawn.instances, drawn.drawCalls, drawn.widgets);
+                total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0, drawn.instances,
+                drawn.drawCalls, drawn.widgets,
+                drawn.reusedDraws > 0 ? ", still picture reused" : "");
   return line;
 }
 
@@ -114,6 +117,11 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
     window->pumpEvents(input);
+    if (window->takeContextReset()) {
+      // A new context: everything the renderer had in the old one is gone with it.
+      renderer.abandonGl();
+      renderer.restoreGl();
+    }
     if (input.quitRequested()) {
       closed = true;
       return 0;
@@ -187,6 +195,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
           return dt;
         },
         options.fixedStep);
+    driver.addCommand("context lose", [&](Driver&, const std::string& rest) {
+      if (!trim(rest).empty()) return Driver::error("context lose takes no argument");
+      std::string why;
+      renderer.abandonGl();
+      if (!window->remakeContext(why)) return Driver::error("no new GL context: " + why);
+      return renderer.restoreGl() ? std::string("ok")
+                                  : Driver::error("the renderer cannot be built again");
+    });
     driver.addCommand("screenshot", [&](Driver&, const std::string& rest) {
       std::string path(trim(rest)), why;
       if (path.empty()) return Driver::error("screenshot needs a file name");
@@ -200,7 +216,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     for (int n = 0; running() && n < warmUpFrames(options.benchFrames); ++n) frame();
     timing = true;
     for (int n = 0; running() && n < options.benchFrames; ++n) frame();
-    std::cout << benchLine(options.scene, window->pixelSize(), frameMs, renderer.stats())
+    std::cout << benchLine(e.scene() ? e.scene()->name() : options.scene, window->pixelSize(),
+                           frameMs, renderer.stats())
               << std::endl;
   } else if (!options.scriptGiven) {
     for (int n = 0; (options.frames == 0 || n < options.frames) && running(); ++n) frame();

@@ -20,9 +20,9 @@ TEST(ShaderSources, EveryAssembledShaderValidatesAsGlslEs300) {
   std::map<std::string, std::string> files;  // text -> file
   for (int n = 0; n < static_cast<int>(platform::Program::Count); ++n) {
     const platform::ProgramSource& p = platform::programSource(static_cast<platform::Program>(n));
-    for (auto [stage, text] : {std::pair{"vert", platform::assembleShader(p.vertex, nullptr)},
-                               std::pair{"frag", platform::assembleShader(p.fragment,
-                                                                          p.fragmentDefines)}}) {
+    for (auto [stage, text] :
+         {std::pair{"vert", platform::assembleShader(p.vertex, nullptr)},
+          std::pair{"frag", platform::assembleShader(p.fragment, p.fragmentDefines)}}) {
       ASSERT_EQ(text.rfind("#version 300 es\n", 0), 0u) << p.name << "." << stage;
       if (files.count(text)) continue;
       const std::string file = (dir.path() / (std::string(p.name) + "." + stage)).string();
