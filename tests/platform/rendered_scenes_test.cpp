@@ -41,9 +41,10 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const fs::path dir = tmpl;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  platform_test::Outcome r = platform_test::runBounded(
-      {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self, "--gtest_filter=RenderedScene.*"},
-      dir, std::chrono::seconds(480), {std::string(kChild) + "=1"});
+  platform_test::Outcome r =
+      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self,
+                                 "--gtest_filter=RenderedScene.*:-RenderedScene.PanelEdges*"},
+                                dir, std::chrono::seconds(480), {std::string(kChild) + "=1"});
   std::error_code ec;
   fs::remove_all(dir, ec);
   ASSERT_FALSE(r.timedOut) << r.err;
@@ -51,6 +52,23 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_NE(r.err.find("[  PASSED  ]"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[  SKIPPED ]"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
+}
+
+// The phone's width: panel edges far right, where a 16-bit position would be off.
+TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
+  if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
+  if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
+  test_support::TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  platform_test::Outcome r =
+      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
+                                 "--gtest_filter=RenderedScene.PanelEdges*"},
+                                dir.path(), std::chrono::seconds(240),
+                                {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 1 test"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -341,6 +359,45 @@ TEST_F(RenderedScene, AFrameAfterAStillOneShowsWhatChanged) {
     EXPECT_EQ(differingPixels(changed, expected), 0u) << "the frame kept what was before";
     c.set(false);
   }
+}
+
+// Two equal panels, one near the left edge and one 2048 pixels to its right at the same
+// fraction of a pixel: their edges shade alike. At 16-bit precision the right one's position
+// has a step of 2 pixels, and its edges come out stair-stepped or shifted.
+TEST_F(RenderedScene, PanelEdgesFarRightShadeAsNearTheLeft) {
+  const glm::ivec2 px = window_->pixelSize();
+  if (px.x < 2340) GTEST_SKIP() << "needs a window 2340 pixels wide, this one is " << px.x;
+  start("MainMenu", 2);
+  engine::Scene& scene = *game_->engine().scene();
+  auto add = [&](const char* name, float x, float y, float w, float h, glm::vec4 colour) {
+    engine::SceneObject& o = scene.createObject(name);
+    auto& r = o.addComponent<engine::RectTransform>();
+    r.x = x / static_cast<float>(px.x);
+    r.y = y / static_cast<float>(px.y);
+    r.width = w / static_cast<float>(px.x);
+    r.height = h / static_cast<float>(px.y);
+    o.addComponent<engine::Image>().color = colour;
+  };
+  add("Backdrop", 0, 0, static_cast<float>(px.x), static_cast<float>(px.y), {0.1f, 0.1f, 0.1f, 1});
+  const float x = 60.3f, y = 400.7f, w = 190.f, h = 130.f;
+  add("Near", x, y, w, h, {0.9f, 0.9f, 0.9f, 1});
+  add("Far", x + 2048.f, y, w, h, {0.9f, 0.9f, 0.9f, 1});
+  const Frame f = draw();
+  // Every row through the panels, each pixel near their left and right edges.
+  int worst = 0;
+  size_t compared = 0;
+  for (int row = 380; row < 560; ++row)
+    for (float edge : {x, x + w})
+      for (int dx = -24; dx <= 24; ++dx) {
+        const int a = static_cast<int>(edge) + dx, b = a + 2048;
+        const size_t at = (static_cast<size_t>(px.y - 1 - row) * static_cast<size_t>(px.x));
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst,
+                           std::abs(int(f.rgb[(at + a) * 3 + c]) - int(f.rgb[(at + b) * 3 + c])));
+        ++compared;
+      }
+  EXPECT_GT(compared, 1000u);
+  EXPECT_LE(worst, 3) << "the far panel's edges differ from the near one's";
 }
 
 // The armoury is a screen of the menu scene, reached by Play.
