@@ -184,6 +184,17 @@ void Renderer::releaseGl() {
   forgetGl();
 }
 
+void Renderer::dropCaches() {
+  if (gl_ == GlState::None) return;
+  glDeleteFramebuffers(1, &copyFbo_);
+  glDeleteRenderbuffers(1, &copyColour_);
+  copyFbo_ = copyColour_ = 0;
+  copySize_ = glm::ivec2(0);
+  copyValid_ = false;
+  copiedDraws_.clear();
+  text_.releaseTextures();
+}
+
 void Renderer::abandonGl() {
   text_.abandonTextures();
   forgetGl();

@@ -65,6 +65,9 @@ class Renderer {
   void abandonGl();
   bool restoreGl();
   bool hasGl() const { return gl_ != GlState::None; }
+  // Frees what is rebuilt on demand (the copy of a still frame, the label textures), e.g. when
+  // the system runs low on memory; the context must be current.
+  void dropCaches();
   void render(engine::Engine& engine, glm::ivec2 pixels);
   // The button the pointer is held down on (drawn pressed), or null.
   void setPressedButton(const engine::Button* button) { pressed_ = button; }

@@ -315,6 +315,11 @@ TEST_F(RenderedScene, AMissionFrameIsTheSameAfterTheContextIsMadeAgain) {
   EXPECT_FALSE(renderer_->hasGl());
   ASSERT_TRUE(renderer_->restoreGl());
   EXPECT_EQ(differingPixels(draw(), before), 0u) << "the frame after a release differs";
+
+  draw();
+  draw();
+  renderer_->dropCaches();  // low on memory
+  EXPECT_EQ(differingPixels(draw(), before), 0u) << "the frame after dropping caches differs";
   EXPECT_TRUE(log_.empty()) << log_.front();
 }
 
