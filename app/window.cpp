@@ -57,10 +57,11 @@ std::string benchLine(const std::string& scene, glm::ivec2 pixels, std::vector<d
   char line[256];
   std::snprintf(line, sizeof line,
                 "bench %s %dx%d: %zu frames, median %.2f ms, p99 %.2f ms, %.1f fps "
-                "(%d shapes in %d draws, %d widgets)",
+                "(%d shapes in %d draws, %d widgets%s)",
                 scene.c_str(), pixels.x, pixels.y, ms.size(), rank(0.5), rank(0.99),
                 total > 0 ? 1000.0 * static_cast<double>(ms.size()) / total : 0.0, drawn.instances,
-                drawn.drawCalls, drawn.widgets);
+                drawn.drawCalls, drawn.widgets,
+                drawn.reusedDraws > 0 ? ", still picture reused" : "");
   return line;
 }
 
@@ -104,7 +105,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   const auto opened = std::chrono::steady_clock::now();
 
   platform::InputRouter input(e);
-  input.onDropCaches = [&renderer] { renderer.releaseCaches(); };
+  input.onDropCaches = [&renderer] { renderer.dropCaches(); };
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
@@ -120,11 +121,18 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   frameMs.reserve(static_cast<size_t>(std::max(options.benchFrames, 0)));
   bool timing = false;  // past the warm-up
   int framesDrawn = 0;
+  bool contextRemade = false;  // SDL made a new context; the renderer's GL objects are to rebuild
 
   // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
     window->pumpEvents(input);
+    if (window->takeContextReset()) {
+      // A new context: everything the renderer had in the old one is gone with it. It is built
+      // again in the new one once the app is in the foreground, where GL calls are allowed.
+      renderer.abandonGl();
+      contextRemade = true;
+    }
     if (input.quitRequested()) {
       closed = true;
       return 0;
@@ -138,6 +146,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       if (input.quitRequested()) closed = true;
       // The time slept, so that a script's `seconds` still ends while the game stands still.
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    if (contextRemade) {
+      contextRemade = false;
+      renderer.restoreGl();
     }
 
     if (e.sceneGeneration() != scene) {
@@ -222,6 +234,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
           return dt;
         },
         options.fixedStep);
+    driver.addCommand("context lose", [&](Driver&, const std::string& rest) {
+      if (!trim(rest).empty()) return Driver::error("context lose takes no argument");
+      std::string why;
+      renderer.abandonGl();
+      if (!window->remakeContext(why)) return Driver::error("no new GL context: " + why);
+      return renderer.restoreGl() ? std::string("ok")
+                                  : Driver::error("the renderer cannot be built again");
+    });
     driver.addCommand("screenshot", [&](Driver&, const std::string& rest) {
       std::string path(trim(rest)), why;
       if (path.empty()) return Driver::error("screenshot needs a file name");
@@ -239,7 +259,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     for (int n = 0; running() && n < warmUpFrames(options.benchFrames); ++n) frame();
     timing = true;
     for (int n = 0; running() && n < options.benchFrames; ++n) frame();
-    std::cout << benchLine(options.scene, window->pixelSize(), frameMs, renderer.stats())
+    std::cout << benchLine(e.scene() ? e.scene()->name() : options.scene, window->pixelSize(),
+                           frameMs, renderer.stats())
               << std::endl;
   } else if (!options.scriptGiven) {
     for (int n = 0; (options.frames == 0 || n < options.frames) && running(); ++n) frame();

@@ -62,24 +62,45 @@ std::unique_ptr<GlWindow> GlWindow::open(const Config& config, std::string& erro
     error = std::string("cannot make the window: ") + SDL_GetError();
     return nullptr;
   }
-  w->context_ = SDL_GL_CreateContext(w->window_);
-  if (!w->context_) {
-    error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
-    return nullptr;
-  }
-  if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
-    error = std::string("cannot use the OpenGL ES context: ") + SDL_GetError();
-    return nullptr;
-  }
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  w->version_ = version ? version : "";
-  if (w->version_.rfind("OpenGL ES 3", 0) != 0) {
-    error = "OpenGL ES 3.0 is needed, the context is " +
-            (w->version_.empty() ? std::string("unknown") : w->version_);
-    return nullptr;
-  }
+  if (!w->makeContext(error)) return nullptr;
   w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
   return w;
+}
+
+bool GlWindow::makeContext(std::string& error) {
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
+    return false;
+  }
+  if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+    error = std::string("cannot use the OpenGL ES context: ") + SDL_GetError();
+    return false;
+  }
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  version_ = version ? version : "";
+  if (version_.rfind("OpenGL ES 3", 0) != 0) {
+    error = "OpenGL ES 3.0 is needed, the context is " +
+            (version_.empty() ? std::string("unknown") : version_);
+    return false;
+  }
+  return true;
+}
+
+bool GlWindow::remakeContext(std::string& error) {
+  SDL_GL_MakeCurrent(window_, nullptr);
+  if (context_) SDL_GL_DeleteContext(context_);
+  context_ = nullptr;
+  if (!makeContext(error)) return false;
+  // The swap interval belongs to the context.
+  SDL_GL_SetSwapInterval(vsync_ ? 1 : 0);
+  return true;
+}
+
+bool GlWindow::takeContextReset() {
+  bool reset = contextReset_;
+  contextReset_ = false;
+  return reset;
 }
 
 GlWindow::~GlWindow() {
@@ -105,7 +126,7 @@ glm::ivec2 GlWindow::pointSize() const {
 void GlWindow::pumpEvents(InputRouter& input) {
   input.setGeometry(pointSize(), pixelSize());
   SDL_Event e;
-  while (SDL_PollEvent(&e)) input.handle(e);
+  while (SDL_PollEvent(&e)) handle(input, e);
   // What the life cycle was told on another thread (low memory on a phone) is done here.
   input.lifecycle().runPending();
 }
@@ -113,8 +134,18 @@ void GlWindow::pumpEvents(InputRouter& input) {
 void GlWindow::waitForEvents(InputRouter& input, int ms) {
   input.setGeometry(pointSize(), pixelSize());
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, ms)) input.handle(e);
+  if (SDL_WaitEventTimeout(&e, ms)) handle(input, e);
   pumpEvents(input);
+}
+
+void GlWindow::handle(InputRouter& input, const SDL_Event& e) {
+  if (e.type == SDL_RENDER_DEVICE_RESET) {
+    // SDL already made the new context current; the old one's handle is stale.
+    if (SDL_GLContext current = SDL_GL_GetCurrentContext()) context_ = current;
+    contextReset_ = true;
+    return;
+  }
+  input.handle(e);
 }
 
 void GlWindow::swap() {

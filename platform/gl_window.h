@@ -6,6 +6,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform {
 
@@ -40,12 +41,24 @@ class GlWindow {
   void setRelativeMouse(bool on);
   const std::string& glVersion() const { return version_; }
 
+  // Destroys the GL context and makes a new one for the same window, as a phone does when it
+  // drops the context in the background: every GL object of the old one is gone. False with the
+  // reason when the new one cannot be made (the window then has none).
+  bool remakeContext(std::string& error);
+  // True once after SDL made a new context itself (Android, coming back with the old one lost,
+  // tells it by SDL_RENDER_DEVICE_RESET): what was made in the old one must be made again.
+  bool takeContextReset();
+
  private:
+  // One event: a context SDL made anew is noted here, everything else goes to the input.
+  void handle(InputRouter& input, const SDL_Event& e);
   GlWindow() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool vsync_ = false;
   bool relative_ = false;
+  bool contextReset_ = false;
+  bool makeContext(std::string& error);
   std::string version_;
 };
 

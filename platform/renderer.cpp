@@ -21,8 +21,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kIconCell = 128;  // atlas pixels per icon: crisp on a 1080-pixel-high button
-constexpr int kPatternSize = 256;  // texels per repeat of a surface pattern
+constexpr int kIconCell = 128;         // atlas pixels per icon: crisp on a 1080-pixel-high button
+constexpr int kPatternSize = 256;      // texels per repeat of a surface pattern
+constexpr uint64_t kIconsContent = 1;  // the icon atlas, in a widget draw's record (text: 2 up)
 
 bool finite(const glm::mat4& m) {
   for (int c = 0; c < 4; ++c)
@@ -59,7 +60,9 @@ bool isEnemy(const engine::SceneObject& object) {
   return false;
 }
 
-bool activeAndLive(const engine::SceneObject& o) { return !o.destroyed() && o.activeInHierarchy(); }
+bool activeAndLive(const engine::SceneObject& o) {
+  return !o.destroyed() && o.activeInHierarchy();
+}
 
 // The greyed look of a button that cannot be pressed.
 glm::vec4 greyed(glm::vec4 c) {
@@ -68,10 +71,12 @@ glm::vec4 greyed(glm::vec4 c) {
   return {g, c.a * 0.75f};
 }
 
-glm::vec4 shade(glm::vec4 c, float k) { return {glm::clamp(glm::vec3(c) * k, 0.f, 1.f), c.a}; }
+glm::vec4 shade(glm::vec4 c, float k) {
+  return {glm::clamp(glm::vec3(c) * k, 0.f, 1.f), c.a};
+}
 
-const glm::vec4 kPlainButton{0.16f, 0.45f, 0.85f, 1.f};   // a button without a sprite
-const glm::vec4 kIconFace{0.1f, 0.12f, 0.16f, 0.72f};     // the face under an icon
+const glm::vec4 kPlainButton{0.16f, 0.45f, 0.85f, 1.f};  // a button without a sprite
+const glm::vec4 kIconFace{0.1f, 0.12f, 0.16f, 0.72f};    // the face under an icon
 const glm::vec4 kSliderTrack{0.08f, 0.09f, 0.12f, 0.85f};
 const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 
@@ -82,6 +87,20 @@ const glm::vec3 kMoonColor{0.1f, 0.13f, 0.22f};  // night's light, in the sun's 
 constexpr float kFogDensity = 0.025f;  // the haze is half way at 40 m
 
 }  // namespace
+
+std::array<glm::vec4, 6> Renderer::frustumPlanes(const glm::mat4& m) {
+  // Each plane from the rows of the view-projection: inside is a·x + b·y + c·z + d >= 0.
+  const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]),
+      row1(m[0][1], m[1][1], m[2][1], m[3][1]), row2(m[0][2], m[1][2], m[2][2], m[3][2]),
+      row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  std::array<glm::vec4, 6> planes = {row3 + row0, row3 - row0, row3 + row1,
+                                     row3 - row1, row3 + row2, row3 - row2};
+  for (glm::vec4& p : planes) {
+    float n = glm::length(glm::vec3(p));
+    p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken plane keeps all
+  }
+  return planes;
+}
 
 engine::Camera* viewingCamera(const engine::Scene& scene) {
   engine::Camera* best = nullptr;
@@ -130,6 +149,17 @@ Renderer::Renderer(std::function<void(const std::string&)> report)
 }
 
 Renderer::~Renderer() {
+  releaseGl();
+}
+
+bool Renderer::init(const std::string& fontPath) {
+  fontPath_ = fontPath;
+  text_.open(fontPath);
+  return createGl();
+}
+
+void Renderer::releaseGl() {
+  if (gl_ == GlState::None) return;
   for (Batch& b : batches_) {
     glDeleteVertexArrays(1, &b.vao);
     glDeleteBuffers(1, &b.vbo);
@@ -144,27 +174,74 @@ Renderer::~Renderer() {
   glDeleteFramebuffers(1, &sceneFbo_);
   glDeleteRenderbuffers(1, &sceneColour_);
   glDeleteRenderbuffers(1, &sceneDepth_);
+  glDeleteFramebuffers(1, &copyFbo_);
+  glDeleteRenderbuffers(1, &copyColour_);
   for (const WorldProgram& p : world_)
     if (p.id) glDeleteProgram(p.id);
   for (const UiProgram& p : ui_)
     if (p.id) glDeleteProgram(p.id);
   if (sky_.id) glDeleteProgram(sky_.id);
+  text_.releaseTextures();
+  forgetGl();
 }
 
-bool Renderer::init(const std::string& fontPath) {
+void Renderer::dropCaches() {
+  if (gl_ == GlState::None) return;
+  glDeleteFramebuffers(1, &copyFbo_);
+  glDeleteRenderbuffers(1, &copyColour_);
+  copyFbo_ = copyColour_ = 0;
+  copySize_ = glm::ivec2(0);
+  copyValid_ = false;
+  copiedDraws_.clear();
+  text_.clear();
+}
+
+void Renderer::abandonGl() {
+  text_.abandonTextures();
+  forgetGl();
+}
+
+void Renderer::forgetGl() {
+  for (Batch& b : batches_) {
+    b.vao = b.vbo = b.ibo = b.instances = 0;
+    b.count = 0;
+    b.capacity = 0;
+    b.items.clear();
+  }
+  skyVao_ = quadVao_ = white_ = icons_ = patterns_ = 0;
+  sceneFbo_ = sceneColour_ = sceneDepth_ = 0;
+  sceneSize_ = glm::ivec2(0);
+  copyFbo_ = copyColour_ = 0;
+  copySize_ = glm::ivec2(0);
+  copyValid_ = false;
+  copiedDraws_.clear();
+  lastDraws_.clear();
+  lastWorldKey_.clear();
+  for (WorldProgram& p : world_) p = {};
+  for (UiProgram& p : ui_) p = {};
+  sky_ = {};
+  uiMode_ = -1;
+  gl_ = GlState::None;
+}
+
+bool Renderer::restoreGl() {
+  if (gl_ != GlState::None) return gl_ == GlState::Built;
+  return createGl();
+}
+
+bool Renderer::createGl() {
   std::string error;
-  static const char* const kWorldDefines[kWorldVariants] = {"", "#define MEDKIT\n",
-                                                            "#define SHADOW\n"};
-  static const char* const kUiDefines[kUiModes] = {"#define MODE 0\n", "#define MODE 1\n",
-                                                   "#define MODE 2\n", "#define MODE 3\n"};
   bool built = true;
   for (int v = 0; v < kWorldVariants && built; ++v)
-    built = (world_[v].id = linkProgram(kWorldVertex, kWorldFragment, error, kWorldDefines[v]));
-  if (built) built = (sky_.id = linkProgram(kSkyVertex, kSkyFragment, error));
+    built = (world_[v].id =
+                 linkProgram(programSource(static_cast<Program>(int(Program::World) + v)), error));
+  if (built) built = (sky_.id = linkProgram(programSource(Program::Sky), error));
   for (int m = 0; m < kUiModes && built; ++m)
-    built = (ui_[m].id = linkProgram(kUiVertex, kUiFragment, error, kUiDefines[m]));
+    built = (ui_[m].id = linkProgram(
+                 programSource(static_cast<Program>(int(Program::UiTexture) + m)), error));
   if (!built) {
     report_("cannot build the renderer's shaders (" + error + "); only the background is drawn");
+    gl_ = GlState::Failed;
     return false;
   }
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
@@ -292,8 +369,7 @@ bool Renderer::init(const std::string& fontPath) {
     glUniform1fv(at(w.id, "uPatternMetres"), kSurfacePatternCount, kSurfacePatternMetres);
   }
 
-  text_.open(fontPath);
-  ready_ = true;
+  gl_ = GlState::Built;
   checkErrors();
   return true;
 }
@@ -302,39 +378,134 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   stats_ = {};
   labelsDrawn_.clear();
   if (pixels.x <= 0 || pixels.y <= 0) return;  // minimised
+  if (gl_ == GlState::None) return;            // no context to draw with
   glViewport(0, 0, pixels.x, pixels.y);
   const engine::Scene* scene = engine.scene();
   engine::Camera* camera = scene ? viewingCamera(*scene) : nullptr;
   glm::vec4 bg = camera ? camera->background : glm::vec4(0.05f, 0.05f, 0.06f, 1.f);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glClearDepthf(1.f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (ready_ && scene) {
-    if (camera) {
-      // Below full scale the world is drawn into a smaller picture and stretched; the widgets
-      // stay sharp at the screen's own size.
-      const float k = engine.screen().renderScale;
-      const glm::ivec2 small = glm::max(glm::ivec2(glm::vec2(pixels) * k + 0.5f), glm::ivec2(1));
-      if (std::isfinite(k) && k < 0.999f && prepareScaledWorld(small)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-        glViewport(0, 0, small.x, small.y);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawWorld(*scene, *camera, small);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, pixels.x, pixels.y);
-      } else {
-        drawWorld(*scene, *camera, pixels);
-      }
-    }
-    drawUi(*scene, pixels);
-    text_.endFrame();
+  if (gl_ != GlState::Built || !scene) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    checkErrors();
+    return;
   }
+
+  // What this frame shows, before anything is drawn.
+  const float k = engine.screen().renderScale;
+  const glm::ivec2 viewSize =
+      std::isfinite(k) && k < 0.999f
+          ? glm::max(glm::ivec2(glm::vec2(pixels) * k + 0.5f), glm::ivec2(1))
+          : pixels;
+  const bool world = camera && gatherWorld(*scene, *camera, viewSize);
+  worldKey_.clear();
+  worldKey_.insert(worldKey_.end(), {static_cast<float>(pixels.x), static_cast<float>(pixels.y),
+                                     world ? k : 0.f, bg.r, bg.g, bg.b});
+  if (world) {
+    const float* v = glm::value_ptr(view_.viewProj);
+    worldKey_.insert(worldKey_.end(), v, v + 16);
+    for (const glm::vec3& c : {view_.eye, view_.zenith, view_.horizon, view_.groundHaze})
+      worldKey_.insert(worldKey_.end(), {c.x, c.y, c.z});
+    worldKey_.push_back(view_.daylight);
+    for (const Light& l : lights_)
+      worldKey_.insert(worldKey_.end(), {l.position.x, l.position.y, l.position.z, l.range,
+                                         l.color.r, l.color.g, l.color.b});
+    for (const Batch& b : batches_)
+      for (const Instance& i : b.items) {
+        worldKey_.insert(worldKey_.end(), i.model, i.model + 16);
+        worldKey_.insert(worldKey_.end(), i.color, i.color + 4);
+      }
+  }
+  if (world)
+    for (const Batch& b : batches_)
+      if (!b.items.empty()) {
+        stats_.instances += static_cast<int>(b.items.size());
+        ++stats_.drawCalls;
+      }
+  draws_.clear();
+  recordUi(*scene, pixels);
+
+  // The leading draws that are the same as the last frame's (none when the world changed), and
+  // whether the copy of a frame holds them.
+  const bool worldSame = worldKey_ == lastWorldKey_;
+  size_t same = 0;
+  while (worldSame && same < draws_.size() && same < lastDraws_.size() &&
+         draws_[same] == lastDraws_[same])
+    ++same;
+  const bool copyHolds = copyValid_ && copySize_ == pixels && copyWorldKey_ == worldKey_ &&
+                         copiedDraws_.size() >= same && copiedDraws_.size() <= draws_.size() &&
+                         std::equal(copiedDraws_.begin(), copiedDraws_.end(), draws_.begin());
+  if (copyHolds) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stats_.reusedDraws = static_cast<int>(copiedDraws_.size()) + 1;
+    runDraws(copiedDraws_.size(), draws_.size());
+  } else {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (world) drawWorldScaled(pixels, k);
+    // Held still for a second frame: a copy of it up to where it changes serves the next ones.
+    if (worldSame && prepareFrameCopy(pixels)) {
+      runDraws(0, same);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+      glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      copyWorldKey_ = worldKey_;
+      copiedDraws_.assign(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(same));
+      copyValid_ = true;
+      runDraws(same, draws_.size());
+    } else {
+      runDraws(0, draws_.size());
+    }
+  }
+  std::swap(worldKey_, lastWorldKey_);
+  std::swap(draws_, lastDraws_);
+  text_.endFrame();
   checkErrors();
+}
+
+void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
+  // Below full scale the world is drawn into a smaller picture and stretched; the widgets stay
+  // sharp at the screen's own size.
+  const glm::ivec2 small = glm::max(glm::ivec2(glm::vec2(pixels) * k + 0.5f), glm::ivec2(1));
+  if (std::isfinite(k) && k < 0.999f && prepareScaledWorld(small)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, small.x, small.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The view was made for the screen's shape, which the smaller picture keeps.
+    drawWorld();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pixels.x, pixels.y);
+  } else {
+    drawWorld();
+  }
+}
+
+bool Renderer::prepareFrameCopy(glm::ivec2 size) {
+  if (copyFbo_ && size == copySize_) return true;
+  copyValid_ = false;
+  if (!copyFbo_) {
+    glGenFramebuffers(1, &copyFbo_);
+    glGenRenderbuffers(1, &copyColour_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, copyColour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, copyFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copyColour_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  copySize_ = complete ? size : glm::ivec2(0);
+  return complete;
 }
 
 bool Renderer::prepareScaledWorld(glm::ivec2 size) {
@@ -361,10 +532,12 @@ bool Renderer::prepareScaledWorld(glm::ivec2 size) {
   return complete;
 }
 
-void Renderer::finish() { glFinish(); }
+void Renderer::finish() {
+  glFinish();
+}
 
-void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camera,
-                         glm::ivec2 pixels) {
+bool Renderer::gatherWorld(const engine::Scene& scene, const engine::Camera& camera,
+                           glm::ivec2 pixels) {
   const engine::SceneObject& eye = camera.object();
   eye_ = &eye;
   float aspect = static_cast<float>(pixels.x) / static_cast<float>(pixels.y);
@@ -385,7 +558,8 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
       glm::translate(glm::mat4(1.f), eyePos) * glm::mat4_cast(eye.transform.rotation());
   glm::mat4 view = glm::scale(glm::mat4(1.f), glm::vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
   glm::mat4 viewProj = proj * view;
-  if (!finite(viewProj)) return;
+  for (Batch& b : batches_) b.items.clear();
+  if (!finite(viewProj)) return false;
 
   // The sky's colours from the camera's background: a deeper zenith, a hazy horizon that the
   // fog fades into, so far shapes sink into the sky instead of ending at a line. A Sky on the
@@ -399,9 +573,9 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
   glm::vec3 horizon = glm::mix(bg, glm::vec3(0.86f, 0.88f, 0.9f), 0.6f * day);
   glm::vec3 groundHaze = glm::mix(horizon, glm::vec3(0.35f, 0.33f, 0.3f), 0.5f * day);
 
-  for (Batch& b : batches_) b.items.clear();
   lights_.clear();
   eyePosition_ = eyePos;
+  frustum_ = frustumPlanes(viewProj);
   // One walk over the scene gathers every shape into its mesh's batch.
   const glm::vec3 eyeForward = eye.transform.forward();
   scene.forEachObject([this, eyeForward](engine::SceneObject& o) {
@@ -452,6 +626,19 @@ void Renderer::drawWorld(const engine::Scene& scene, const engine::Camera& camer
     groundHaze = bg * 0.45f;
     horizon = glm::mix(bg, zenith, 0.5f);
   }
+  for (Batch& b : batches_)
+    // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
+    std::sort(b.items.begin(), b.items.end(),
+              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  view_ = {viewProj, eyePos, zenith, horizon, groundHaze, day};
+  return true;
+}
+
+void Renderer::drawWorld() {
+  const glm::mat4& viewProj = view_.viewProj;
+  const glm::vec3 eyePos = view_.eye, zenith = view_.zenith, horizon = view_.horizon,
+                  groundHaze = view_.groundHaze;
+  const float day = view_.daylight;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -554,9 +741,10 @@ void Renderer::addShape(int shape, const glm::mat4& model, glm::vec3 size, float
       if (middle > 0)
         addInstance(kCylinder, glm::scale(at, glm::vec3(radius, middle, radius)), color, pattern);
       for (float end : {-0.5f, 0.5f})
-        addInstance(kSphere,
-                    glm::scale(glm::translate(at, glm::vec3(0, end * middle, 0)), glm::vec3(radius)),
-                    color, pattern);
+        addInstance(
+            kSphere,
+            glm::scale(glm::translate(at, glm::vec3(0, end * middle, 0)), glm::vec3(radius)), color,
+            pattern);
       break;
     }
     default:
@@ -574,6 +762,17 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
     kind = static_cast<BatchKind>(kind + (kBoxGhost - kBox));
   else if (kind != kShadow && pattern == static_cast<float>(WorldPattern::Medkit))
     kind = static_cast<BatchKind>(kind + (kBoxKit - kBox));
+  // A shape wholly outside the view costs its vertices and nothing else: left out. Each mesh's
+  // bounding sphere about its centre (the unit box's corners, the unit cylinder's rims).
+  static constexpr float kMeshRadius[kBatchKinds] = {0.8661f, 1.f,     1.1181f, 0.8661f,
+                                                     1.f,     1.1181f, 0.7072f};
+  const float reach =
+      kMeshRadius[kind] * std::sqrt(std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                                              glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
+                                              glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))}));
+  const glm::vec4 centre(glm::vec3(model[3]), 1.f);
+  for (const glm::vec4& plane : frustum_)
+    if (glm::dot(plane, centre) < -reach) return;
   Instance& i = batches_[kind].items.emplace_back();
   std::copy_n(glm::value_ptr(model), 16, i.model);
   std::copy_n(glm::value_ptr(normal), 9, i.normal);
@@ -598,9 +797,15 @@ void Renderer::addShadow(const engine::SceneObject& body) {
   float size = 0.5f;
   if (c) {
     switch (static_cast<engine::ShapeKind>(c->shape)) {
-      case engine::ShapeKind::Box: size = std::max(c->size.x, c->size.z) * 1.3f; break;
-      case engine::ShapeKind::Sphere: size = c->radius * 2.4f; break;
-      default: size = std::max(c->radius * 3.f, 0.3f); break;
+      case engine::ShapeKind::Box:
+        size = std::max(c->size.x, c->size.z) * 1.3f;
+        break;
+      case engine::ShapeKind::Sphere:
+        size = c->radius * 2.4f;
+        break;
+      default:
+        size = std::max(c->radius * 3.f, 0.3f);
+        break;
     }
   }
   size = std::clamp(size * (1.f + 0.25f * std::max(above, 0.f)), 0.2f, 2.5f);
@@ -612,9 +817,6 @@ void Renderer::addShadow(const engine::SceneObject& body) {
 
 void Renderer::flush(Batch& b) {
   if (b.items.empty()) return;
-  // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
-  std::sort(b.items.begin(), b.items.end(),
-            [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, b.instances);
   // The buffer only grows, so a steady scene uploads into the same storage every frame.
@@ -627,25 +829,10 @@ void Renderer::flush(Batch& b) {
                   b.items.data());
   glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                           static_cast<GLsizei>(b.items.size()));
-  stats_.instances += static_cast<int>(b.items.size());
-  ++stats_.drawCalls;
 }
 
-void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glm::mat4 proj = glm::ortho(0.f, static_cast<float>(pixels.x), 0.f, static_cast<float>(pixels.y));
-  for (const UiProgram& u : ui_) {
-    glUseProgram(u.id);
-    glUniformMatrix4fv(u.proj, 1, GL_FALSE, glm::value_ptr(proj));
-    glUniform1i(u.tex, 0);
-  }
-  uiMode_ = -1;
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(quadVao_);
-
+void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {
+  uiPixels_ = pixels;
   const glm::vec2 screen(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
   // Sizes are set for a 720-pixel-high screen and grow with the window.
   const float scale = screen.y / 720.f;
@@ -678,7 +865,8 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
         float radius = rect.w * 0.5f;
         panel(rect, radius, kSliderTrack, kSliderTrack, scale, 0.f, {1, 1, 1, 0.15f});
         float inset = std::max(2.f, rect.w * 0.18f);
-        glm::vec4 fill{rect.x + inset, rect.y + inset, (rect.z - 2 * inset) * k, rect.w - 2 * inset};
+        glm::vec4 fill{rect.x + inset, rect.y + inset, (rect.z - 2 * inset) * k,
+                       rect.w - 2 * inset};
         if (fill.z > 1.f)
           panel(fill, fill.w * 0.5f, shade(kSliderFill, 1.1f), shade(kSliderFill, 0.8f), scale, 0.f,
                 {0, 0, 0, 0});
@@ -697,6 +885,43 @@ void Renderer::drawUi(const engine::Scene& scene, glm::ivec2 pixels) {
           {0, 0, 0, 0});
     label(notice_, strip, screen.y);
   }
+}
+
+void Renderer::runDraws(size_t from, size_t to) {
+  if (from >= to) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glm::mat4 proj =
+      glm::ortho(0.f, static_cast<float>(uiPixels_.x), 0.f, static_cast<float>(uiPixels_.y));
+  for (const UiProgram& u : ui_) {
+    glUseProgram(u.id);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1i(u.tex, 0);
+  }
+  uiMode_ = -1;
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(quadVao_);
+  for (size_t n = from; n < to && n < draws_.size(); ++n) {
+    const UiDraw& d = draws_[n];
+    const UiProgram& p = useUi(d.mode);
+    glUniform4fv(p.quad, 1, glm::value_ptr(d.quad));
+    glUniform4fv(p.color, 1, glm::value_ptr(d.color));
+    if (d.mode == kUiTexture || d.mode == kUiIcon) glUniform4fv(p.uv, 1, glm::value_ptr(d.uv));
+    if (d.mode != kUiTexture) glUniform4fv(p.color2, 1, glm::value_ptr(d.shape.color2));
+    if (d.mode == kUiPanel || d.mode == kUiShadow || d.mode == kUiFlat)
+      glUniform4fv(p.rect, 1, glm::value_ptr(d.shape.rect));
+    if (d.mode == kUiPanel || d.mode == kUiShadow) {
+      glUniform1f(p.radius, d.shape.radius);
+      glUniform1f(p.softness, d.shape.softness);
+      glUniform1f(p.border, d.shape.border);
+      glUniform4fv(p.borderColor, 1, glm::value_ptr(d.shape.borderColor));
+    }
+    if (d.mode == kUiTexture || d.mode == kUiIcon)
+      glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : white_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
@@ -710,7 +935,8 @@ void Renderer::drawButton(const engine::Button& b, glm::vec4 rect, float scale) 
   // Neighbouring buttons keep a gap between them, so a row of them never reads as one bar.
   float inset = std::min(std::min(rect.z, rect.w) * 0.07f, 8.f * scale);
   rect += glm::vec4(inset, inset, -2 * inset, -2 * inset);
-  bool isIcon = b.sprite && std::string_view(b.sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
+  bool isIcon =
+      b.sprite && std::string_view(b.sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
   glm::vec4 face = isIcon ? kIconFace : (b.sprite ? b.sprite->color : kPlainButton);
   bool down = b.interactable && pressed_ == &b;
   if (!b.interactable) face = greyed(face);
@@ -742,7 +968,8 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
     emblem(rect, scale);
     return;
   }
-  bool isIcon = sprite && std::string_view(sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
+  bool isIcon =
+      sprite && std::string_view(sprite->name).substr(0, kIconPrefix.size()) == kIconPrefix;
   if (isIcon || (image.preserveAspect && sprite && sprite->width > 0 && sprite->height > 0)) {
     float aspect = isIcon ? 1.f : sprite->width / sprite->height;
     float w = std::min(rect.z, rect.w * aspect), h = w / aspect;
@@ -758,7 +985,8 @@ void Renderer::drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 s
   }
   float radius = std::min(std::min(rect.z, rect.w) * 0.25f, 22.f * scale);
   bool translucent = color.a < 0.95f;
-  glm::vec4 top = translucent ? glm::vec4(glm::vec3(color) * 0.9f + 0.06f, color.a) : shade(color, 1.08f);
+  glm::vec4 top =
+      translucent ? glm::vec4(glm::vec3(color) * 0.9f + 0.06f, color.a) : shade(color, 1.08f);
   // A shadow under a faint panel would only muddy what shows through it.
   panel(rect, radius, top, shade(color, 0.86f), scale, color.a < 0.6f ? 0.f : 0.4f,
         {1, 1, 1, translucent ? 0.14f : 0.2f});
@@ -775,7 +1003,7 @@ void Renderer::emblem(glm::vec4 rect, float scale) {
   float rim = side * 0.035f;
   glm::vec4 inner = badge + glm::vec4(rim, rim, -2 * rim, -2 * rim);
   shape_ = {inner, inner.z / 2, 0.f, rim, {0.12f, 0.15f, 0.22f, 1.f}, gold};
-  quad(inner.x, inner.y, inner.z, inner.w, {0.2f, 0.25f, 0.34f, 1.f}, 0, 1);
+  quad(inner.x, inner.y, inner.z, inner.w, {0.2f, 0.25f, 0.34f, 1.f}, 0, kUiPanel);
   float cross = side * 0.62f;
   glm::vec4 at{badge.x + (side - cross) / 2, badge.y + (side - cross) / 2, cross, cross};
   iconAt(iconIndex("crosshair"), at, gold, 0.f);
@@ -791,11 +1019,11 @@ void Renderer::panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bott
     float soft = 14.f * scale, drop = 5.f * scale;
     glm::vec4 s{rect.x, rect.y - drop, rect.z, rect.w};
     shape_ = {s, radius, soft, 0.f, {}, {}};
-    quad(s.x - soft, s.y - soft, s.z + soft * 2, s.w + soft * 2,
-         {0, 0, 0, shadow * std::min(top.a, 1.f)}, 0, 2);
+    roundedQuad({s.x - soft, s.y - soft, s.z + soft * 2, s.w + soft * 2},
+                {0, 0, 0, shadow * std::min(top.a, 1.f)}, kUiShadow);
   }
   shape_ = {rect, radius, 0.f, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f, bottom, border};
-  quad(rect.x, rect.y, rect.z, rect.w, top, 0, 1);
+  roundedQuad(rect, top, kUiPanel);
 }
 
 bool Renderer::icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline) {
@@ -819,7 +1047,7 @@ void Renderer::iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline)
                static_cast<float>(index % kIconColumns + 1) / cols,
                static_cast<float>(index / kIconColumns + 1) / rows};
   shape_.color2 = {0.f, 0.f, 0.f, outline};
-  quad(rect.x, rect.y, rect.z, rect.w, color, icons_, 3, uv);
+  quad(rect.x, rect.y, rect.z, rect.w, color, icons_, kUiIcon, uv);
 }
 
 const Renderer::UiProgram& Renderer::useUi(int mode) {
@@ -832,23 +1060,62 @@ const Renderer::UiProgram& Renderer::useUi(int mode) {
 }
 
 void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture, int mode,
-                    glm::vec4 uv) {
+                    glm::vec4 uv, uint64_t content) {
   if (color.a <= 0.f || w <= 0 || h <= 0) return;
-  const UiProgram& p = useUi(mode);
-  glUniform4f(p.quad, x, y, w, h);
-  glUniform4fv(p.uv, 1, glm::value_ptr(uv));
-  glUniform4fv(p.color, 1, glm::value_ptr(color));
-  if (mode == 3) glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
-  if (mode == 1 || mode == 2) {
-    glUniform4fv(p.rect, 1, glm::value_ptr(shape_.rect));
-    glUniform1f(p.radius, shape_.radius);
-    glUniform1f(p.softness, shape_.softness);
-    glUniform1f(p.border, shape_.border);
-    glUniform4fv(p.color2, 1, glm::value_ptr(shape_.color2));
-    glUniform4fv(p.borderColor, 1, glm::value_ptr(shape_.borderColor));
+  UiDraw d;
+  d.mode = std::clamp(mode, 0, kUiModes - 1);
+  d.quad = {x, y, w, h};
+  d.color = color;
+  if (d.mode == kUiTexture && !texture) {
+    // A plain fill: the same colour without reading a texture.
+    d.mode = kUiFlat;
+    d.shape.rect = d.quad;
+    d.shape.color2 = color;
+  } else if (d.mode == kUiTexture || d.mode == kUiIcon) {
+    d.texture = texture;
+    d.content = texture == icons_ ? kIconsContent : content;
+    d.uv = uv;
+    if (d.mode == kUiIcon) d.shape.color2 = shape_.color2;
+  } else {
+    d.shape = shape_;
   }
-  glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  pushDraw(d);
+}
+
+void Renderer::pushDraw(const UiDraw& d) {
+  draws_.push_back(d);
+}
+
+void Renderer::roundedQuad(glm::vec4 at, glm::vec4 color, int mode) {
+  // Where the rim's falloff is over: the rectangle's inside, clear of the corners' curves (the
+  // distance to the edge there is at least the radius) and of the falloff (a shadow is solid
+  // half its softness in, a face past its border and its half-pixel edge).
+  const UiShape& s = shape_;
+  const float keep = std::max(s.radius, mode == kUiShadow ? s.softness * 0.5f : s.border + 0.5f);
+  // On whole pixels: no pixel centre lies on a seam, so none is drawn twice or left out.
+  const float x0 = std::ceil(s.rect.x + keep), y0 = std::ceil(s.rect.y + keep),
+              x1 = std::floor(s.rect.x + s.rect.z - keep),
+              y1 = std::floor(s.rect.y + s.rect.w - keep);
+  const glm::vec4 in{x0, y0, x1 - x0, y1 - y0};
+  // Small ones are not worth the extra draws.
+  if (in.z < 24.f || in.w < 24.f || !(color.a > 0.f)) {
+    quad(at.x, at.y, at.z, at.w, color, 0, mode);
+    return;
+  }
+  // The rim as four strips around the inside: below, above, left, right.
+  const float top = in.y + in.w, right = in.x + in.z;
+  quad(at.x, at.y, at.z, in.y - at.y, color, 0, mode);
+  quad(at.x, top, at.z, at.y + at.w - top, color, 0, mode);
+  quad(at.x, in.y, in.x - at.x, in.w, color, 0, mode);
+  quad(right, in.y, at.x + at.z - right, in.w, color, 0, mode);
+  UiDraw d;
+  d.mode = kUiFlat;
+  d.quad = in;
+  // The shadow's inside is its colour; the face's, the face's own gradient over its rectangle.
+  d.color = color;
+  d.shape.rect = s.rect;
+  d.shape.color2 = mode == kUiShadow ? color : s.color2;
+  pushDraw(d);
 }
 
 void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) {
@@ -872,14 +1139,14 @@ void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) 
           0.6f, {1, 1, 1, 0.12f});
     glm::vec4 rule{banner.x + banner.z * 0.2f, banner.y + padY * 0.35f, banner.z * 0.6f,
                    std::max(2.f, 3.f * s)};
-    panel(rule, rule.w / 2, {1.f, 0.78f, 0.2f, 1.f}, {0.9f, 0.6f, 0.1f, 1.f}, s, 0.f,
-          {0, 0, 0, 0});
+    panel(rule, rule.w / 2, {1.f, 0.78f, 0.2f, 1.f}, {0.9f, 0.6f, 0.1f, 1.f}, s, 0.f, {0, 0, 0, 0});
   }
   // A shadow keeps white text readable on light images; one pixel for body text, a little more
   // for titles, never so far that it reads as a second copy.
   float off = title ? std::max(1.f, std::round(size / 28.f)) : 1.f;
-  quad(tx + off * 0.5f, ty - off, tw, th, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a}, t->id);
-  quad(tx, ty, tw, th, l.color, t->id);
+  quad(tx + off * 0.5f, ty - off, tw, th, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a}, t->id,
+       kUiTexture, {0, 0, 1, 1}, t->serial);
+  quad(tx, ty, tw, th, l.color, t->id, kUiTexture, {0, 0, 1, 1}, t->serial);
 }
 
 int Renderer::labelDraws(std::string_view text) const {

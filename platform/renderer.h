@@ -2,11 +2,15 @@
 // highest depth (every MeshShape, and the colliders of objects that have none) in one pass of
 // instanced draws, lit per pixel by a sun and the sky, fogged into a sky gradient, with contact
 // shadows under bodies; then the widgets on top in scene order (panels, buttons with their icons,
-// sliders, labels). Needs the window's context current for every call, its destruction included.
+// sliders, labels). A frame whose world and leading widgets are the same as the frame before's
+// (a screen behind a dialog, a menu at rest) takes them from a copy of that frame instead of
+// drawing them again. Needs the window's context current for every call, its destruction
+// included, except abandonGl().
 #pragma once
 
 #include <GLES3/gl3.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
@@ -51,14 +55,25 @@ class Renderer {
   // Builds the shaders, meshes, icons and font. False (told) when the shaders cannot be built:
   // render() then only clears the screen. A missing font only leaves the labels out.
   bool init(const std::string& fontPath = kDefaultFontPath);
+
+  // The GL objects' life, for a context that goes away and comes back (a phone drops it in the
+  // background). releaseGl() deletes every GL object this renderer owns, in the current context;
+  // abandonGl() forgets them without a GL call, for a context that is already gone. Until
+  // restoreGl() builds them again in the now current context, render() draws nothing and makes
+  // no GL call. restoreGl() is false (told) as init() is.
+  void releaseGl();
+  void abandonGl();
+  bool restoreGl();
+  bool hasGl() const { return gl_ != GlState::None; }
+  // Frees what is rebuilt on demand (the copy of a still frame, the label textures and font
+  // sizes), e.g. when the system runs low on memory; the context must be current.
+  void dropCaches();
   void render(engine::Engine& engine, glm::ivec2 pixels);
   // The button the pointer is held down on (drawn pressed), or null.
   void setPressedButton(const engine::Button* button) { pressed_ = button; }
   // A line for the player over every screen (e.g. that progress will not be saved); empty for
   // none.
   void setNotice(const std::string& text);
-  // Low memory: frees the label textures and font sizes; the next frames make what they draw.
-  void releaseCaches() { text_.clear(); }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -66,9 +81,10 @@ class Renderer {
 
   // What the last frame drew, for tests and the benchmark.
   struct Stats {
-    int instances = 0;   // shapes of the world
-    int drawCalls = 0;   // of the world
-    int widgets = 0;     // rectangles with something drawn
+    int instances = 0;    // shapes of the world in view
+    int drawCalls = 0;    // of the world
+    int widgets = 0;      // rectangles with something drawn
+    int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -114,15 +130,38 @@ class Renderer {
     kBoxGhost, kSphereGhost, kCylinderGhost, kBatchKinds
   };
   enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
-  static constexpr int kUiModes = 4;
+  static constexpr int kUiModes = 5;
+  enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
   // The rounded rectangle the next panel or shadow quad draws.
   struct UiShape {
     glm::vec4 rect{0.f};
     float radius = 0, softness = 0, border = 0;
     glm::vec4 color2{0.f}, borderColor{0.f};
   };
+  // One widget draw, kept until the walk over the scene is done: a frame whose leading draws are
+  // the frame before's can take them from its picture.
+  struct UiDraw {
+    uint64_t content = 0;  // what the texture holds: equal draws show the same
+    GLuint texture = 0;
+    int mode = 0;
+    glm::vec4 quad{0.f}, uv{0.f}, color{0.f};
+    UiShape shape;
+    bool operator==(const UiDraw& o) const {
+      return content == o.content && mode == o.mode && quad == o.quad && uv == o.uv &&
+             color == o.color && shape.rect == o.shape.rect && shape.radius == o.shape.radius &&
+             shape.softness == o.shape.softness && shape.border == o.shape.border &&
+             shape.color2 == o.shape.color2 && shape.borderColor == o.shape.borderColor;
+    }
+  };
+  enum class GlState { None, Built, Failed };
 
-  void drawWorld(const engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
+  bool createGl();
+  void forgetGl();
+
+  // Gathers the world's shapes and light; false when the camera cannot see (a broken matrix).
+  bool gatherWorld(const engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
+  void drawWorld();
+  void drawWorldScaled(glm::ivec2 pixels, float renderScale);
   void addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
                 glm::vec3 center, glm::vec3 color, float pattern);
   void addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern);
@@ -130,7 +169,8 @@ class Renderer {
   void flush(Batch& batch);
   const UiProgram& useUi(int mode);
 
-  void drawUi(const engine::Scene& scene, glm::ivec2 pixels);
+  // Walks the scene's widgets into draws_ (no GL call); runDraws() draws them.
+  void recordUi(const engine::Scene& scene, glm::ivec2 pixels);
   void drawButton(const engine::Button& button, glm::vec4 rect, float scale);
   void drawImage(const engine::Image& image, glm::vec4 rect, glm::vec2 screen, float scale);
   // A rounded panel: its shadow, then a face from `top` to `bottom` colour with a thin border.
@@ -142,17 +182,25 @@ class Renderer {
   bool icon(const engine::Sprite* sprite, glm::vec4 rect, glm::vec4 color, float outline);
   void iconAt(int index, glm::vec4 rect, glm::vec4 color, float outline);
   void quad(float x, float y, float w, float h, glm::vec4 color, GLuint texture = 0, int mode = 0,
-            glm::vec4 uv = {0, 0, 1, 1});
+            glm::vec4 uv = {0, 0, 1, 1}, uint64_t content = 0);
+  // A rounded panel's face or shadow quad, its inside (where the edge's falloff is over) drawn
+  // flat: the rounded-edge shader then runs only along the rim.
+  void roundedQuad(glm::vec4 at, glm::vec4 color, int mode);
+  void pushDraw(const UiDraw& d);
+  void runDraws(size_t from, size_t to);
+  bool prepareFrameCopy(glm::ivec2 size);
   void label(const engine::Label& l, glm::vec4 rect, float pixelHeight);
   void checkErrors();
 
   std::function<void(const std::string&)> report_;
-  bool ready_ = false;
+  GlState gl_ = GlState::None;
+  std::string fontPath_;
   bool errorTold_ = false;
   WorldProgram world_[kWorldVariants];
   SkyProgram sky_;
   UiProgram ui_[kUiModes];
   int uiMode_ = -1;  // the program in use while the widgets draw
+  glm::ivec2 uiPixels_{0};
   UiShape shape_;
   Batch batches_[kBatchKinds];
   bool seeThrough_ = false;  // the shapes added now go to the see-through batches
@@ -164,9 +212,26 @@ class Renderer {
   glm::ivec2 sceneSize_{0};
   bool prepareScaledWorld(glm::ivec2 size);
   bool scaleTold_ = false;
+  // The world's light and view of the frame being drawn.
+  struct WorldView {
+    glm::mat4 viewProj{1.f};
+    glm::vec3 eye{0.f}, zenith{0.f}, horizon{0.f}, groundHaze{0.f};
+    float daylight = 1.f;  // 1 by day, down to 0 at night (a Sky on the camera)
+  } view_;
+  // What decides the world's picture (view, light, every shape), to tell an unchanged one.
+  std::vector<float> worldKey_, lastWorldKey_;
+  std::vector<UiDraw> draws_, lastDraws_;
+  // A copy of a frame: the world and its first `copiedDraws_` widget draws, at copySize_.
+  GLuint copyFbo_ = 0, copyColour_ = 0;
+  glm::ivec2 copySize_{0};
+  std::vector<float> copyWorldKey_;
+  std::vector<UiDraw> copiedDraws_;
+  bool copyValid_ = false;
   const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
   glm::vec3 eyePosition_{0.f};
   std::vector<Light> lights_;
+  std::array<glm::vec4, 6> frustum_{};
+  static std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& viewProj);
   const engine::Button* pressed_ = nullptr;
   std::set<std::string> unknownIconsTold_;
   std::vector<const std::string*> labelsDrawn_;

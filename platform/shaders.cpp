@@ -1,6 +1,8 @@
 #include "platform/shaders.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 
@@ -161,27 +163,33 @@ void main() {
 }
 )";
 
-// One source, four programs (MODE 0-3), for the reason the world's are apart:
+// One source, five programs (MODE 0-4), for the reason the world's are apart:
 // 0: texture times colour; 1: a rounded rectangle (uRect, uRadius) filled with a vertical gradient
 // from uColor (top) to uColor2 (bottom) inside a border; 2: the soft shadow of such a rectangle,
-// blurred over uSoftness pixels; 3: an icon from the atlas, tinted, over its outline in uColor2.
+// blurred over uSoftness pixels; 3: an icon from the atlas, tinted, over its outline in uColor2;
+// 4: the same gradient as 1 without the rounded edge (the inside of a panel, a flat fill).
+// Pixel positions, rectangles and texture coordinates are highp: at 16-bit mediump a position
+// above 2048 has a step of 2 pixels, which would stair-step every edge on the right of a wide
+// screen. Colours stay mediump.
 const char* const kUiFragment = R"(
 precision mediump float;
-in vec2 vUv;
-in vec2 vPixel;
+in highp vec2 vUv;
+in highp vec2 vPixel;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform vec4 uColor2;
-uniform vec4 uRect;
-uniform float uRadius;
-uniform float uSoftness;
+uniform highp vec4 uRect;
+uniform highp float uRadius;
+uniform highp float uSoftness;
 uniform float uBorder;
 uniform vec4 uBorderColor;
 out vec4 fragColor;
-float box(vec2 p, vec2 extent, float r) {
-  vec2 d = abs(p) - extent + vec2(r);
+highp float box(highp vec2 p, highp vec2 extent, highp float r) {
+  highp vec2 d = abs(p) - extent + vec2(r);
   return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
 }
+// 0 at the rectangle's top, 1 at its bottom.
+float down(highp float y) { return clamp((uRect.y + uRect.w - y) / max(uRect.w, 1.0), 0.0, 1.0); }
 void main() {
 #if MODE == 0
   fragColor = uColor * texture(uTex, vUv);
@@ -192,16 +200,17 @@ void main() {
   float a = k.r + o;
   vec3 c = (uColor.rgb * k.r + uColor2.rgb * o) / max(a, 0.001);
   fragColor = vec4(c, uColor.a * a);
+#elif MODE == 4
+  fragColor = mix(uColor, uColor2, down(vPixel.y));
 #else
-  vec2 extent = uRect.zw * 0.5;
-  vec2 p = vPixel - (uRect.xy + extent);
-  float d = box(p, extent, uRadius);
+  highp vec2 extent = uRect.zw * 0.5;
+  highp vec2 p = vPixel - (uRect.xy + extent);
+  highp float d = box(p, extent, uRadius);
 #if MODE == 2
   fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(-uSoftness * 0.5, uSoftness, d)));
 #else
   float inside = clamp(0.5 - d, 0.0, 1.0);
-  float t = clamp(0.5 - p.y / max(uRect.w, 1.0), 0.0, 1.0);  // 0 at the top
-  vec4 c = mix(uColor, uColor2, t);
+  vec4 c = mix(uColor, uColor2, down(vPixel.y));
   c = mix(c, uBorderColor, clamp(d + uBorder + 0.5, 0.0, 1.0) * uBorderColor.a);
   fragColor = vec4(c.rgb, c.a * inside);
 #endif
@@ -220,14 +229,45 @@ WorldPattern patternNamed(const std::string& name) {
   return WorldPattern::Plain;
 }
 
+std::string assembleShader(const char* source, const char* defines) {
+  std::string text;
+  const char* body = source;
+  if (std::strncmp(source, "#version", 8) == 0) {
+    const char* end = std::strchr(source, '\n');
+    body = end ? end + 1 : source + std::strlen(source);
+    text.assign(source, body);
+    if (!end) text += '\n';
+  } else {
+    text = "#version 300 es\n";
+  }
+  if (defines) text += defines;
+  text += body;
+  return text;
+}
+
+const ProgramSource& programSource(Program program) {
+  static const ProgramSource kPrograms[] = {
+      {"world", kWorldVertex, kWorldFragment, nullptr},
+      {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n"},
+      {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n"},
+      {"sky", kSkyVertex, kSkyFragment, nullptr},
+      {"ui-texture", kUiVertex, kUiFragment, "#define MODE 0\n"},
+      {"ui-panel", kUiVertex, kUiFragment, "#define MODE 1\n"},
+      {"ui-shadow", kUiVertex, kUiFragment, "#define MODE 2\n"},
+      {"ui-icon", kUiVertex, kUiFragment, "#define MODE 3\n"},
+      {"ui-flat", kUiVertex, kUiFragment, "#define MODE 4\n"},
+  };
+  static_assert(std::size(kPrograms) == static_cast<size_t>(Program::Count));
+  return kPrograms[std::clamp(static_cast<int>(program), 0, static_cast<int>(Program::Count) - 1)];
+}
+
 namespace {
 
 GLuint compile(GLenum kind, const char* source, const char* defines, std::string& error) {
   GLuint s = glCreateShader(kind);
-  // The version line comes first, then the variant's defines, then the source.
-  const bool versioned = std::strncmp(source, "#version", 8) == 0;
-  const char* parts[3] = {versioned ? "" : "#version 300 es\n", defines ? defines : "", source};
-  glShaderSource(s, 3, parts, nullptr);
+  const std::string text = assembleShader(source, defines);
+  const char* parts[1] = {text.c_str()};
+  glShaderSource(s, 1, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

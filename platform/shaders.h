@@ -17,8 +17,8 @@ extern const char* const kWorldFragment;
 extern const char* const kSkyVertex;
 inline constexpr int kSkyVertices = 12 * 12 * 6;
 extern const char* const kSkyFragment;
-// The widgets: textured quads, rounded panels with their soft shadows, icons from the atlas. The
-// fragment source is built once per "#define MODE n", n from 0 to 3.
+// The widgets: textured quads, rounded panels with their soft shadows, icons from the atlas, flat
+// fills. The fragment source is built once per "#define MODE n", n from 0 to 4.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 
@@ -36,9 +36,37 @@ enum class WorldPattern : int {
 // The pattern named in a MeshShape; Plain for an empty or unknown name.
 WorldPattern patternNamed(const std::string& name);
 
+// A shader's text exactly as it is compiled: the version line first (GLSL ES 3.0's where the
+// source has none), then `defines` (lines, may be null), then the source.
+std::string assembleShader(const char* source, const char* defines);
+
+// Every program the renderer builds, in the order of Program.
+enum class Program : int {
+  World,
+  WorldMedkit,
+  WorldShadow,
+  Sky,
+  UiTexture,
+  UiPanel,
+  UiShadow,
+  UiIcon,
+  UiFlat,
+  Count
+};
+struct ProgramSource {
+  const char* name;
+  const char* vertex;
+  const char* fragment;
+  const char* fragmentDefines;  // null for none
+};
+const ProgramSource& programSource(Program program);
+
 // Compiles and links a program, the fragment shader with `defines` (lines) before its source;
-// 0 with the reason in `error`. A source without a version line gets GLSL ES 3.0's.
+// 0 with the reason in `error`.
 GLuint linkProgram(const char* vertex, const char* fragment, std::string& error,
                    const char* defines = nullptr);
+inline GLuint linkProgram(const ProgramSource& p, std::string& error) {
+  return linkProgram(p.vertex, p.fragment, error, p.fragmentDefines);
+}
 
 }  // namespace platform

@@ -18,7 +18,7 @@ constexpr size_t kMaxFontBytes = 32u << 20;
 }  // namespace
 
 TextCache::~TextCache() {
-  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  releaseTextures();
   for (auto& [size, f] : fonts_)
     if (f) TTF_CloseFont(f);
   if (ttfStarted_) TTF_Quit();
@@ -104,6 +104,7 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   t.width = rgba->w;
   t.height = rgba->h;
   t.lastUsed = frame_;
+  t.serial = nextSerial_++;
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -120,11 +121,19 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
 }
 
 void TextCache::clear() {
-  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
-  textures_.clear();
+  releaseTextures();
   for (auto& [size, f] : fonts_)
     if (f) TTF_CloseFont(f);
   fonts_.clear();
+}
+
+void TextCache::releaseTextures() {
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+}
+
+void TextCache::abandonTextures() {
+  textures_.clear();
 }
 
 void TextCache::endFrame() {

@@ -27,6 +27,7 @@ class TextCache {
     GLuint id = 0;
     int width = 0, height = 0;
     uint64_t lastUsed = 0;
+    uint64_t serial = 0;  // unique to what it shows, from 2 up: GL reuses freed ids
   };
 
   explicit TextCache(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
@@ -44,9 +45,13 @@ class TextCache {
                      Weight weight = Weight::Regular);
   // Frees the textures no frame has used for a while (labels that count down make new ones).
   void endFrame();
-  // Frees every texture and opened size (the font's bytes stay); `get` makes them again.
+  // Frees every texture and opened size (the font's bytes stay); `get` makes them again. The
+  // context must be current.
   void clear();
-  size_t textureCount() const { return textures_.size(); }
+  // Deletes every texture (the context must be current), or forgets them all without a GL call
+  // (the context is gone); labels are rendered again when next drawn.
+  void releaseTextures();
+  void abandonTextures();
 
  private:
   _TTF_Font* font(int pixelSize, Weight weight);
@@ -78,6 +83,7 @@ class TextCache {
   bool failed_ = false;
   bool renderFailureTold_ = false;
   uint64_t frame_ = 0;
+  uint64_t nextSerial_ = 2;
   std::map<std::pair<int, int>, _TTF_Font*> fonts_;  // by size and weight
   std::map<Key, Texture, KeyLess> textures_;
 };

@@ -13,6 +13,7 @@ packages=(
   libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
+  glslang-tools glmark2-es2-x11
   python3
   clang libclang-rt-14-dev
 )

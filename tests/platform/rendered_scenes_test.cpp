@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,8 +23,8 @@
 #include "platform/gl_window.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
-#include "tests/support/game_command.h"
 #include "tests/platform/window_run.h"
+#include "tests/support/game_command.h"
 
 namespace {
 
@@ -41,9 +42,10 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const fs::path dir = tmpl;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  platform_test::Outcome r = platform_test::runBounded(
-      {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self, "--gtest_filter=RenderedScene.*"},
-      dir, std::chrono::seconds(480), {std::string(kChild) + "=1"});
+  platform_test::Outcome r =
+      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self,
+                                 "--gtest_filter=RenderedScene.*:-RenderedScene.PanelEdges*"},
+                                dir, std::chrono::seconds(480), {std::string(kChild) + "=1"});
   std::error_code ec;
   fs::remove_all(dir, ec);
   ASSERT_FALSE(r.timedOut) << r.err;
@@ -53,7 +55,25 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
 }
 
-// ---- the child: the checks -----------------------------------------------------------------------
+// The phone's width: panel edges far right, where a 16-bit position would be off.
+TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
+  if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
+  if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
+  test_support::TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  platform_test::Outcome r =
+      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
+                                 "--gtest_filter=RenderedScene.PanelEdges*"},
+                                dir.path(), std::chrono::seconds(240),
+                                {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 1 test"), std::string::npos) << r.err;
+}
+
+// ---- the child: the checks
+// -----------------------------------------------------------------------
 
 struct Frame {
   int width = 0, height = 0;
@@ -64,7 +84,9 @@ struct Frame {
   size_t pixels() const { return rgb.size() / 3; }
 };
 
-float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+float luminance(glm::vec3 c) {
+  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
 
 // What a thing adds to the frame: the pixels that change when it is hidden, and how far its
 // clearest tenth moves in luminance and in colour (0..1). The rest are its soft edges and
@@ -128,8 +150,8 @@ class RenderedScene : public ::testing::Test {
     game_ = std::make_unique<app::Game>(app::GameOptions{1.0 / 60.0, ":memory:", "", 1});
     driver_ = std::make_unique<app::Driver>(game_->engine());
     const std::string mode = scene == "GamePlay 1" ? "1" : scene == "GamePlay 2" ? "2" : "0";
-    for (const std::string& line : {"set Mode " + mode, std::string("set Level 1"),
-                                    "load " + scene, "frames " + std::to_string(frames)})
+    for (const std::string& line : {"set Mode " + mode, std::string("set Level 1"), "load " + scene,
+                                    "frames " + std::to_string(frames)})
       ASSERT_EQ(driver_->execute(line), "ok") << line;
   }
   std::string run(const std::string& line) { return driver_->execute(line).value_or(""); }
@@ -189,7 +211,8 @@ TEST_F(RenderedScene, NoSceneOfTheCatalogueIsBlank) {
       float l = luminance(f.at(i));
       sum += l;
       sq += l * l;
-      colours.insert((f.rgb[i * 3] >> 3) << 10 | (f.rgb[i * 3 + 1] >> 3) << 5 | f.rgb[i * 3 + 2] >> 3);
+      colours.insert((f.rgb[i * 3] >> 3) << 10 | (f.rgb[i * 3 + 1] >> 3) << 5 |
+                     f.rgb[i * 3 + 2] >> 3);
     }
     double n = static_cast<double>((f.pixels() + 6) / 7);
     double spread = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
@@ -314,6 +337,130 @@ TEST_F(RenderedScene, AHalfRenderScaleDrawsTheSameViewSofterAndTheHudSharp) {
   }
   EXPECT_GT(near, full.pixels() * 8 / 10) << "not the same view";
   EXPECT_LT(same, full.pixels()) << "the render scale changed nothing";
+}
+
+size_t differingPixels(const Frame& a, const Frame& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); i += 3)
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return n + (a.rgb.size() != b.rgb.size() ? 1 : 0);
+}
+
+// A phone may drop the GL context in the background: the renderer forgets its objects, the
+// window makes a new context, the renderer builds everything again (programs, meshes, patterns,
+// icons, label textures, the copy of a still frame), and the next frame is the one drawn before.
+// The same after releasing them on purpose in a live context.
+TEST_F(RenderedScene, AMissionFrameIsTheSameAfterTheContextIsMadeAgain) {
+  start("GamePlay", 30);
+  ASSERT_TRUE(isMission());
+  const Frame before = draw();
+  draw();
+  const Frame fromCopy = draw();  // nothing moved: the copy of the still frame serves
+  EXPECT_GT(renderer_->stats().reusedDraws, 0) << "a still frame is drawn again in full";
+  EXPECT_EQ(differingPixels(fromCopy, before), 0u) << "the copy is not the frame";
+
+  renderer_->abandonGl();
+  EXPECT_FALSE(renderer_->hasGl());
+  std::string why;
+  ASSERT_TRUE(window_->remakeContext(why)) << why;
+  ASSERT_TRUE(renderer_->restoreGl());
+  const Frame after = draw();
+  EXPECT_EQ(renderer_->stats().reusedDraws, 0) << "a copy from the lost context was used";
+  EXPECT_EQ(differingPixels(after, before), 0u) << "the frame after a new context differs";
+  EXPECT_GT(renderer_->stats().instances, 0);
+
+  renderer_->releaseGl();
+  EXPECT_FALSE(renderer_->hasGl());
+  ASSERT_TRUE(renderer_->restoreGl());
+  EXPECT_EQ(differingPixels(draw(), before), 0u) << "the frame after a release differs";
+
+  draw();
+  draw();
+  renderer_->dropCaches();  // low on memory
+  EXPECT_EQ(differingPixels(draw(), before), 0u) << "the frame after dropping caches differs";
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// What changes after a still frame shows at once, in the world and in the widgets alike: the
+// frame is the one a renderer without any copy draws.
+TEST_F(RenderedScene, AFrameAfterAStillOneShowsWhatChanged) {
+  start("GamePlay", 30);
+  ASSERT_TRUE(isMission());
+  engine::Scene& scene = *game_->engine().scene();
+  std::vector<fps::EnemyAgent*> enemies = scene.findAll<fps::EnemyAgent>();
+  ASSERT_FALSE(enemies.empty());
+  std::vector<engine::SceneObject*> strokes;
+  scene.forEachObject([&](engine::SceneObject& o) {
+    if (o.name().rfind("Cross", 0) == 0 && o.activeInHierarchy()) strokes.push_back(&o);
+  });
+  ASSERT_FALSE(strokes.empty());
+  auto fresh = [&] {
+    renderer_->releaseGl();  // the copy goes with the rest
+    EXPECT_TRUE(renderer_->restoreGl());
+    return draw();
+  };
+  struct Change {
+    const char* what;
+    std::function<void(bool)> set;
+  };
+  const Change changes[] = {
+      {"an enemy hidden", [&](bool on) { enemies.front()->object().setActive(!on); }},
+      {"the crosshair hidden", [&](bool on) {
+         for (engine::SceneObject* o : strokes) o->setActive(!on);
+       }}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.set(true);
+    const Frame expected = fresh();
+    c.set(false);
+    const Frame still = draw();
+    draw();
+    draw();
+    c.set(true);
+    const Frame changed = draw();
+    EXPECT_GT(differingPixels(still, expected), 0u) << "the change shows nothing";
+    EXPECT_EQ(differingPixels(changed, expected), 0u) << "the frame kept what was before";
+    c.set(false);
+  }
+}
+
+// Two equal panels, one near the left edge and one 2048 pixels to its right at the same
+// fraction of a pixel: their edges shade alike. At 16-bit precision the right one's position
+// has a step of 2 pixels, and its edges come out stair-stepped or shifted.
+TEST_F(RenderedScene, PanelEdgesFarRightShadeAsNearTheLeft) {
+  const glm::ivec2 px = window_->pixelSize();
+  if (px.x < 2340) GTEST_SKIP() << "needs a window 2340 pixels wide, this one is " << px.x;
+  start("MainMenu", 2);
+  engine::Scene& scene = *game_->engine().scene();
+  auto add = [&](const char* name, float x, float y, float w, float h, glm::vec4 colour) {
+    engine::SceneObject& o = scene.createObject(name);
+    auto& r = o.addComponent<engine::RectTransform>();
+    r.x = x / static_cast<float>(px.x);
+    r.y = y / static_cast<float>(px.y);
+    r.width = w / static_cast<float>(px.x);
+    r.height = h / static_cast<float>(px.y);
+    o.addComponent<engine::Image>().color = colour;
+  };
+  add("Backdrop", 0, 0, static_cast<float>(px.x), static_cast<float>(px.y), {0.1f, 0.1f, 0.1f, 1});
+  const float x = 60.3f, y = 400.7f, w = 190.f, h = 130.f;
+  add("Near", x, y, w, h, {0.9f, 0.9f, 0.9f, 1});
+  add("Far", x + 2048.f, y, w, h, {0.9f, 0.9f, 0.9f, 1});
+  const Frame f = draw();
+  // Every row through the panels, each pixel near their left and right edges.
+  int worst = 0;
+  size_t compared = 0;
+  for (int row = 380; row < 560; ++row)
+    for (float edge : {x, x + w})
+      for (int dx = -24; dx <= 24; ++dx) {
+        const int a = static_cast<int>(edge) + dx, b = a + 2048;
+        const size_t at = (static_cast<size_t>(px.y - 1 - row) * static_cast<size_t>(px.x));
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst,
+                           std::abs(int(f.rgb[(at + a) * 3 + c]) - int(f.rgb[(at + b) * 3 + c])));
+        ++compared;
+      }
+  EXPECT_GT(compared, 1000u);
+  EXPECT_LE(worst, 3) << "the far panel's edges differ from the near one's";
 }
 
 // The armoury is a screen of the menu scene, reached by Play.

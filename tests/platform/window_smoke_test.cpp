@@ -4,10 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
-#include "tests/platform/window_run.h"
 #include "tests/platform/png_reader.h"
+#include "tests/platform/window_run.h"
 #include "tests/support/game_command.h"
 
 namespace {
@@ -54,6 +55,26 @@ TEST_P(WindowSmoke, DrawsFramesAndWritesTheScreenshot) {
   for (size_t i = 0; i + 2 < png.pixels.size() && colours.size() < 16; i += 3 * 97)
     colours.insert(png.pixels[i] << 16 | png.pixels[i + 1] << 8 | png.pixels[i + 2]);
   EXPECT_GE(colours.size(), 3u) << "the screenshot is (nearly) one flat colour";
+}
+
+// The driver's `context lose` in the game's own window loop: the context is destroyed and made
+// again mid-mission, and the frame after it is the frame before.
+TEST_F(WindowSmoke, AMissionDrawsTheSameFrameAfterItsContextIsMadeAgain) {
+  const std::string before = (dir_ / "before.png").string(), after = (dir_ / "after.png").string();
+  const std::string script = (dir_ / "lose.txt").string();
+  std::ofstream(script) << "set Level 1\nload GamePlay\nframes 20\nscreenshot " << before
+                        << "\ncontext lose\nscreenshot " << after << "\nframes 3\n";
+  Outcome r = runBounded({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", FPS_GAME_BINARY,
+                          "--store", ":memory:", "--dt", "0.0166667", "--script", script},
+                         dir_, std::chrono::seconds(240));
+  ASSERT_FALSE(r.timedOut) << r.err;
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+  platform_test::DecodedPng a = platform_test::decodePngFile(before);
+  platform_test::DecodedPng b = platform_test::decodePngFile(after);
+  ASSERT_TRUE(a.ok && b.ok) << a.why << b.why << "\n" << r.err;
+  ASSERT_EQ(a.pixels.size(), b.pixels.size());
+  EXPECT_TRUE(a.pixels == b.pixels) << "the frame after the new context differs";
 }
 
 // The splash (widgets only) and a mission (the 3D world under the widgets).
