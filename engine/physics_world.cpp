@@ -622,7 +622,20 @@ void PhysicsWorld::Impl::buildJoints() {
 
 namespace {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCallback(const btCollisionObject* self) : self_(self) {}
+  explicit OverlapCallback(const Collider& trigger, const btCollisionObject* self)
+      : trigger_(trigger), self_(self) {}
+  // Before the narrow phase: a trigger never enters its own object or its own body group (the
+  // player's pickup volume against the player's capsule), so those pairs are not measured at all.
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ContactResultCallback::needsCollision(proxy)) return false;
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == self_) return false;
+    const Collider* c = colliderOf(obj);
+    if (!c || !c->runtime) return false;
+    if (&c->object() == &trigger_.object()) return false;
+    const SceneObject* group = trigger_.runtime->group;
+    return !(group && group == c->runtime->group);
+  }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     if (cp.getDistance() > 0.f) return 0;
@@ -631,6 +644,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     hits.push_back(other);
     return 0;
   }
+  const Collider& trigger_;
   const btCollisionObject* self_;
   std::vector<const btCollisionObject*> hits;
 };
@@ -642,7 +656,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
   for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
     if (!tr.inBullet) continue;
-    OverlapCallback cb(tr.body.get());
+    OverlapCallback cb(*t, tr.body.get());
     world->contactTest(tr.body.get(), cb);
     std::vector<Collider*> others;
     for (const btCollisionObject* o : cb.hits)
@@ -852,8 +866,8 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   cb.length = length;
   btVector3 rayDir = toBt(dir);
   for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT)
-                                                             : btScalar(1) / rayDir[i];
+    cb.m_rayDirectionInverse[i] =
+        rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / rayDir[i];
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;
