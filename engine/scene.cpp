@@ -152,6 +152,8 @@ void Scene::destroy(SceneObject& object) {
       o.destroyed_ = true;
       subtree.push_back(&o);
     });
+    // Again: what the deactivation hooks above looked up still counted the subtree.
+    structureChanged();
     // A deactivation hook may have switched it back on; destroyed, it is off for good.
     for (SceneObject* o : subtree) o->notifyActivation();
   });
