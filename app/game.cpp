@@ -1,6 +1,9 @@
 #include "app/game.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 #include "app/driver_text.h"
@@ -12,6 +15,55 @@
 #include "platform/data_dir.h"
 
 namespace app {
+
+namespace {
+
+std::string scenesDirOf(const GameOptions& options) {
+  return options.scenesDir.empty() ? std::string(FPS_SCENES_DIR) : options.scenesDir;
+}
+
+}  // namespace
+
+const std::vector<SceneFileEntry>& gameSceneIndex() {
+  static const std::vector<SceneFileEntry> index = {
+      {"Splash", "splash.json"},           {"MainMenu", "main_menu.json"},
+      {"GamePlay", "game_play.json"},      {"GamePlay 1", "game_play_1.json"},
+      {"GamePlay 2", "game_play_2.json"},  {"Tutorial", "tutorial.json"},
+      {"Game Play", "game_play_run.json"}, {"Game Over", "game_over_run.json"},
+      {"Main Menu", "main_menu_run.json"},
+  };
+  return index;
+}
+
+int checkSceneFiles(const GameOptions& options, std::ostream& out, std::ostream& err) {
+  registerGameTypes();
+  engine::Engine engine;
+  const std::string dir = scenesDirOf(options);
+  std::vector<std::string> problems = engine::registerSceneFiles(engine, dir);
+  std::vector<std::string> names = engine.sceneNames();
+  if (options.scenesDir.empty()) {
+    // The game's own folder is started from its index: the two must name the same scenes.
+    std::map<std::string, bool> indexed;
+    for (const SceneFileEntry& e : gameSceneIndex()) {
+      indexed[e.scene] = true;
+      if (!engine.hasScene(e.scene))
+        problems.push_back(dir + "/" + e.file + ": scene \"" + e.scene +
+                           "\" of the game's scene index is not a good file of the folder");
+    }
+    for (const std::string& n : names)
+      if (!indexed.count(n))
+        problems.push_back("scene \"" + n + "\" of " + dir +
+                           " is not in the game's scene index (app/game.cpp), so the game never "
+                           "loads it");
+  }
+  for (const std::string& p : problems) err << "fps-game: " << p << '\n';
+  out << names.size() << " scenes checked in " << dir << ": "
+      << (problems.empty()       ? std::string("all good")
+          : problems.size() == 1 ? std::string("1 problem")
+                                 : std::to_string(problems.size()) + " problems")
+      << '\n';
+  return problems.empty() ? 0 : 1;
+}
 
 std::string storePathFor(const GameOptions& options) {
   return options.store.empty() ? platform::userDataDir() + "/save.db" : options.store;
@@ -34,8 +86,16 @@ Game::Game(const GameOptions& options) {
   // Before any scene: its Awake may already draw random numbers.
   engine_->random().seed(options.seed);
 
-  std::string dir = options.scenesDir.empty() ? std::string(FPS_SCENES_DIR) : options.scenesDir;
-  refused_ = engine::registerSceneFiles(*engine_, dir);
+  if (options.scenesDir.empty()) {
+    // The game's own scenes are known by name and read when first loaded (a quick start); the
+    // whole folder is checked by the tests and by --check-scenes.
+    const std::string dir = scenesDirOf(options);
+    for (const SceneFileEntry& e : gameSceneIndex())
+      engine::registerSceneFile(*engine_, e.scene, dir + "/" + e.file);
+  } else {
+    // Someone else's folder: every file checked now, each refusal reported before play.
+    refused_ = engine::registerSceneFiles(*engine_, options.scenesDir);
+  }
 }
 
 Game::~Game() {
@@ -50,6 +110,30 @@ Game::~Game() {
 
 void Game::commit() {
   store_->commit();
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFullTeardown = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kFullTeardown = true;
+#else
+constexpr bool kFullTeardown = false;
+#endif
+#else
+constexpr bool kFullTeardown = false;
+#endif
+}  // namespace
+
+void Game::exitWithoutTeardown(int code, std::ostream& out, std::ostream& err) {
+  if (kFullTeardown) return;
+  // Closing the store is its last commit and hands the file back whole; nothing after it writes.
+  store_.reset();
+  out.flush();
+  err.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 void Game::storeLog(const std::string& line) {

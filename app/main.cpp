@@ -20,12 +20,14 @@ int main(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
+  if (options && !options->help && options->checkScenes)
+    return app::checkSceneFiles(options->game, std::cout, std::cerr);
   if (options && !options->help && !options->exportProgress.empty())
-    return app::exportProgress(app::storePathFor(options->game), options->exportProgress,
-                               std::cout, std::cerr);
+    return app::exportProgress(app::storePathFor(options->game), options->exportProgress, std::cout,
+                               std::cerr);
   if (options && !options->help && !options->importProgress.empty())
-    return app::importProgress(app::storePathFor(options->game), options->importProgress,
-                               std::cout, std::cerr);
+    return app::importProgress(app::storePathFor(options->game), options->importProgress, std::cout,
+                               std::cerr);
   // Autoplay is a headless run of its own.
   if (options && !options->headless && !options->help && options->autoplay == 0) {
     std::string whyNot;
@@ -34,5 +36,5 @@ int main(int argc, char** argv) {
               << "; starting the headless runner (driver commands on standard input)\n";
     args.insert(args.begin(), "--headless");
   }
-  return app::runHeadless(args, std::cin, std::cout, std::cerr);
+  return app::runHeadless(args, std::cin, std::cout, std::cerr, true);
 }

@@ -10,7 +10,7 @@ const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--width W --height H] "
     "[--frames N] [--screenshot FILE.png] [--bench-frames N] [--autoplay N]\n"
-    "[--export-progress FILE | --import-progress FILE]";
+    "[--export-progress FILE | --import-progress FILE] [--check-scenes]";
 
 namespace {
 
@@ -44,6 +44,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       o.strict = true;
       continue;
     }
+    if (arg == "--check-scenes") {
+      o.checkScenes = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       o.help = true;
       continue;
@@ -54,10 +58,11 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
-                                             "--script", "--scenes",    "--width", "--height",
-                                             "--frames", "--screenshot", "--bench-frames",
-                                             "--export-progress", "--import-progress", "--autoplay"};
+    static const char* const kWithValue[] = {
+        "--scene",           "--dt",         "--store",        "--seed",
+        "--script",          "--scenes",     "--width",        "--height",
+        "--frames",          "--screenshot", "--bench-frames", "--export-progress",
+        "--import-progress", "--autoplay"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {

@@ -17,7 +17,8 @@ struct RunOptions {
   bool fixedStep = false;    // --dt was given: the window runs on a fixed step, not the wall clock
   bool strict = false;
   bool help = false;
-  int autoplay = 0;  // above 0: the game plays that many missions by itself, headless
+  bool checkScenes = false;  // checks every scene file of the folder in full instead of playing
+  int autoplay = 0;          // above 0: the game plays that many missions by itself, headless
   // The window's (the headless runner ignores them).
   int width = 1280, height = 720;  // points
   int frames = 0;                  // above 0: run that many frames, then end

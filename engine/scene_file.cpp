@@ -126,6 +126,7 @@ bool parseSceneText(const std::string& text, const std::string& fileName, json& 
   return false;
 }
 
+// The one place scene files' bytes are read.
 bool readFile(const fs::path& path, const std::string& fileName, std::string& text,
               std::string& error) {
   std::error_code ec;
@@ -252,6 +253,34 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& d
     });
   }
   return messages;
+}
+
+void registerSceneFile(Engine& engine, const std::string& name, const std::string& path) {
+  // Read and parsed on the first load, kept for the next ones: a scene file does not change
+  // while the game runs.
+  struct Parsed {
+    std::shared_ptr<const json> doc;
+  };
+  auto parsed = std::make_shared<Parsed>();
+  engine.registerScene(name, [parsed, name, path](Scene& scene, std::string& error) {
+    if (!parsed->doc) {
+      std::string text;
+      auto doc = std::make_shared<json>();
+      if (!readFile(path, path, text, error) || !parseSceneText(text, path, *doc, error))
+        return false;
+      const json* named = nullptr;
+      if (doc->is_object())
+        if (auto s = doc->find("scene"); s != doc->end() && s->is_string()) named = &*s;
+      if (!named || named->get_ref<const std::string&>() != name) {
+        error = path + ": the file holds scene " +
+                (named ? "\"" + named->get<std::string>() + "\"" : std::string("(none)")) +
+                ", not \"" + name + "\"";
+        return false;
+      }
+      parsed->doc = std::move(doc);
+    }
+    return buildScene(*parsed->doc, path, scene, error);
+  });
 }
 
 }  // namespace engine

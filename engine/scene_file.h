@@ -69,4 +69,11 @@ bool buildSceneFromText(const std::string& text, const std::string& fileName, Sc
 // with one scene name the second is refused. Every class the files use must be registered first.
 std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& dir);
 
+// Registers scene `name` as the file at `path` without reading it: the file is read, parsed and
+// built when the scene is first loaded, and the parsed document is kept for the loads after.
+// A file that cannot be read, is refused, or holds another scene fails that load with the
+// message (the engine logs it and keeps the current scene). This is how the game starts without
+// reading every file; registerSceneFiles is the full check of a folder.
+void registerSceneFile(Engine& engine, const std::string& name, const std::string& path);
+
 }  // namespace engine

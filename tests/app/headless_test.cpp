@@ -245,7 +245,8 @@ TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
 TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
   const std::string stores[] = {"/dev/null", dir_.string()};
   for (const std::string& store : stores) {
-    Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
+    Outcome o =
+        run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out, "ok\n5\n");
     EXPECT_NE(o.err.find("fps-game: Progress will not be saved: " + store + " is not a save file"),
@@ -259,13 +260,15 @@ TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
 TEST_F(BinaryTest, ProgressMovesThroughAFileBetweenStores) {
   const std::string from = (dir_ / "from.db").string(), to = (dir_ / "to.db").string();
   const std::string file = (dir_ / "progress.json").string();
-  run({"--headless", "--scenes", scenes(), "--store", from}, "set TotalEarning 900\nsets GameOver LevelFailed\n");
+  run({"--headless", "--scenes", scenes(), "--store", from},
+      "set TotalEarning 900\nsets GameOver LevelFailed\n");
   Outcome exported = run({"--store", from, "--export-progress", file});
   EXPECT_EQ(exported.code, 0) << exported.err;
   EXPECT_EQ(exported.out, "exported 2 values to " + file + "\n");
   Outcome imported = run({"--store=" + to, "--import-progress=" + file});
   EXPECT_EQ(imported.code, 0) << imported.err;
-  Outcome read = run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
+  Outcome read =
+      run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
   EXPECT_EQ(read.out, "900\nLevelFailed\n");
 
   writeFile(file, "{ broken");
@@ -419,6 +422,29 @@ TEST_F(BinaryTest, StartsAtSplashOfTheRealScenesAndLoadsTheMainMenu) {
       {"--headless", "--store", ":memory:", "--script", script("scene\nload MainMenu\nscene\n")});
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.out, "Splash\nok\nMainMenu\n") << o.err;
+}
+
+// The authors' check: every file of a folder in full, and for the game's own folder that its
+// files and the index the game starts from name the same scenes.
+TEST_F(BinaryTest, CheckScenesChecksEveryFileAndTheGamesIndex) {
+  Outcome own = run({"--check-scenes"});
+  EXPECT_EQ(own.code, 0) << own.err;
+  EXPECT_NE(own.out.find("9 scenes checked in"), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find(": all good"), std::string::npos) << own.out;
+  EXPECT_EQ(own.err, "");
+
+  Outcome good = run({"--check-scenes", "--scenes", scenes()});
+  EXPECT_EQ(good.code, 0) << good.err;
+  EXPECT_NE(good.out.find("2 scenes checked in " + scenes() + ": all good"), std::string::npos)
+      << good.out;
+  writeFile(dir_ / "scenes" / "broken.json", R"({ "scene": "Broken", "objects": [
+      { "name": "X", "components": [ { "type": "NoSuchClass" } ] } ] })");
+  Outcome bad = run({"--check-scenes", "--scenes", scenes()});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("2 scenes checked in " + scenes() + ": 1 problem"), std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.err.find("broken.json"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("NoSuchClass"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -874,5 +874,46 @@ TEST_F(SceneFileTest, RegisterSceneFilesReportsAMissingFolder) {
   EXPECT_TRUE(engine.sceneNames().empty());
 }
 
+// A scene known by name is read when first loaded: the file may change or go bad until then, a
+// bad or misnamed file fails that load with its message and keeps the scene, and after a good
+// load the parsed file is kept (later changes to it are not read).
+TEST_F(SceneFileTest, ASceneRegisteredByNameIsReadAtItsFirstLoad) {
+  TempDir dir;
+  const std::string menu = dir.path() + "/menu.json", other = dir.path() + "/other.json",
+                    missing = dir.path() + "/missing.json", broken = dir.path() + "/broken.json";
+  registerSceneFile(engine, "Menu", menu);
+  registerSceneFile(engine, "Named", other);
+  registerSceneFile(engine, "Missing", missing);
+  registerSceneFile(engine, "Broken", broken);
+  EXPECT_THAT(engine.sceneNames(), UnorderedElementsAre("Menu", "Named", "Missing", "Broken"));
+  dir.write("menu.json", labelScene("Menu", "written after"));
+  dir.write("other.json", labelScene("Something Else", "x"));
+  dir.write("broken.json", labelScene("Broken", "x") + ",");
+  ASSERT_TRUE(engine.loadScene("Menu"));
+  Scene* menuScene = engine.scene();
+  EXPECT_EQ(only<Label>(menuScene->find("Canvas"))->text, "written after");
+
+  struct Case {
+    const char* scene;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"Named", R"(other.json: the file holds scene "Something Else", not "Named")"},
+        Case{"Missing", "missing.json: cannot read the file"},
+        Case{"Broken", "broken.json: bad JSON"}}) {
+    SCOPED_TRACE(c.scene);
+    engine.log().take();
+    engine.loadScene(c.scene);
+    EXPECT_EQ(engine.scene(), menuScene);
+    std::vector<std::string> log = engine.log().take();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr(c.message));
+  }
+  dir.write("menu.json", labelScene("Menu", "changed on disk"));
+  ASSERT_TRUE(engine.loadScene("Menu"));
+  EXPECT_NE(engine.scene(), menuScene);
+  EXPECT_EQ(only<Label>(engine.scene()->find("Canvas"))->text, "written after");
+}
+
 }  // namespace
 }  // namespace engine
