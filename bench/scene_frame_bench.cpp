@@ -23,7 +23,10 @@
 
 namespace {
 
-constexpr int kRecordedFrames = 240;
+// Every run measures the same frames from the same start (ten seconds of the game), so the
+// figure does not drift with how many frames a loaded machine gets through; the baseline
+// replays exactly those frames.
+constexpr int kFrames = 600;
 constexpr float kFarAway = 3000.f;
 
 struct Mission {
@@ -98,7 +101,7 @@ class Replay {
       bodies_.push_back(std::move(body));
     }
     // The mission runs on; what each body did in each frame is what the replay does.
-    for (int f = 0; f < kRecordedFrames; ++f) {
+    for (int f = 0; f < kFrames; ++f) {
       m.eng.step();
       std::vector<btTransform> poses;
       for (const btRigidBody* b : sources_) poses.push_back(b->getWorldTransform());
@@ -159,13 +162,14 @@ void BM_GamePlayPatrollingBulletAlone(benchmark::State& state) {
 }
 
 // The level's own enemies, with more of them up to 20 and to 1,000.
-#define SCENE_BENCH(fn)               \
-  BENCHMARK(fn)                       \
-      ->Arg(20)                       \
-      ->Arg(1000)                     \
-      ->Unit(benchmark::kMicrosecond) \
-      ->Repetitions(3)                \
-      ->ReportAggregatesOnly(true)
+#define SCENE_BENCH(fn)            \
+  BENCHMARK(fn)                    \
+      ->Arg(20)                    \
+      ->Arg(1000)                  \
+      ->Iterations(kFrames)        \
+      ->Repetitions(5)             \
+      ->ReportAggregatesOnly(true) \
+      ->Unit(benchmark::kMicrosecond)
 SCENE_BENCH(BM_GamePlayFighting);
 SCENE_BENCH(BM_GamePlayFightingBulletAlone);
 SCENE_BENCH(BM_GamePlayPatrolling);
