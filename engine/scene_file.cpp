@@ -11,6 +11,10 @@
 #include "engine/engine.h"
 #include "engine/scene_file_internal.h"
 
+#if FPS_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -91,9 +95,126 @@ class DuplicateKeyFinder : public nlohmann::json_sax<json> {
   std::string duplicate_;
 };
 
+#if FPS_HAVE_SIMDJSON
+// The quick way in: simdjson reads the text (ten times nlohmann's pace) and the tree is copied into
+// nlohmann's form, which is where the first key given twice is found. simdjson refuses all that
+// nlohmann does and a little more (a byte-order mark, numbers out of range, nesting past 1,024
+// levels): whatever it refuses goes the whole nlohmann way, which has the messages.
+class QuickParse {
+ public:
+  // False when simdjson refused the text (nothing is said: nlohmann will say it) or a key is
+  // given twice (duplicate() says where).
+  bool parse(const std::string& text, json& out) {
+    static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+    return copy(root, out);
+  }
+  const std::string& duplicate() const { return duplicate_; }
+
+ private:
+  struct Step {
+    bool array;
+    std::string_view key;
+    size_t index;
+  };
+  bool copy(simdjson::dom::element e, json& out) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+      case element_type::ARRAY: {
+        out = json::array();
+        auto& items = out.get_ref<json::array_t&>();
+        simdjson::dom::array a = e.get_array().value_unsafe();
+        items.reserve(a.size());
+        path_.push_back({true, {}, 0});
+        for (simdjson::dom::element v : a) {
+          items.emplace_back();
+          if (!copy(v, items.back())) return false;
+          ++path_.back().index;
+        }
+        path_.pop_back();
+        return true;
+      }
+      case element_type::OBJECT: {
+        out = json::object();
+        auto& fields = out.get_ref<json::object_t&>();
+        path_.push_back({false, {}, 0});
+        simdjson::dom::object o = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : o) {
+          auto [it, fresh] = fields.try_emplace(std::string(kv.key));
+          if (!fresh) {
+            duplicate_ = "key \"" + scene_file::shorten(it->first) + "\" appears twice in " +
+                         scene_file::shorten(where(), 200);
+            return false;
+          }
+          path_.back().key = kv.key;
+          if (!copy(kv.value, it->second)) return false;
+        }
+        path_.pop_back();
+        return true;
+      }
+      case element_type::INT64: {
+        int64_t v = e.get_int64().value_unsafe();
+        // nlohmann keeps a number written without a sign as unsigned.
+        if (v >= 0)
+          out = static_cast<uint64_t>(v);
+        else
+          out = v;
+        return true;
+      }
+      case element_type::UINT64:
+        out = e.get_uint64().value_unsafe();
+        return true;
+      case element_type::DOUBLE:
+        out = e.get_double().value_unsafe();
+        return true;
+      case element_type::STRING:
+        out = std::string(e.get_string().value_unsafe());
+        return true;
+      case element_type::BOOL:
+        out = e.get_bool().value_unsafe();
+        return true;
+      case element_type::NULL_VALUE:
+        out = nullptr;
+        return true;
+    }
+    return false;
+  }
+  // Where the object holding the key is, as the other way says it: "objects[0].components[1]".
+  std::string where() const {
+    std::string s;
+    for (size_t i = 0; i + 1 < path_.size(); ++i) {
+      const Step& f = path_[i];
+      if (f.array) {
+        s += '[';
+        s += std::to_string(f.index);
+        s += ']';
+      } else {
+        if (!s.empty()) s += '.';
+        s += f.key;
+      }
+    }
+    return s.empty() ? "the top object" : s;
+  }
+  std::vector<Step> path_;
+  std::string duplicate_;
+};
+#endif
+
 }  // namespace
 
 bool parseStrictJson(const std::string& text, json& out, std::string& error) {
+#if FPS_HAVE_SIMDJSON
+  {
+    QuickParse quick;
+    if (quick.parse(text, out)) return true;
+    if (!quick.duplicate().empty()) {
+      error = "bad JSON: " + quick.duplicate();
+      out = json();
+      return false;
+    }
+  }
+#endif
   try {
     out = json::parse(text);
   } catch (const json::exception& e) {

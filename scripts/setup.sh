@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
-  libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
+  libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
   python3

@@ -915,5 +915,42 @@ TEST_F(SceneFileTest, ASceneRegisteredByNameIsReadAtItsFirstLoad) {
   EXPECT_EQ(only<Label>(engine.scene()->find("Canvas"))->text, "written after");
 }
 
+// The strict parse gives nlohmann's own tree, number kinds included, and says where a key is
+// given twice at any depth; what the quick reader does not take (a byte-order mark, a number
+// past 64 bits) still parses as nlohmann reads it.
+TEST(StrictJsonTest, TreesNumberKindsAndTheKeyGivenTwice) {
+  const char* good[] = {
+      R"({"a": [1, -2, 2.0, 1e2, 18446744073709551615, -0, "x\u00e9\u0000y", true, null, {}]})",
+      "\xEF\xBB\xBF{\"bom\": 1}",
+      R"([123456789012345678901234567890, {"deep": [[[{"k": -9223372036854775808}]]]}])",
+  };
+  for (const char* text : good) {
+    SCOPED_TRACE(text);
+    nlohmann::json ours;
+    std::string error;
+    ASSERT_TRUE(parseStrictJson(text, ours, error)) << error;
+    nlohmann::json theirs = nlohmann::json::parse(text);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.dump(), theirs.dump());  // the same kinds: unsigned, signed and float
+  }
+  struct Twice {
+    const char* text;
+    const char* message;
+  };
+  const Twice twice[] = {
+      {R"({"a": 1, "a": 2})", R"(bad JSON: key "a" appears twice in the top object)"},
+      {R"({"objects": [{"n": 1}, {"c": [{"t": 1, "t": 2}]}]})",
+       R"(bad JSON: key "t" appears twice in objects[1].c[0])"},
+      {R"([[{"x": {"y": 1, "z": 2, "y": 3}}]])", R"(bad JSON: key "y" appears twice in [0][0].x)"},
+  };
+  for (const Twice& t : twice) {
+    SCOPED_TRACE(t.text);
+    nlohmann::json out;
+    std::string error;
+    EXPECT_FALSE(parseStrictJson(t.text, out, error));
+    EXPECT_EQ(error, t.message);
+  }
+}
+
 }  // namespace
 }  // namespace engine
