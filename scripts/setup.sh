@@ -20,7 +20,8 @@ if [[ "${1:-}" == arm64 ]]; then
   packages+=(
     g++-aarch64-linux-gnu qemu-user
     libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libgles-dev:arm64 libegl-dev:arm64
-    libbullet-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+    libbullet-dev:arm64 libsqlite3-dev:arm64 libsimdjson-dev:arm64 libgtest-dev:arm64
+    libgmock-dev:arm64
   )
 fi
 
