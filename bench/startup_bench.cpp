@@ -69,6 +69,7 @@ void BM_StartToFirstMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstMenuFrame)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -91,14 +92,17 @@ void BM_StartGameBinaryForItsUsage(benchmark::State& state) {
 }
 BENCHMARK(BM_StartNothing)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartTrivialSdlProgram)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartGameBinaryForItsUsage)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
