@@ -266,13 +266,24 @@ bool readFile(const fs::path& path, const std::string& fileName, std::string& te
     error = fileName + ": cannot open the file";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Straight into the text at its measured size (a stream copy costs as much as the parse).
+  text.assign(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (in.bad()) {
     error = fileName + ": reading the file failed";
     return false;
   }
-  text = buffer.str();
+  if (in.good() && in.peek() != std::ifstream::traits_type::eof()) {
+    // It grew since it was measured: the rest too.
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    if (in.bad()) {
+      error = fileName + ": reading the file failed";
+      return false;
+    }
+    text += rest.str();
+  }
   return true;
 }
 
