@@ -78,6 +78,19 @@ struct GroupFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet brings every body's box up to date at each step. A static body moves only when code
+// moves it, and that move updates its box there and then (setPose, flushAabbs), so the step skips
+// them: most of a level's bodies are static.
+struct World : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!o->isStaticObject() && (getForceUpdateAllAabbs() || o->isActive())) updateSingleAabb(o);
+    }
+  }
+};
+
 std::string num(double v) {
   std::ostringstream s;
   s << v;
@@ -173,8 +186,7 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s), engine(s.engine()) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), config.get());
+  world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   filter = std::make_unique<GroupFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
   world->setGravity(toBt(appliedGravity));
@@ -702,10 +714,13 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
   }
   int steps = world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps,
                                     static_cast<btScalar>(kFixedStep));
-  if (steps == 0)
+  if (steps == 0) {
     flushAabbs();  // too short a frame for a sub-step: nothing else updates them
-  else
-    pendingAabbs.clear();
+  } else {
+    // The step updated the moving bodies' boxes; static ones moved by code are ours (World).
+    std::erase_if(pendingAabbs, [](btRigidBody* b) { return !b->isStaticObject(); });
+    flushAabbs();
+  }
   writeBack();
   return collectTriggerEnters();
 }
