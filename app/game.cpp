@@ -1,6 +1,9 @@
 #include "app/game.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 #include "app/driver_text.h"
@@ -19,6 +22,25 @@ std::optional<std::string> storePathFor(const GameOptions& options, std::string&
   std::optional<std::string> dir = platform::userDataDir(why);
   if (!dir) return std::nullopt;
   return *dir + "/save.db";
+}
+
+int checkSceneFiles(const GameOptions& options, std::ostream& out, std::ostream& err) {
+  registerGameTypes();
+  engine::Engine engine;
+  platform::SceneFiles scenes;
+  std::string why;
+  std::vector<std::string> problems;
+  if (platform::openSceneFiles(options.scenesDir, scenes, why))
+    problems = engine::registerSceneFiles(engine, scenes.catalogue, scenes.dir, scenes.read);
+  else
+    problems = {why};
+  for (const std::string& p : problems) err << "fps-game: " << p << '\n';
+  out << engine.sceneNames().size() << " scenes checked in " << scenes.dir << ": "
+      << (problems.empty()       ? std::string("all good")
+          : problems.size() == 1 ? std::string("1 problem")
+                                 : std::to_string(problems.size()) + " problems")
+      << '\n';
+  return problems.empty() ? 0 : 1;
 }
 
 Game::Game(const GameOptions& options) {
@@ -47,10 +69,16 @@ Game::Game(const GameOptions& options) {
 
   // The packaged scenes (or --scenes DIR), read through the platform's files like every asset.
   platform::SceneFiles scenes;
-  if (platform::openSceneFiles(options.scenesDir, scenes, why))
-    refused_ = engine::registerSceneFiles(*engine_, scenes.catalogue, scenes.dir, scenes.read);
-  else
+  if (!platform::openSceneFiles(options.scenesDir, scenes, why))
     refused_ = {why};
+  else if (options.scenesDir.empty())
+    // The game's own scenes are known by name from their catalogue and each file is read when its
+    // scene is first loaded (a quick start); the tests and --check-scenes check them in full.
+    refused_ =
+        engine::registerSceneFilesLazily(*engine_, scenes.catalogue, scenes.dir, scenes.read);
+  else
+    // Someone else's folder: every file checked now, each refusal reported before play.
+    refused_ = engine::registerSceneFiles(*engine_, scenes.catalogue, scenes.dir, scenes.read);
 }
 
 Game::~Game() {
@@ -71,6 +99,30 @@ std::string Game::notice() const {
   std::string store = store_->notice();
   if (noFolder_.empty()) return store;
   return store.empty() ? noFolder_ : noFolder_ + "; " + store;
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFullTeardown = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kFullTeardown = true;
+#else
+constexpr bool kFullTeardown = false;
+#endif
+#else
+constexpr bool kFullTeardown = false;
+#endif
+}  // namespace
+
+void Game::exitWithoutTeardown(int code, std::ostream& out, std::ostream& err) {
+  if (kFullTeardown) return;
+  // Closing the store is its last commit and hands the file back whole; nothing after it writes.
+  store_.reset();
+  out.flush();
+  err.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 void Game::storeLog(const std::string& line) {

@@ -25,6 +25,11 @@ struct GameOptions {
   uint32_t seed = 1;      // so that runs repeat
 };
 
+// Checks every scene file the game would load (its packaged scenes, or the options' --scenes
+// folder) in full, as the game's start does not. Each problem goes to `err`, a summary line to
+// `out`; returns 0 when all is well, else 1.
+int checkSceneFiles(const GameOptions& options, std::ostream& out, std::ostream& err);
+
 // The store file the options name: the given one, ":memory:", or the player's own save file.
 // Nothing, with the reason in `why`, when the player's own is wanted and there is no folder for it.
 std::optional<std::string> storePathFor(const GameOptions& options, std::string& why);
@@ -39,7 +44,8 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   engine::Engine& engine() { return *engine_; }
-  // One message per scene file that was refused.
+  // One message per scene file that was refused (only a --scenes folder is checked at start;
+  // the game's own scenes are read when first loaded).
   const std::vector<std::string>& refusedSceneFiles() const { return refused_; }
   const std::string& storePath() const { return storePath_; }  // ":memory:" for none
   // What the player must know about the store (SaveStore::notice, or that there is no folder to
@@ -53,6 +59,11 @@ class Game {
   std::optional<int> loadStartScene(const std::string& name, std::ostream& err);
   // Makes this frame's store writes durable (the engine also does it at each frame's end).
   void commit();
+  // Ends the process with `code` once the store is committed and closed and `out` and `err`
+  // are flushed. The scene, the engine and physics are left as they are: an ending scene runs
+  // no hook and writes nothing, and the system frees the memory at once. A sanitizer build
+  // returns instead, so the whole teardown runs and its leak check sees everything.
+  void exitWithoutTeardown(int code, std::ostream& out, std::ostream& err);
 
  private:
   void storeLog(const std::string& line);

@@ -14,7 +14,7 @@
 namespace app {
 
 int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, bool exitWhenDone) {
   std::string why;
   std::optional<RunOptions> options = parseArguments(args, why);
   if (!options) {
@@ -66,6 +66,7 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
     settings.frameSeconds = options->game.frameSeconds;
     int code = runAutoplay(game, settings, out, err);
     game.commit();
+    if (exitWhenDone) game.exitWithoutTeardown(code, out, err);
     return code;
   }
 
@@ -74,6 +75,7 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   if (!out) err << "fps-game: the answers could not be written; stopping\n";
   if (game.engine().app().quitRequested) err << "fps-game: the game quit\n";
   game.commit();
+  if (exitWhenDone) game.exitWithoutTeardown(code, out, err);
   return code;
 }
 

@@ -22,6 +22,8 @@ int runGame(int argc, char** argv) {
   // answer, the same for both.
   std::string why;
   std::optional<app::RunOptions> options = app::parseArguments(args, why);
+  if (options && !options->help && options->checkScenes)
+    return app::checkSceneFiles(options->game, std::cout, std::cerr);
   if (options && !options->help &&
       (!options->exportProgress.empty() || !options->importProgress.empty())) {
     std::string noStore;
@@ -42,7 +44,7 @@ int runGame(int argc, char** argv) {
               << "; starting the headless runner (driver commands on standard input)\n";
     args.insert(args.begin(), "--headless");
   }
-  return app::runHeadless(args, std::cin, std::cout, std::cerr);
+  return app::runHeadless(args, std::cin, std::cout, std::cerr, true);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--verbose] [--width W --height H] "
     "[--frames N] [--screenshot FILE.png] [--bench-frames N] [--autoplay N]\n"
-    "[--export-progress FILE | --import-progress FILE]";
+    "[--export-progress FILE | --import-progress FILE] [--check-scenes]";
 
 namespace {
 
@@ -47,6 +47,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
     }
     if (arg == "--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (arg == "--check-scenes") {
+      o.checkScenes = true;
       continue;
     }
     if (arg == "--help" || arg == "-h") {

@@ -18,7 +18,8 @@ struct RunOptions {
   bool strict = false;
   bool verbose = false;  // the developer log's lines go to standard error as they come
   bool help = false;
-  int autoplay = 0;  // above 0: the game plays that many missions by itself, headless
+  bool checkScenes = false;  // checks every scene file of the folder in full instead of playing
+  int autoplay = 0;          // above 0: the game plays that many missions by itself, headless
   // The window's (the headless runner ignores them).
   int width = 1280, height = 720;  // points
   int frames = 0;                  // above 0: run that many frames, then end

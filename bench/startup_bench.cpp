@@ -1,6 +1,7 @@
 // Process start to the first menu frame of the headless runner (against starting a program that
-// does nothing), and a mission scene load: cold (read, parse, check and build the file in a fresh
-// engine) and warm (the registered scene loaded again), against parsing the file's JSON alone.
+// does nothing, one linked against SDL, and the game's binary printing its usage), and the load of
+// every scene of the game: cold (read, parse and build the file in a fresh game) and warm (the
+// scene loaded again), against parsing the file's JSON alone.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
 #include "app/game_registry.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -65,74 +67,117 @@ void BM_StartToFirstMenuFrame(benchmark::State& state) {
   for (auto _ : state)
     if (run(args) != 0) state.SkipWithError("the runner failed");
 }
-BENCHMARK(BM_StartToFirstMenuFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_StartToFirstMenuFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The baseline: the same shell starting a program that does nothing.
-void BM_StartNothing(benchmark::State& state) {
-  std::vector<std::string> args = {"/bin/sh", "-c", "exec /bin/true > /dev/null"};
+// The baselines: the same shell starting a program that does nothing, one linked against SDL
+// (the libraries the game loads too), and the game's own binary only printing its usage (all of
+// its libraries loaded, nothing of the game done).
+void startProgram(benchmark::State& state, const std::string& command) {
+  std::vector<std::string> args = {"/bin/sh", "-c", "exec " + command + " > /dev/null"};
   for (auto _ : state)
-    if (run(args) != 0) state.SkipWithError("true failed");
+    if (run(args) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
-BENCHMARK(BM_StartNothing)->Unit(benchmark::kMillisecond)->Repetitions(5)
+void BM_StartNothing(benchmark::State& state) {
+  startProgram(state, "/bin/true");
+}
+void BM_StartTrivialSdlProgram(benchmark::State& state) {
+  startProgram(state, std::string("'") + FPS_TRIVIAL_SDL_PROGRAM + "'");
+}
+void BM_StartGameBinaryForItsUsage(benchmark::State& state) {
+  startProgram(state, std::string("'") + FPS_GAME_BINARY + "' --help");
+}
+BENCHMARK(BM_StartNothing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartTrivialSdlProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartGameBinaryForItsUsage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-const std::string kMissionFile = std::string(FPS_SCENES_DIR) + "/game_play.json";
-
-std::string readMission() {
-  std::ifstream in(kMissionFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Every scene of the game's index: cold (a fresh game reads, parses and builds the file at the
+// first load) and warm (loaded again in the same game), beside parsing the file's JSON alone.
+// The store holds what the menus write before each scene is reached.
+std::unique_ptr<app::Game> freshGame() {
+  auto game = std::make_unique<app::Game>(app::GameOptions{1.0 / 60.0, ":memory:", "", 1});
+  game->engine().store().setInt("Level", 1);
+  game->engine().store().setInt("Vehicle", 1);
+  game->engine().registerScene("Empty", [](engine::Scene&, std::string&) { return true; });
+  return game;
 }
 
-void BM_MissionLoadCold(benchmark::State& state) {
-  app::registerGameTypes();
-  TempDir dir;
-  std::filesystem::copy_file(kMissionFile, dir.path() + "/game_play.json");
+void sceneLoadCold(benchmark::State& state, const std::string& scene) {
   for (auto _ : state) {
-    // The engine's making and ending are not the load.
+    // The game's making and ending are not the load.
     state.PauseTiming();
-    auto eng = std::make_unique<engine::Engine>();
-    engine::PhysicsSystem physics(*eng);
-    eng->addSystem(&physics);
+    std::unique_ptr<app::Game> game = freshGame();
     state.ResumeTiming();
-    if (!engine::registerSceneFiles(*eng, dir.path()).empty() || !eng->loadScene("GamePlay"))
-      state.SkipWithError("the mission scene was refused");
+    if (!game->engine().loadScene(scene) || game->engine().scene()->name() != scene)
+      state.SkipWithError("the scene was refused");
     state.PauseTiming();
-    eng.reset();
+    game.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MissionLoadCold)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
-void BM_MissionLoadWarm(benchmark::State& state) {
-  app::registerGameTypes();
-  TempDir dir;
-  std::filesystem::copy_file(kMissionFile, dir.path() + "/game_play.json");
-  engine::Engine eng;
-  engine::PhysicsSystem physics(eng);
-  eng.addSystem(&physics);
-  engine::registerSceneFiles(eng, dir.path());
-  eng.registerScene("Empty", [](engine::Scene&, std::string&) { return true; });
+void sceneLoadWarm(benchmark::State& state, const std::string& scene) {
+  std::unique_ptr<app::Game> game = freshGame();
+  engine::Engine& eng = game->engine();
+  eng.loadScene(scene);
   for (auto _ : state) {
-    state.PauseTiming();  // ending the last mission is not the load
+    state.PauseTiming();  // ending the last one is not the load
     eng.loadScene("Empty");
     state.ResumeTiming();
-    if (!eng.loadScene("GamePlay")) state.SkipWithError("the mission scene was refused");
+    if (!eng.loadScene(scene) || eng.scene()->name() != scene)
+      state.SkipWithError("the scene was refused");
   }
-  eng.removeSystem(&physics);
 }
-BENCHMARK(BM_MissionLoadWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
-// The baseline: parsing the mission file's JSON text alone.
-void BM_MissionJsonParse(benchmark::State& state) {
-  std::string text = readMission();
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+void sceneJsonParse(benchmark::State& state, const std::string& file) {
+  std::ifstream in(std::string(FPS_SCENES_DIR) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bytes = text.str();
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(bytes));
 }
-BENCHMARK(BM_MissionJsonParse)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+
+const bool kSceneBenchmarks = [] {
+  // The game's scenes as its folder names them (the build lays out the same files, with their
+  // catalogue, among the assets).
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(FPS_SCENES_DIR))
+    files.push_back(entry.path().filename().string());
+  const engine::SceneFileReader read = [](const std::string& file, std::string& bytes,
+                                          std::string& error) {
+    return engine::readSceneFileFromFolder(FPS_SCENES_DIR, file, bytes, error);
+  };
+  for (const engine::SceneCatalogueEntry& e : engine::catalogueOfFiles(files, read)) {
+    std::string scene = e.scene, file = e.file;
+    benchmark::RegisterBenchmark(("BM_SceneLoadCold/" + scene).c_str(), sceneLoadCold, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("BM_SceneLoadWarm/" + scene).c_str(), sceneLoadWarm, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("BM_SceneJsonParse/" + scene).c_str(), sceneJsonParse, file)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
 
 }  // namespace

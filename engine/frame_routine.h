@@ -27,8 +27,8 @@ class WaitCondition {
 
   WaitCondition() = default;
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, WaitCondition> && std::is_invocable_r_v<bool, F&>)
-  WaitCondition(F f) {  // NOLINT: made implicitly from a lambda, as a std::function was
+  requires(!std::is_same_v<std::decay_t<F>, WaitCondition> && std::is_invocable_r_v<bool, F&>)
+      WaitCondition(F f) {  // NOLINT: made implicitly from a lambda, as a std::function was
     static_assert(sizeof(F) <= kInlineBytes && alignof(F) <= alignof(std::max_align_t),
                   "a condition held in a WaitRequest must be small: use WaitUntil for more");
     static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
@@ -42,11 +42,16 @@ class WaitCondition {
   template <class F>
   static WaitCondition refer(F& f) {
     WaitCondition c;
-    c.target_ = &f;
-    c.call_ = [](const void* self) {
+    c.referTo(f);
+    return c;
+  }
+  // The same in place: only the reference is written (a wait's suspend does this every frame).
+  template <class F>
+  void referTo(F& f) {
+    target_ = &f;
+    call_ = [](const void* self) {
       return static_cast<bool>((*static_cast<F*>(const_cast<void*>(self)))());
     };
-    return c;
   }
 
   explicit operator bool() const { return call_ != nullptr; }
@@ -157,7 +162,7 @@ struct WaitUntil {
         return;
       }
     }
-    w.condition = WaitCondition::refer(condition);
+    w.condition.referTo(condition);
   }
   void await_resume() const noexcept {}
 };

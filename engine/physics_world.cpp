@@ -79,6 +79,19 @@ struct GroupFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet brings every body's box up to date at each step. A static body moves only when code
+// moves it, and that move updates its box there and then (setPose, flushAabbs), so the step skips
+// them: most of a level's bodies are static.
+struct World : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!o->isStaticObject() && (getForceUpdateAllAabbs() || o->isActive())) updateSingleAabb(o);
+    }
+  }
+};
+
 std::string num(double v) {
   std::ostringstream s;
   s << v;
@@ -174,8 +187,7 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s), engine(s.engine()) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), config.get());
+  world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   filter = std::make_unique<GroupFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
   world->setGravity(toBt(appliedGravity));
@@ -623,7 +635,20 @@ void PhysicsWorld::Impl::buildJoints() {
 
 namespace {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCallback(const btCollisionObject* self) : self_(self) {}
+  explicit OverlapCallback(const Collider& trigger, const btCollisionObject* self)
+      : trigger_(trigger), self_(self) {}
+  // Before the narrow phase: a trigger never enters its own object or its own body group (the
+  // player's pickup volume against the player's capsule), so those pairs are not measured at all.
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ContactResultCallback::needsCollision(proxy)) return false;
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == self_) return false;
+    const Collider* c = colliderOf(obj);
+    if (!c || !c->runtime) return false;
+    if (&c->object() == &trigger_.object()) return false;
+    const SceneObject* group = trigger_.runtime->group;
+    return !(group && group == c->runtime->group);
+  }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     if (cp.getDistance() > 0.f) return 0;
@@ -632,6 +657,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     hits.push_back(other);
     return 0;
   }
+  const Collider& trigger_;
   const btCollisionObject* self_;
   std::vector<const btCollisionObject*> hits;
 };
@@ -643,7 +669,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
   for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
     if (!tr.inBullet) continue;
-    OverlapCallback cb(tr.body.get());
+    OverlapCallback cb(*t, tr.body.get());
     world->contactTest(tr.body.get(), cb);
     std::vector<Collider*> others;
     for (const btCollisionObject* o : cb.hits)
@@ -689,10 +715,13 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
   }
   int steps = world->stepSimulation(static_cast<btScalar>(dt), kMaxSubSteps,
                                     static_cast<btScalar>(kFixedStep));
-  if (steps == 0)
+  if (steps == 0) {
     flushAabbs();  // too short a frame for a sub-step: nothing else updates them
-  else
-    pendingAabbs.clear();
+  } else {
+    // The step updated the moving bodies' boxes; static ones moved by code are ours (World).
+    std::erase_if(pendingAabbs, [](btRigidBody* b) { return !b->isStaticObject(); });
+    flushAabbs();
+  }
   writeBack();
   return collectTriggerEnters();
 }

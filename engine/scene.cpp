@@ -152,6 +152,8 @@ void Scene::destroy(SceneObject& object) {
       o.destroyed_ = true;
       subtree.push_back(&o);
     });
+    // Again: what the deactivation hooks above looked up still counted the subtree.
+    structureChanged();
     // A deactivation hook may have switched it back on; destroyed, it is off for good.
     for (SceneObject* o : subtree) o->notifyActivation();
   });
@@ -238,6 +240,7 @@ void Scene::runStep(size_t index) {
   }
   if (h.done()) {
     r.dead = true;
+    anyDeadRoutine_ = true;
     return;
   }
   armWait(r);
@@ -252,60 +255,75 @@ void Scene::routineFailed(Routine& r) {
     engine_->log().write("error in a routine of " + r.object->path());
   }
   r.dead = true;
+  anyDeadRoutine_ = true;
 }
 
 void Scene::armWait(Routine& r) {
   const Time& t = engine_->time();
   const WaitRequest& w = r.handle.promise().wait;
   r.suspendedFrame = t.frameCount;
+  r.kind = w.kind;
+  r.condition = w.kind == WaitKind::Until && w.condition ? &w.condition : nullptr;
   if (w.kind == WaitKind::Scaled) r.target = t.time + w.seconds;
   if (w.kind == WaitKind::Real) r.target = t.realTime + w.seconds;
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
   for (Routine& r : routines_)
-    if (r.object == &object) r.dead = true;
+    if (r.object == &object) {
+      r.dead = true;
+      anyDeadRoutine_ = true;
+    }
 }
 
 void Scene::resumeRoutines() {
   const Time& t = engine_->time();
+  const uint64_t frame = t.frameCount;
+  const double scaledNow = t.time + kTimeEpsilon, realNow = t.realTime + kTimeEpsilon;
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
-    Routine& r = routines_[i];
+    Routine* r = &routines_[i];
     // (An object switched off has stopped its routines already: stopRoutinesOf.)
-    if (r.dead) continue;
-    if (r.suspendedFrame >= t.frameCount) continue;  // suspended during this very frame
-    const WaitRequest& w = r.handle.promise().wait;
-    bool ready = false;
-    switch (w.kind) {
+    if (r->dead) continue;
+    if (r->suspendedFrame >= frame) continue;  // suspended during this very frame
+    switch (r->kind) {
       case WaitKind::None:
       case WaitKind::NextFrame:
-        ready = true;
         break;
       case WaitKind::Scaled:
-        ready = t.time + kTimeEpsilon >= r.target;
+        if (scaledNow < r->target) continue;
         break;
       case WaitKind::Real:
-        ready = t.realTime + kTimeEpsilon >= r.target;
+        if (realNow < r->target) continue;
         break;
       case WaitKind::Until:
-        ready = conditionHolds(r.handle);
-        if (engine_->scene() != this) return;
+        if (r->condition) {
+          bool ready = conditionHolds(*r->condition);
+          if (engine_->scene() != this) return;
+          r = &routines_[i];  // the condition may have started routines
+          if (!ready || r->dead) continue;
+        }
         break;
     }
-    if (!ready || routines_[i].dead) continue;
     // Straight to the coroutine: an exception in its body is caught by its promise.
     engine_->enterEngineCode();
-    runStep(i);
+    FrameRoutine::Handle h = r->handle;
+    h.resume();
+    r = &routines_[i];  // the step may have started routines
+    if (h.promise().error) [[unlikely]]
+      routineFailed(*r);
+    else if (h.done()) {
+      r->dead = true;
+      anyDeadRoutine_ = true;
+    } else
+      armWait(*r);
     engine_->leaveEngineCode();
     if (engine_->scene() != this) return;
   }
-  sweepRoutines();
+  if (anyDeadRoutine_) sweepRoutines();
 }
 
-bool Scene::conditionHolds(FrameRoutine::Handle h) {
-  const WaitCondition& c = h.promise().wait.condition;
-  if (!c) return true;
+bool Scene::conditionHolds(const WaitCondition& c) {
   bool ready = false;
   engine_->enterEngineCode();
   try {
@@ -320,8 +338,7 @@ bool Scene::conditionHolds(FrameRoutine::Handle h) {
 }
 
 void Scene::sweepRoutines() {
-  if (std::none_of(routines_.begin(), routines_.end(), [](const Routine& r) { return r.dead; }))
-    return;
+  anyDeadRoutine_ = false;
   // Out of the list first: ending a frame runs its locals' destructors, which may switch objects
   // off (stopping routines) or start new ones.
   std::vector<Routine> dead;

@@ -3,12 +3,11 @@
 #pragma once
 
 #include <deque>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/frame_routine.h"
 #include "engine/scene_object.h"
@@ -91,7 +90,7 @@ class Scene {
   // --- engine side -----------------------------------------------------------------------
   void bringToLife();  // creation hooks of everything, then activation hooks, then queue starts
   void queueStart(SceneScript& s);  // tells the engine too
-  SceneScript* popStart();  // the next script due for its Start, or nullptr
+  SceneScript* popStart();          // the next script due for its Start, or nullptr
   bool hasQueuedStarts() const { return !startQueue_.empty(); }
   // The scripts whose class has its own Update, in scene order, active or not; rebuilt only
   // when the tree changed (structureVersion), so a frame casts nothing.
@@ -112,13 +111,17 @@ class Scene {
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     for (SceneObject* ch : o.children()) collect<T>(*ch, out);
   }
+  // What the frame's resume pass needs is here, copied from the routine's wait when it
+  // suspends, so deciding whether to resume it does not touch its coroutine frame.
   struct Routine {
     FrameRoutine::Handle handle;
     SceneScript* owner;
     SceneObject* object;
     bool dead = false;
+    WaitKind kind = WaitKind::None;
     uint64_t suspendedFrame = 0;
     double target = 0;
+    const WaitCondition* condition = nullptr;  // in the promise, while it waits on one
   };
   struct DelayedCall {
     SceneScript* owner;
@@ -127,10 +130,11 @@ class Scene {
     uint64_t scheduledFrame;
   };
   void runStep(size_t index);
-  void routineFailed(Routine& r);  // logs the exception that ended it
-  bool conditionHolds(FrameRoutine::Handle h);  // an exception is logged, and is not ready
+  void routineFailed(Routine& r);               // logs the exception that ended it
+  bool conditionHolds(const WaitCondition& c);  // an exception is logged, and is not ready
   void armWait(Routine& r);
   void sweepRoutines();
+  bool anyDeadRoutine_ = false;  // one was marked dead since the last sweep
 
   Engine* engine_;
   std::string name_;

@@ -11,6 +11,10 @@
 #include "engine/engine.h"
 #include "engine/scene_file_internal.h"
 
+#if FPS_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -88,9 +92,126 @@ class DuplicateKeyFinder : public nlohmann::json_sax<json> {
   std::string duplicate_;
 };
 
+#if FPS_HAVE_SIMDJSON
+// The quick way in: simdjson reads the text (ten times nlohmann's pace) and the tree is copied into
+// nlohmann's form, which is where the first key given twice is found. simdjson refuses all that
+// nlohmann does and a little more (a byte-order mark, numbers out of range, nesting past 1,024
+// levels): whatever it refuses goes the whole nlohmann way, which has the messages.
+class QuickParse {
+ public:
+  // False when simdjson refused the text (nothing is said: nlohmann will say it) or a key is
+  // given twice (duplicate() says where).
+  bool parse(const std::string& text, json& out) {
+    static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+    return copy(root, out);
+  }
+  const std::string& duplicate() const { return duplicate_; }
+
+ private:
+  struct Step {
+    bool array;
+    std::string_view key;
+    size_t index;
+  };
+  bool copy(simdjson::dom::element e, json& out) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+      case element_type::ARRAY: {
+        out = json::array();
+        auto& items = out.get_ref<json::array_t&>();
+        simdjson::dom::array a = e.get_array().value_unsafe();
+        items.reserve(a.size());
+        path_.push_back({true, {}, 0});
+        for (simdjson::dom::element v : a) {
+          items.emplace_back();
+          if (!copy(v, items.back())) return false;
+          ++path_.back().index;
+        }
+        path_.pop_back();
+        return true;
+      }
+      case element_type::OBJECT: {
+        out = json::object();
+        auto& fields = out.get_ref<json::object_t&>();
+        path_.push_back({false, {}, 0});
+        simdjson::dom::object o = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : o) {
+          auto [it, fresh] = fields.try_emplace(std::string(kv.key));
+          if (!fresh) {
+            duplicate_ = "key \"" + scene_file::shorten(it->first) + "\" appears twice in " +
+                         scene_file::shorten(where(), 200);
+            return false;
+          }
+          path_.back().key = kv.key;
+          if (!copy(kv.value, it->second)) return false;
+        }
+        path_.pop_back();
+        return true;
+      }
+      case element_type::INT64: {
+        int64_t v = e.get_int64().value_unsafe();
+        // nlohmann keeps a number written without a sign as unsigned.
+        if (v >= 0)
+          out = static_cast<uint64_t>(v);
+        else
+          out = v;
+        return true;
+      }
+      case element_type::UINT64:
+        out = e.get_uint64().value_unsafe();
+        return true;
+      case element_type::DOUBLE:
+        out = e.get_double().value_unsafe();
+        return true;
+      case element_type::STRING:
+        out = std::string(e.get_string().value_unsafe());
+        return true;
+      case element_type::BOOL:
+        out = e.get_bool().value_unsafe();
+        return true;
+      case element_type::NULL_VALUE:
+        out = nullptr;
+        return true;
+    }
+    return false;
+  }
+  // Where the object holding the key is, as the other way says it: "objects[0].components[1]".
+  std::string where() const {
+    std::string s;
+    for (size_t i = 0; i + 1 < path_.size(); ++i) {
+      const Step& f = path_[i];
+      if (f.array) {
+        s += '[';
+        s += std::to_string(f.index);
+        s += ']';
+      } else {
+        if (!s.empty()) s += '.';
+        s += f.key;
+      }
+    }
+    return s.empty() ? "the top object" : s;
+  }
+  std::vector<Step> path_;
+  std::string duplicate_;
+};
+#endif
+
 }  // namespace
 
 bool parseStrictJson(const std::string& text, json& out, std::string& error) {
+#if FPS_HAVE_SIMDJSON
+  {
+    QuickParse quick;
+    if (quick.parse(text, out)) return true;
+    if (!quick.duplicate().empty()) {
+      error = "bad JSON: " + quick.duplicate();
+      out = json();
+      return false;
+    }
+  }
+#endif
   try {
     out = json::parse(text);
   } catch (const json::exception& e) {
@@ -125,7 +246,7 @@ bool parseSceneText(const std::string& text, const std::string& fileName, json& 
 
 }  // namespace
 
-bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& bytes,
+bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& text,
                              std::string& error) {
   const std::string fileName = (fs::path(dir) / file).generic_string();
   std::error_code ec;
@@ -144,17 +265,26 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
     error = fileName + ": cannot open the file";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Straight into the text at its measured size (a stream copy costs as much as the parse).
+  text.assign(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (in.bad()) {
     error = fileName + ": reading the file failed";
     return false;
   }
-  bytes = buffer.str();
+  if (in.good() && in.peek() != std::ifstream::traits_type::eof()) {
+    // It grew since it was measured: the rest too.
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    if (in.bad()) {
+      error = fileName + ": reading the file failed";
+      return false;
+    }
+    text += rest.str();
+  }
   return true;
 }
-
-namespace {}  // namespace
 
 bool buildScene(const json& doc, const std::string& fileName, Scene& scene, std::string& error) {
   if (scene.live()) {
@@ -262,6 +392,50 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& d
   std::vector<std::string> more =
       registerSceneFiles(engine, catalogueOfFiles(std::move(files), read), dir, read);
   messages.insert(messages.end(), more.begin(), more.end());
+  return messages;
+}
+
+std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCatalogue& catalogue,
+                                                  const std::string& dir,
+                                                  const SceneFileReader& read) {
+  std::vector<std::string> messages;
+  std::set<std::string> seen;
+  for (const SceneCatalogueEntry& entry : catalogue) {
+    const std::string fileName = (fs::path(dir) / entry.file).generic_string();
+    if (!seen.insert(entry.scene).second) {
+      messages.push_back(fileName + ": scene \"" + entry.scene +
+                         "\" is already in the catalogue; this file is not registered");
+      continue;
+    }
+    // Read and parsed on the first load, kept for the next ones: a scene file does not change
+    // while the game runs.
+    auto parsed = std::make_shared<std::shared_ptr<const json>>();
+    engine.registerScene(entry.scene, [parsed, entry, fileName, read](Scene& scene,
+                                                                       std::string& error) {
+      if (!*parsed) {
+        std::string text;
+        auto doc = std::make_shared<json>();
+        if (!read(entry.file, text, error)) return false;
+        if (text.size() > kMaxSceneFileBytes) {
+          error = fileName + ": the file is too large for a scene file (" +
+                  std::to_string(text.size()) + " bytes)";
+          return false;
+        }
+        if (!parseSceneText(text, fileName, *doc, error)) return false;
+        const json* named = nullptr;
+        if (doc->is_object())
+          if (auto s = doc->find("scene"); s != doc->end() && s->is_string()) named = &*s;
+        if (!named || named->get_ref<const std::string&>() != entry.scene) {
+          error = fileName + ": the file holds scene " +
+                  (named ? "\"" + named->get<std::string>() + "\"" : std::string("(none)")) +
+                  ", not \"" + entry.scene + "\" as the catalogue says";
+          return false;
+        }
+        *parsed = std::move(doc);
+      }
+      return buildScene(**parsed, fileName, scene, error);
+    });
+  }
   return messages;
 }
 

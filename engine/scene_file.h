@@ -79,7 +79,17 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue
 std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& dir);
 
 // Reads `dir`/`file` from this machine's file system (a SceneFileReader for a plain folder).
-bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& bytes,
+bool readSceneFileFromFolder(const std::string& dir, const std::string& file, std::string& text,
                              std::string& error);
+
+// Registers every scene of the catalogue without reading its file: a file is read through `read`,
+// parsed and built when its scene is first loaded, and the parsed document is kept for the loads
+// after. A file that cannot be read, is refused, or holds another scene than the catalogue says
+// fails that load with the message (the engine logs it and keeps the current scene). This is how
+// the game starts without reading every file; registerSceneFiles is the full check. Returns one
+// message per entry not registered (a scene listed twice).
+std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCatalogue& catalogue,
+                                                  const std::string& dir,
+                                                  const SceneFileReader& read);
 
 }  // namespace engine

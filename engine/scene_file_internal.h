@@ -123,7 +123,7 @@ struct Plan {
 
 // Sets the value at `dest` (of `type`) from `v`, noting references in the plan. `where.field` is
 // the field's path so far.
-void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, Where where);
+void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, const Where& where);
 
 // Reads a JSON number as a finite float (refused outside the float range).
 float readFloat(const json& v, const Where& where, const std::string& what);

@@ -116,9 +116,9 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
   node.components.push_back(planned.get());
   plan.components.push_back(std::move(planned));
 
+  Where fieldWhere = where;
   for (const auto& [key, value] : c.items()) {
     if (key == "type") continue;
-    Where fieldWhere = where;
     fieldWhere.field = key;
     const FieldInfo* f = info->field(key);
     if (!f) {

@@ -152,7 +152,7 @@ float readFloat(const json& v, const Where& where, const std::string& what) {
   return static_cast<float>(d);
 }
 
-void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, Where where) {
+void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, const Where& where) {
   switch (type->kind) {
     case Kind::Int:
       *static_cast<int32_t*>(dest) = readInt(v, where);
@@ -206,10 +206,10 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, Wher
       auto& list = *static_cast<BoundEventList*>(dest);
       list.bindings.clear();
       list.bindings.resize(v.size());  // sized once: the plan keeps pointers to the elements
-      std::string base = where.field;
+      Where inner = where;
       for (size_t i = 0; i < v.size(); ++i) {
-        where.field = base + "[" + std::to_string(i) + "]";
-        readBinding(plan, v[i], list.bindings[i], where);
+        inner.field = where.field + "[" + std::to_string(i) + "]";
+        readBinding(plan, v[i], list.bindings[i], inner);
       }
       return;
     }
@@ -220,10 +220,10 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, Wher
       // Fresh elements: a list in the file replaces the default list whole.
       type->resize(dest, 0);
       type->resize(dest, v.size());  // sized once: the plan keeps pointers into the elements
-      std::string base = where.field;
+      Where inner = where;
       for (size_t i = 0; i < v.size(); ++i) {
-        where.field = base + "[" + std::to_string(i) + "]";
-        readValue(plan, type->element, v[i], type->at(dest, i), where);
+        inner.field = where.field + "[" + std::to_string(i) + "]";
+        readValue(plan, type->element, v[i], type->at(dest, i), inner);
       }
       return;
     }
@@ -231,17 +231,17 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, Wher
       if (!v.is_object()) wrongType(type, v, where);
       const RecordInfo* record = type->record;
       if (!record) refuse(where, "field type " + type->name + " cannot be set from a file");
-      std::string base = where.field;
+      Where inner = where;
       for (const auto& [key, value] : v.items()) {
         const FieldInfo* f = record->field(key);
         if (!f) {
           std::vector<std::string> names;
           for (const FieldInfo& fi : record->fields) names.push_back(fi.name);
-          refuse(where,
+          refuse(inner,
                  record->name + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
         }
-        where.field = base + "." + key;
-        readValue(plan, f->type, value, f->address(dest), where);
+        inner.field = where.field + "." + key;
+        readValue(plan, f->type, value, f->address(dest), inner);
       }
       return;
     }

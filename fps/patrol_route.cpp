@@ -1,34 +1,36 @@
 #include "fps/patrol_route.h"
 
+#include "engine/scene.h"
 #include "engine/scene_object.h"
 
 namespace fps {
 
-namespace {
-// Destroyed points no longer count; they stay in the child list until the scene ends.
-engine::SceneObject* pointObject(const engine::SceneObject& route, size_t i) {
-  size_t n = 0;
-  for (engine::SceneObject* c : route.children()) {
-    if (c->destroyed()) continue;
-    if (n++ == i) return c;
+const std::vector<engine::SceneObject*>& PatrolRoute::points() const {
+  // Creating, moving or destroying an object anywhere changes the version, so a point added,
+  // moved to another route or destroyed is seen at the next call.
+  uint64_t now = scene().structureVersion();
+  if (points_.structure != now) {
+    points_.objects.clear();
+    // Destroyed points no longer count; they stay in the child list until the scene ends.
+    for (engine::SceneObject* c : object().children())
+      if (!c->destroyed()) points_.objects.push_back(c);
+    points_.structure = now;
   }
-  return nullptr;
+  return points_.objects;
 }
-}  // namespace
 
 size_t PatrolRoute::pointCount() const {
-  size_t n = 0;
-  for (engine::SceneObject* c : object().children()) n += c->destroyed() ? 0 : 1;
-  return n;
+  return points().size();
 }
 
 glm::vec3 PatrolRoute::point(size_t i) const {
-  engine::SceneObject* p = pointObject(object(), i);
-  return p ? p->transform.position() : transform().position();
+  const std::vector<engine::SceneObject*>& p = points();
+  return i < p.size() ? p[i]->transform.position() : transform().position();
 }
 
 engine::SceneObject* PatrolRoute::startPoint() const {
-  return pointObject(object(), 0);
+  const std::vector<engine::SceneObject*>& p = points();
+  return p.empty() ? nullptr : p.front();
 }
 
 }  // namespace fps

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/component.h"
+#include "fps/fresh_on_copy.h"
 
 namespace engine {
 class SceneObject;
@@ -20,6 +23,16 @@ class PatrolRoute : public engine::Component {
   glm::vec3 point(size_t i) const;
   // The object of point 0, where an enemy placed on the route starts; nullptr without points.
   engine::SceneObject* startPoint() const;
+
+ private:
+  // The point objects, gathered again only when the scene's tree changed (every walking enemy
+  // asks for them every frame).
+  struct Points {
+    std::vector<engine::SceneObject*> objects;
+    uint64_t structure = 0;  // the scene's structure version they were gathered at
+  };
+  const std::vector<engine::SceneObject*>& points() const;
+  mutable FreshOnCopy<Points> points_;
 };
 
 }  // namespace fps

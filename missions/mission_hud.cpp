@@ -211,6 +211,25 @@ void MissionHud::build() {
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
   if (player) seenDamage_ = seenHeavyHits_ = player->hitsTaken();
   if (player && player->weaponSet()) seenRefusals_ = player->weaponSet()->switchesRefused();
+  findParts();
+}
+
+void MissionHud::findParts() {
+  parts_.healthFill = find("HealthFill");
+  parts_.reloadBar = find("ReloadBar");
+  parts_.reloadText = find("ReloadingText");
+  parts_.killText = find("KillText");
+  for (int i = 0; i < 4; ++i) {
+    parts_.hit[i] = find("Hit" + std::to_string(i));
+    parts_.kill[i] = find("Kill" + std::to_string(i));
+  }
+  const char* cross[] = {"CrossLeft", "CrossRight", "CrossUp", "CrossDown", "CrossDot"};
+  for (size_t i = 0; i < parts_.cross.size(); ++i) parts_.cross[i] = find(cross[i]);
+  parts_.damage = {find("DamageMark"), find("DamageMarkTip")};
+  parts_.stickBase = find("StickBase");
+  parts_.stickKnob = find("StickKnob");
+  for (const foundation::ThumbButton& c : foundation::thumbButtons())
+    parts_.thumbs.push_back(find(c.widget));
 }
 
 glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
@@ -255,14 +274,13 @@ void MissionHud::layOut() {
   const engine::Screen& s = engine().screen();
   float H = static_cast<float>(std::max(s.height, 1));
   float frameW = std::min(static_cast<float>(std::max(s.width, 1)), H * kAspect);
-  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
-    if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
-      float W = static_cast<float>(s.width);
-      glm::vec4 r = pixelRectOf(lm->pauseBtn, {W, H});
-      // Mirrored, the button and the row sit at the top right: measured from that edge.
-      float reach = settings_.leftHanded ? W - r.x : r.x + r.z;
-      topLeftShift_ = std::max(0.f, reach / frameW + 0.015f - kTopLeftX);
-    }
+  if (layoutShown_ && layoutShown_->pauseShown) {
+    float W = static_cast<float>(s.width);
+    glm::vec4 r = layoutShown_->pauseRect;
+    // Mirrored, the button and the row sit at the top right: measured from that edge.
+    float reach = settings_.leftHanded ? W - r.x : r.x + r.z;
+    topLeftShift_ = std::max(0.f, reach / frameW + 0.015f - kTopLeftX);
+  }
   for (Widget& w : widgets_)
     if (w.object->name() != "StickBase" && w.object->name() != "StickKnob" &&
         w.object->name().rfind("DamageMark", 0) != 0 && w.object->name() != "HealthFill")
@@ -273,12 +291,32 @@ void MissionHud::applySettings() {
   // Read every frame (the store reads from memory), so a change shows at once.
   foundation::PlayerSettings now = foundation::PlayerSettings::read(store());
   std::string layoutText = store().getString(foundation::PlayerSettings::kTouchLayoutKey);
-  if (layoutText != layoutText_) {
-    layoutText_ = layoutText;
-    layout_ = foundation::TouchLayout::parse(layoutText);
+  // The scene's buttons go to the player's side first: the row beside the pause button follows.
+  if (now.leftHanded != sceneMirrored_) mirrorSceneButtons();
+  LayoutShown shown;
+  shown.controlSize = now.controlSize;
+  shown.controlOpacity = now.controlOpacity;
+  shown.leftHanded = now.leftHanded;
+  shown.layoutText = std::move(layoutText);
+  const engine::Screen& s = engine().screen();
+  shown.width = s.width;
+  shown.height = s.height;
+  const engine::SafeArea& safe = engine().input().safeArea;
+  shown.safe = {safe.left, safe.right, safe.top, safe.bottom};
+  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+    if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
+      shown.pauseShown = true;
+      shown.pauseRect =
+          pixelRectOf(lm->pauseBtn, {static_cast<float>(s.width), static_cast<float>(s.height)});
+    }
+  engine().input().controlScale = static_cast<float>(now.controlSize) / 100.f;
+  if (!changed(layoutShown_, shown)) return;
+
+  if (layoutShown_->layoutText != layoutText_) {
+    layoutText_ = layoutShown_->layoutText;
+    layout_ = foundation::TouchLayout::parse(layoutText_);
   }
   settings_ = now;
-  engine().input().controlScale = static_cast<float>(now.controlSize) / 100.f;
   float opacity = static_cast<float>(now.controlOpacity) / 100.f;
   for (Widget& w : widgets_) {
     if (w.control.empty()) continue;
@@ -288,7 +326,12 @@ void MissionHud::applySettings() {
       label->fontSize = foundation::thumbCaptionSize(w.base.w, engine().input().controlScale);
     }
   }
-  if (now.leftHanded != sceneMirrored_) mirrorSceneButtons();
+  layOut();
+  // Every part sits where the layout puts it: each is drawn again.
+  healthShown_.reset();
+  weaponShown_.reset();
+  markersShown_.reset();
+  stickShown_.reset();
 }
 
 void MissionHud::mirrorSceneButtons() {
@@ -314,7 +357,6 @@ void MissionHud::mirrorSceneButtons() {
 void MissionHud::Update() {
   if (!built_) return;
   applySettings();
-  layOut();
   fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
   bool shown = root_->activeInHierarchy();
   bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
@@ -355,13 +397,13 @@ void MissionHud::showEdgeFlash() {
     fade = static_cast<float>((edgeUntil_ - now) / kEdgeFlashSeconds);
     glm::vec3 to = p->lastAttackerPosition() - p->transform().position();
     angle =
-        std::atan2(glm::dot(to, p->transform().right()), glm::dot(to, p->transform().forward()));
+        maths::atan2(glm::dot(to, p->transform().right()), glm::dot(to, p->transform().forward()));
     if (!std::isfinite(angle)) angle = 0.f;
   }
-  const std::pair<const char*, float> toward[] = {{"EdgeTop", std::cos(angle)},
-                                                  {"EdgeRight", std::sin(angle)},
-                                                  {"EdgeBottom", -std::cos(angle)},
-                                                  {"EdgeLeft", -std::sin(angle)}};
+  const std::pair<const char*, float> toward[] = {{"EdgeTop", maths::cos(angle)},
+                                                  {"EdgeRight", maths::sin(angle)},
+                                                  {"EdgeBottom", -maths::cos(angle)},
+                                                  {"EdgeLeft", -maths::sin(angle)}};
   for (const auto& [name, along] : toward) {
     float a = edgeStrength_ * fade * std::max(0.f, along) * 0.5f;
     find(name)->object->getComponent<engine::Image>()->color.a = a;
@@ -382,10 +424,10 @@ void MissionHud::showSwitchNotice() {
 
 void MissionHud::showHealth() {
   fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
-  if (!p) return;
+  if (!p || !changed(healthShown_, HealthShown{p->hitPoints, p->maxHitPoints})) return;
   float max = p->maxHitPoints > 0 ? p->maxHitPoints : 100.f;
   float k = std::isfinite(p->hitPoints / max) ? std::clamp(p->hitPoints / max, 0.f, 1.f) : 0.f;
-  Widget* fill = find("HealthFill");
+  Widget* fill = parts_.healthFill;
   place(*fill, {fill->base.x, fill->base.y, fill->base.z * k, fill->base.w});
   // Green, through yellow, to red as the player weakens.
   auto* image = fill->object->getComponent<engine::Image>();
@@ -399,28 +441,33 @@ void MissionHud::showHealth() {
 void MissionHud::showWeapon() {
   fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
   fps::Weapon* w = p && p->weaponSet() ? p->weaponSet()->held() : nullptr;
+  WeaponShown now;
+  if (w) {
+    now = {w, w->ammoInMagazine, w->spareAmmo, w->reloading(), 0.f};
+    if (now.reloading) {
+      float total = std::max(w->reloadTime, 1e-3f);
+      now.done = std::clamp(1.f - w->reloadSecondsLeft() / total, 0.f, 1.f);
+    }
+  }
+  if (!changed(weaponShown_, now)) return;
   if (!w) {
     ammoText_->text = "";
     return;
   }
   ammoText_->text = std::to_string(w->ammoInMagazine) + " / " + std::to_string(w->spareAmmo);
   ammoText_->color = w->ammoInMagazine == 0 ? kEnemyRed : kWhite;
-  bool reloading = w->reloading();
-  Widget* bar = find("ReloadBar");
-  bar->object->setActive(reloading);
-  find("ReloadingText")->object->setActive(reloading);
-  if (reloading) {
-    float total = std::max(w->reloadTime, 1e-3f);
-    float done = std::clamp(1.f - w->reloadSecondsLeft() / total, 0.f, 1.f);
-    place(*bar, {bar->base.x, bar->base.y, bar->base.z * done, bar->base.w});
-  }
+  Widget* bar = parts_.reloadBar;
+  bar->object->setActive(now.reloading);
+  parts_.reloadText->object->setActive(now.reloading);
+  if (now.reloading) place(*bar, {bar->base.x, bar->base.y, bar->base.z * now.done, bar->base.w});
 }
 
 void MissionHud::showCrosshair() {
   fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
-  glm::vec4 c = p && p->reticleOnEnemy() ? kEnemyRed : kWhite;
-  for (const char* n : {"CrossLeft", "CrossRight", "CrossUp", "CrossDown", "CrossDot"})
-    find(n)->object->getComponent<engine::Image>()->color = c;
+  bool onEnemy = p && p->reticleOnEnemy();
+  if (!changed(crosshairShown_, onEnemy)) return;
+  glm::vec4 c = onEnemy ? kEnemyRed : kWhite;
+  for (Widget* w : parts_.cross) w->object->getComponent<engine::Image>()->color = c;
 }
 
 void MissionHud::showMarkers() {
@@ -444,12 +491,6 @@ void MissionHud::showMarkers() {
     damageFrom_ = p->lastAttackerPosition();
   }
   bool kill = now < killUntil_, hit = now < hitUntil_ && !kill;
-  for (int i = 0; i < 4; ++i) {
-    find("Hit" + std::to_string(i))->object->setActive(hit);
-    find("Kill" + std::to_string(i))->object->setActive(kill);
-  }
-  find("KillText")->object->setActive(kill);
-
   // The damage mark: on a ring around the crosshair, towards the attacker (up is ahead).
   float alpha = 0.f, angle = 0.f;
   if (p && now < damageUntil_) {
@@ -459,9 +500,15 @@ void MissionHud::showMarkers() {
     angle = maths::atan2(glm::dot(to, r), glm::dot(to, f));
     if (!std::isfinite(angle)) angle = 0.f;
   }
-  for (const char* n : {"DamageMark", "DamageMarkTip"}) {
-    Widget* m = find(n);
-    float radius = kDamageRadius * (n[10] == 'T' ? 1.3f : 1.f);
+  if (!changed(markersShown_, MarkersShown{hit, kill, alpha, angle})) return;
+  for (int i = 0; i < 4; ++i) {
+    parts_.hit[i]->object->setActive(hit);
+    parts_.kill[i]->object->setActive(kill);
+  }
+  parts_.killText->object->setActive(kill);
+  for (size_t i = 0; i < parts_.damage.size(); ++i) {
+    Widget* m = parts_.damage[i];
+    float radius = kDamageRadius * (i == 1 ? 1.3f : 1.f);
     float cx = 0.5f + maths::sin(angle) * radius / kAspect, cy = 0.5f + maths::cos(angle) * radius;
     place(*m, {cx - m->base.z / 2, cy - m->base.w / 2, m->base.z, m->base.w});
     m->object->getComponent<engine::Image>()->color = {1.f, 0.15f, 0.1f, 0.85f * alpha};
@@ -470,8 +517,9 @@ void MissionHud::showMarkers() {
 
 void MissionHud::showStick() {
   const engine::TouchStick& s = engine().input().stick;
-  Widget* base = find("StickBase");
-  Widget* knob = find("StickKnob");
+  if (!changed(stickShown_, StickShown{s.held, s.origin, s.knob})) return;
+  Widget* base = parts_.stickBase;
+  Widget* knob = parts_.stickKnob;
   glm::vec2 centre(kStickRestX, kStickRestY), at = centre;
   glm::vec4 b = arranged(*base, base->base), k = arranged(*knob, knob->base);
   place(*base, {centre.x - b.z / 2, centre.y - b.w / 2, b.z, b.w});
@@ -508,8 +556,9 @@ void MissionHud::publishControls(bool playing) {
       spots.push_back({"pause", pixelRectOf(lm->pauseBtn, screen)});
   }
   if (!playing) return;
-  for (const foundation::ThumbButton& c : foundation::thumbButtons())
-    if (Widget* w = find(c.widget)) spots.push_back({c.name, w->rect->pixelRect(screen)});
+  const std::vector<foundation::ThumbButton>& thumbs = foundation::thumbButtons();
+  for (size_t i = 0; i < thumbs.size() && i < parts_.thumbs.size(); ++i)
+    if (Widget* w = parts_.thumbs[i]) spots.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
   // The stick floats anywhere on the lower left; the look area is the whole right half (the other
   // way round for the left-handed).
   float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;

@@ -9,8 +9,10 @@
 // screen edge on wider phones (RectTransform aspectFit), and stay out of the safe area's insets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ class Image;
 class Label;
 class RectTransform;
 }  // namespace engine
+
+namespace fps {
+class Weapon;
+}
 
 namespace missions {
 
@@ -61,6 +67,47 @@ class MissionHud : public engine::SceneScript {
     float alpha = 1.f;    // its colour's own alpha, before the player's opacity
   };
 
+  // What each part of the HUD was last drawn from. A frame redoes a part only when its values
+  // differ (see `changed`), so a still HUD costs a few comparisons; a relayout redraws every part.
+  // Something new on the HUD adds its values here and draws in the same way.
+  struct LayoutShown {
+    int32_t controlSize = 0, controlOpacity = 0;
+    bool leftHanded = false;
+    std::string layoutText;
+    int width = 0, height = 0;
+    glm::vec4 safe{0.f};
+    bool pauseShown = false;
+    glm::vec4 pauseRect{0.f};
+    bool operator==(const LayoutShown&) const = default;
+  };
+  struct HealthShown {
+    float hitPoints = 0, maxHitPoints = 0;
+    bool operator==(const HealthShown&) const = default;
+  };
+  struct WeaponShown {
+    const fps::Weapon* weapon = nullptr;
+    int32_t magazine = 0, spare = 0;
+    bool reloading = false;
+    float done = 0;
+    bool operator==(const WeaponShown&) const = default;
+  };
+  struct MarkersShown {
+    bool hit = false, kill = false;
+    float alpha = 0, angle = 0;
+    bool operator==(const MarkersShown&) const = default;
+  };
+  struct StickShown {
+    bool held = false;
+    glm::vec2 origin{0.f}, knob{0.f};
+    bool operator==(const StickShown&) const = default;
+  };
+  template <class T>
+  static bool changed(std::optional<T>& seen, const T& now) {
+    if (seen && *seen == now) return false;
+    seen = now;
+    return true;
+  }
+
   Widget& add(const std::string& name, Side side, glm::vec4 rect, glm::vec4 colour,
               const std::string& sprite = "", bool withImage = true);
   engine::Label& addLabel(const std::string& name, Side side, glm::vec4 rect,
@@ -68,6 +115,7 @@ class MissionHud : public engine::SceneScript {
   void build();
   void place(Widget& w, glm::vec4 rect);
   void layOut();
+  // Reads the settings and measures the screen; lays the HUD out again when any of it changed.
   void applySettings();
   void mirrorSceneButtons();
   glm::vec4 arranged(const Widget& w, glm::vec4 rect) const;
@@ -80,6 +128,7 @@ class MissionHud : public engine::SceneScript {
   void showEdgeFlash();
   void publishControls(bool playing);
   Widget* find(const std::string& name);
+  void findParts();  // the widgets each frame touches, looked up once after the build
 
   engine::SceneObject* root_ = nullptr;
   std::vector<Widget> widgets_;
@@ -102,6 +151,25 @@ class MissionHud : public engine::SceneScript {
   foundation::TouchLayout layout_;
   std::string layoutText_;
   bool sceneMirrored_ = false;  // the scene's pause and heal buttons moved to the other side
+
+  std::optional<LayoutShown> layoutShown_;
+  std::optional<HealthShown> healthShown_;
+  std::optional<WeaponShown> weaponShown_;
+  std::optional<bool> crosshairShown_;  // red on an enemy
+  std::optional<MarkersShown> markersShown_;
+  std::optional<StickShown> stickShown_;
+  struct Parts {
+    Widget* healthFill = nullptr;
+    Widget* reloadBar = nullptr;
+    Widget* reloadText = nullptr;
+    Widget* killText = nullptr;
+    std::array<Widget*, 4> hit{}, kill{};
+    std::array<Widget*, 5> cross{};
+    std::array<Widget*, 2> damage{};  // the mark and its tip
+    Widget* stickBase = nullptr;
+    Widget* stickKnob = nullptr;
+    std::vector<Widget*> thumbs;  // as foundation::thumbButtons() lists them
+  } parts_;
 };
 
 }  // namespace missions

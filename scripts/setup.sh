@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
-  libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
+  libbullet-dev nlohmann-json3-dev libglm-dev libsqlite3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
   glslang-tools glmark2-es2-x11
@@ -26,7 +26,7 @@ case "${1:-}" in
     arm64=true
     bundled=true
     packages+=(g++-aarch64-linux-gnu qemu-user libgles-dev:arm64 libegl-dev:arm64
-               libgtest-dev:arm64 libgmock-dev:arm64)
+               libgtest-dev:arm64 libgmock-dev:arm64 libsimdjson-dev:arm64)
     ;;
   bundled) bundled=true ;;
   "") ;;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "app/game_binary.h"
 #include "app/game.h"
+#include "app/game_binary.h"
 #include "app/game_registry.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -30,7 +30,6 @@
 #include "fps/body_part.h"
 #include "fps/enemy_agent.h"
 #include "fps/patrol_route.h"
-
 
 namespace {
 
@@ -233,21 +232,21 @@ TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
 TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
-                  "\n"
-                  "field EnemySpawnScript.enemyCount\n"       // 1
-                  "fps kill plain\n"                          // 2
-                  "field EnemySpawnScript.enemyCount\n"       // 3
-                  "active LevelManagerScript.headShotText\n"  // 4
-                  "fps kill headshot\n"                       // 5
-                  "field EnemySpawnScript.enemyCount\n"       // 6
-                  "active LevelManagerScript.headShotText\n"  // 7
-                  "sounds\n"                                  // 8
-                  "fps kill ragdoll\n"                        // 9
-                  "field EnemySpawnScript.enemyCount\n"       // 10
-                  "active LevelManagerScript.headShotText\n"  // 11
-                  "fps enemies\n"                             // 12
-                  "seconds 3\n"                               // 13
-                  "log\n",                                    // 14
+                      "\n"
+                      "field EnemySpawnScript.enemyCount\n"       // 1
+                      "fps kill plain\n"                          // 2
+                      "field EnemySpawnScript.enemyCount\n"       // 3
+                      "active LevelManagerScript.headShotText\n"  // 4
+                      "fps kill headshot\n"                       // 5
+                      "field EnemySpawnScript.enemyCount\n"       // 6
+                      "active LevelManagerScript.headShotText\n"  // 7
+                      "sounds\n"                                  // 8
+                      "fps kill ragdoll\n"                        // 9
+                      "field EnemySpawnScript.enemyCount\n"       // 10
+                      "active LevelManagerScript.headShotText\n"  // 11
+                      "fps enemies\n"                             // 12
+                      "seconds 3\n"                               // 13
+                      "log\n",                                    // 14
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
   EXPECT_EQ(r.lines[1], "2");
@@ -275,21 +274,21 @@ TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
 TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
-                  "\n"
-                  "tree HealthKits\n"                       // 1
-                  "fps use\n"                               // 2
-                  "field LevelManagerScript.healChances\n"  // 3
-                  "tree HealthKits\n"                       // 4
-                  "sounds\n"                                // 5
-                  "fps use\n"                               // 6
-                  "field LevelManagerScript.healChances\n"  // 7
-                  "tree HealthKits\n"                       // 8
-                  "fps use\n"                               // 9
-                  "fps use\n"                               // 10
-                  "fps use\n"                               // 11
-                  "field LevelManagerScript.healChances\n"  // 12
-                  "fps kits\n"                              // 13
-                  "fps use\n",                              // 14
+                      "\n"
+                      "tree HealthKits\n"                       // 1
+                      "fps use\n"                               // 2
+                      "field LevelManagerScript.healChances\n"  // 3
+                      "tree HealthKits\n"                       // 4
+                      "sounds\n"                                // 5
+                      "fps use\n"                               // 6
+                      "field LevelManagerScript.healChances\n"  // 7
+                      "tree HealthKits\n"                       // 8
+                      "fps use\n"                               // 9
+                      "fps use\n"                               // 10
+                      "fps use\n"                               // 11
+                      "field LevelManagerScript.healChances\n"  // 12
+                      "fps kits\n"                              // 13
+                      "fps use\n",                              // 14
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
   // Two kits lie near the start, three more further in (corners, behind cover).
@@ -320,28 +319,28 @@ TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime)
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
                       "\n"
-                      "field LevelManagerScript.healChances\n"    // 1
-                      "sounds\n"                                  // 2
-                      "fps goto HealthKits/HealthKit1\n"          // 3
-                      "frames 1\n"                                // 4
-                      "field LevelManagerScript.healChances\n"    // 5
-                      "field LevelManagerScript.healChanceText\n" // 6
-                      "sounds\n"                                  // 7
-                      "active Helthtriger.pickedhealth\n"         // 8
-                      "fps kits\n"                                // 9
-                      "seconds 1\n"                               // 10
-                      "fps goto HealthKits/HealthKit2\n"          // 11
-                      "frames 1\n"                                // 12
-                      "field LevelManagerScript.healChances\n"    // 13
-                      "sounds\n"                                  // 14
-                      "seconds 0.45\n"                            // 15
-                      "active Helthtriger.pickedhealth\n"         // 16
-                      "frames 3\n"                                // 17
-                      "active Helthtriger.pickedhealth\n"         // 18
-                      "seconds 2\n"                               // 19
-                      "active Helthtriger.pickedhealth\n"         // 20
-                      "field LevelManagerScript.healChances\n"    // 21
-                      "fps goto Nowhere\n",                       // 22
+                      "field LevelManagerScript.healChances\n"     // 1
+                      "sounds\n"                                   // 2
+                      "fps goto HealthKits/HealthKit1\n"           // 3
+                      "frames 1\n"                                 // 4
+                      "field LevelManagerScript.healChances\n"     // 5
+                      "field LevelManagerScript.healChanceText\n"  // 6
+                      "sounds\n"                                   // 7
+                      "active Helthtriger.pickedhealth\n"          // 8
+                      "fps kits\n"                                 // 9
+                      "seconds 1\n"                                // 10
+                      "fps goto HealthKits/HealthKit2\n"           // 11
+                      "frames 1\n"                                 // 12
+                      "field LevelManagerScript.healChances\n"     // 13
+                      "sounds\n"                                   // 14
+                      "seconds 0.45\n"                             // 15
+                      "active Helthtriger.pickedhealth\n"          // 16
+                      "frames 3\n"                                 // 17
+                      "active Helthtriger.pickedhealth\n"          // 18
+                      "seconds 2\n"                                // 19
+                      "active Helthtriger.pickedhealth\n"          // 20
+                      "field LevelManagerScript.healChances\n"     // 21
+                      "fps goto Nowhere\n",                        // 22
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 23u) << r.out << r.err;
   EXPECT_EQ(r.lines[1], "0");
@@ -350,8 +349,9 @@ TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime)
   EXPECT_EQ(r.lines[6], "1") << "the heal-chance label counts it in the same frame";
   EXPECT_EQ(r.lines[7], "kit_collect");
   EXPECT_EQ(r.lines[8], "true");
-  EXPECT_EQ(r.lines[9], "HealthKits/HealthKit2 HealthKits/HealthKit3 HealthKits/HealthKit4 "
-                        "HealthKits/HealthKit5");
+  EXPECT_EQ(r.lines[9],
+            "HealthKits/HealthKit2 HealthKits/HealthKit3 HealthKits/HealthKit4 "
+            "HealthKits/HealthKit5");
   EXPECT_EQ(r.lines[11], "ok");
   EXPECT_EQ(r.lines[13], "2");
   EXPECT_EQ(r.lines[14], "kit_collect");
@@ -367,12 +367,12 @@ TEST_P(MissionArena, AKitTakenWithEffectsOffIsSilent) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
                       "\n"
-                      "sounds\n"                                  // 1
-                      "fps goto HealthKits/HealthKit1\n"          // 2
-                      "frames 1\n"                                // 3
-                      "field LevelManagerScript.healChances\n"    // 4
-                      "active Helthtriger.pickedhealth\n"         // 5
-                      "sounds\n",                                 // 6
+                      "sounds\n"                                // 1
+                      "fps goto HealthKits/HealthKit1\n"        // 2
+                      "frames 1\n"                              // 3
+                      "field LevelManagerScript.healChances\n"  // 4
+                      "active Helthtriger.pickedhealth\n"       // 5
+                      "sounds\n",                               // 6
                   chooseLevel(a) + "set SoundEffects 1\n");
   ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
   EXPECT_EQ(r.lines[2], "ok");
@@ -386,16 +386,16 @@ TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
                       "\n"
-                      "fps goto HealthKits/HealthKit1\n"        // 1
-                      "frames 1\n"                              // 2
-                      "click PauseButton\n"                     // 3
-                      "seconds 3\n"                             // 4
-                      "active Helthtriger.pickedhealth\n"       // 5
-                      "click ResumeButton\n"                    // 6
-                      "seconds 1.4\n"                           // 7
-                      "active Helthtriger.pickedhealth\n"       // 8
-                      "seconds 0.2\n"                           // 9
-                      "active Helthtriger.pickedhealth\n",      // 10
+                      "fps goto HealthKits/HealthKit1\n"    // 1
+                      "frames 1\n"                          // 2
+                      "click PauseButton\n"                 // 3
+                      "seconds 3\n"                         // 4
+                      "active Helthtriger.pickedhealth\n"   // 5
+                      "click ResumeButton\n"                // 6
+                      "seconds 1.4\n"                       // 7
+                      "active Helthtriger.pickedhealth\n"   // 8
+                      "seconds 0.2\n"                       // 9
+                      "active Helthtriger.pickedhealth\n",  // 10
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 11u) << r.out << r.err;
   EXPECT_EQ(r.lines[1], "ok");
@@ -434,12 +434,12 @@ TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
                       "\n"
-                      "sounds\n"                                // 1
-                      "fps use\n"                               // 2
-                      "frames 2\n"                              // 3
-                      "sounds\n"                                // 4
-                      "active Helthtriger.pickedhealth\n"       // 5
-                      "field LevelManagerScript.healChances\n", // 6
+                      "sounds\n"                                 // 1
+                      "fps use\n"                                // 2
+                      "frames 2\n"                               // 3
+                      "sounds\n"                                 // 4
+                      "active Helthtriger.pickedhealth\n"        // 5
+                      "field LevelManagerScript.healChances\n",  // 6
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
   EXPECT_EQ(r.lines[2], "ok");
@@ -451,21 +451,21 @@ TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
 TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
   const Arena& a = GetParam();
   Played r = play("load " + a.scene +
-                  "\n"
-                  "log\n"                                 // 1
-                  "active LevelManagerScript.painFade\n"  // 2
-                  "fps hurt 70\n"                         // 3
-                  "active LevelManagerScript.painFade\n"  // 4
-                  "fps hurt 10\n"                         // 5
-                  "active LevelManagerScript.painFade\n"  // 6
-                  "fps hp\n"                              // 7
-                  "log\n"                                 // 8
-                  "fps hurt 30\n"                         // 9
-                  "fps hp\n"                              // 10
-                  "log\n"                                 // 11
-                  "fps hurt 5\n"                          // 12
-                  "seconds 2\n"                           // 13
-                  "scene\n",                              // 14
+                      "\n"
+                      "log\n"                                 // 1
+                      "active LevelManagerScript.painFade\n"  // 2
+                      "fps hurt 70\n"                         // 3
+                      "active LevelManagerScript.painFade\n"  // 4
+                      "fps hurt 10\n"                         // 5
+                      "active LevelManagerScript.painFade\n"  // 6
+                      "fps hp\n"                              // 7
+                      "log\n"                                 // 8
+                      "fps hurt 30\n"                         // 9
+                      "fps hp\n"                              // 10
+                      "log\n"                                 // 11
+                      "fps hurt 5\n"                          // 12
+                      "seconds 2\n"                           // 13
+                      "scene\n",                              // 14
                   chooseLevel(a));
   ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
   EXPECT_EQ(r.lines[2], "false");
@@ -529,15 +529,15 @@ TEST_P(MissionArena, EveryLevelOfTheTableSetsUpItsRow) {
 TEST_P(MissionArena, MusicAndEffectsFollowTheSavedSwitches) {
   const Arena& a = GetParam();
   std::string script;
-  for (const char* switches : {"set Music 0\nset SoundEffects 0\n",
-                               "set Music 1\nset SoundEffects 0\n",
-                               "set Music 0\nset SoundEffects 1\n"})
+  for (const char* switches :
+       {"set Music 0\nset SoundEffects 0\n", "set Music 1\nset SoundEffects 0\n",
+        "set Music 0\nset SoundEffects 1\n"})
     script += std::string(switches) + "load " + a.scene +
               "\nactive LevelManagerScript.backgroundMusic\n"
               "active LevelManagerScript.soundEffects\n";
   Played r = play(script, chooseLevel(a));
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", "ok", "ok", "true", "true",  //
+  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", "ok", "ok", "true", "true",   //
                                               "ok", "ok", "ok", "false", "true",  //
                                               "ok", "ok", "ok", "true", "false"));
 }
@@ -687,6 +687,28 @@ TEST(SceneFileCatalogueTest, EverySceneOfTheGameIsAFileThatLoads) {
     engine.runFrames(2);
     EXPECT_EQ(engine.scene()->name(), name);
   }
+}
+
+// The game itself starts from its catalogue of scenes, reading each file at its first load: the
+// same catalogue, and every scene of it loads from there.
+TEST(SceneFileCatalogueTest, TheGameKnowsEverySceneByNameAndLoadsEachFromItsFile) {
+  app::Game game(app::GameOptions{1.0 / 60.0, ":memory:", "", 1});
+  engine::Engine& engine = game.engine();
+  EXPECT_THAT(game.refusedSceneFiles(), IsEmpty());
+  EXPECT_THAT(engine.sceneNames(), ::testing::UnorderedElementsAre(
+                                       "Splash", "MainMenu", "GamePlay", "GamePlay 1", "GamePlay 2",
+                                       "Tutorial", "Game Play", "Game Over", "Main Menu"));
+  engine.store().setInt("Level", 1);
+  engine.store().setInt("Vehicle", 1);
+  for (int round = 0; round < 2; ++round)  // the second time from the kept parse
+    for (const std::string& name : engine.sceneNames()) {
+      SCOPED_TRACE(name);
+      engine.log().take();
+      EXPECT_TRUE(engine.loadScene(name));
+      ASSERT_NE(engine.scene(), nullptr);
+      EXPECT_EQ(engine.scene()->name(), name);
+      EXPECT_THAT(engine.log().take(), IsEmpty());
+    }
 }
 
 }  // namespace

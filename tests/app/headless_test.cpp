@@ -463,4 +463,26 @@ TEST_F(BinaryTest, DeveloperLogLinesGoToStandardErrorOnlyWhenVerbose) {
   }
 }
 
+// The authors' check: every file the game would load, or every file of a folder, in full.
+TEST_F(BinaryTest, CheckScenesChecksEveryFileInFull) {
+  Outcome own = run({"--check-scenes"});
+  EXPECT_EQ(own.code, 0) << own.err;
+  EXPECT_NE(own.out.find("9 scenes checked in"), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find(": all good"), std::string::npos) << own.out;
+  EXPECT_EQ(own.err, "");
+
+  Outcome good = run({"--check-scenes", "--scenes", scenes()});
+  EXPECT_EQ(good.code, 0) << good.err;
+  EXPECT_NE(good.out.find("2 scenes checked in " + scenes() + ": all good"), std::string::npos)
+      << good.out;
+  writeFile(dir_ / "scenes" / "broken.json", R"({ "scene": "Broken", "objects": [
+      { "name": "X", "components": [ { "type": "NoSuchClass" } ] } ] })");
+  Outcome bad = run({"--check-scenes", "--scenes", scenes()});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("2 scenes checked in " + scenes() + ": 1 problem"), std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.err.find("broken.json"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("NoSuchClass"), std::string::npos) << bad.err;
+}
+
 }  // namespace

@@ -874,5 +874,88 @@ TEST_F(SceneFileTest, RegisterSceneFilesReportsAMissingFolder) {
   EXPECT_TRUE(engine.sceneNames().empty());
 }
 
+// A scene of a catalogue registered lazily is read when first loaded: the file may change or go bad until then, a
+// bad or misnamed file fails that load with its message and keeps the scene, and after a good
+// load the parsed file is kept (later changes to it are not read).
+TEST_F(SceneFileTest, ASceneRegisteredByNameIsReadAtItsFirstLoad) {
+  TempDir dir;
+  const SceneCatalogue catalogue = {{"Menu", "menu.json"},
+                                    {"Named", "other.json"},
+                                    {"Missing", "missing.json"},
+                                    {"Broken", "broken.json"},
+                                    {"Menu", "again.json"}};
+  SceneFileReader read = [&dir](const std::string& file, std::string& bytes, std::string& error) {
+    return readSceneFileFromFolder(dir.path(), file, bytes, error);
+  };
+  std::vector<std::string> refused = registerSceneFilesLazily(engine, catalogue, dir.path(), read);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_THAT(refused[0], HasSubstr("again.json: scene \"Menu\" is already in the catalogue"));
+  EXPECT_THAT(engine.sceneNames(), UnorderedElementsAre("Menu", "Named", "Missing", "Broken"));
+  dir.write("menu.json", labelScene("Menu", "written after"));
+  dir.write("other.json", labelScene("Something Else", "x"));
+  dir.write("broken.json", labelScene("Broken", "x") + ",");
+  ASSERT_TRUE(engine.loadScene("Menu"));
+  Scene* menuScene = engine.scene();
+  EXPECT_EQ(only<Label>(menuScene->find("Canvas"))->text, "written after");
+
+  struct Case {
+    const char* scene;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"Named", R"(other.json: the file holds scene "Something Else", not "Named" as the catalogue says)"},
+        Case{"Missing", "missing.json: cannot read the file"},
+        Case{"Broken", "broken.json: bad JSON"}}) {
+    SCOPED_TRACE(c.scene);
+    engine.log().take();
+    engine.loadScene(c.scene);
+    EXPECT_EQ(engine.scene(), menuScene);
+    std::vector<std::string> log = engine.log().take();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr(c.message));
+  }
+  dir.write("menu.json", labelScene("Menu", "changed on disk"));
+  ASSERT_TRUE(engine.loadScene("Menu"));
+  EXPECT_NE(engine.scene(), menuScene);
+  EXPECT_EQ(only<Label>(engine.scene()->find("Canvas"))->text, "written after");
+}
+
+// The strict parse gives nlohmann's own tree, number kinds included, and says where a key is
+// given twice at any depth; what the quick reader does not take (a byte-order mark, a number
+// past 64 bits) still parses as nlohmann reads it.
+TEST(StrictJsonTest, TreesNumberKindsAndTheKeyGivenTwice) {
+  const char* good[] = {
+      R"({"a": [1, -2, 2.0, 1e2, 18446744073709551615, -0, "x\u00e9\u0000y", true, null, {}]})",
+      "\xEF\xBB\xBF{\"bom\": 1}",
+      R"([123456789012345678901234567890, {"deep": [[[{"k": -9223372036854775808}]]]}])",
+  };
+  for (const char* text : good) {
+    SCOPED_TRACE(text);
+    nlohmann::json ours;
+    std::string error;
+    ASSERT_TRUE(parseStrictJson(text, ours, error)) << error;
+    nlohmann::json theirs = nlohmann::json::parse(text);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.dump(), theirs.dump());  // the same kinds: unsigned, signed and float
+  }
+  struct Twice {
+    const char* text;
+    const char* message;
+  };
+  const Twice twice[] = {
+      {R"({"a": 1, "a": 2})", R"(bad JSON: key "a" appears twice in the top object)"},
+      {R"({"objects": [{"n": 1}, {"c": [{"t": 1, "t": 2}]}]})",
+       R"(bad JSON: key "t" appears twice in objects[1].c[0])"},
+      {R"([[{"x": {"y": 1, "z": 2, "y": 3}}]])", R"(bad JSON: key "y" appears twice in [0][0].x)"},
+  };
+  for (const Twice& t : twice) {
+    SCOPED_TRACE(t.text);
+    nlohmann::json out;
+    std::string error;
+    EXPECT_FALSE(parseStrictJson(t.text, out, error));
+    EXPECT_EQ(error, t.message);
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -144,5 +144,36 @@ TEST_F(EnemyBehaviour, SameSeedSameFight) {
   EXPECT_LT(runs[0], 100.f);
 }
 
+// A route's points follow the tree while enemies walk it: a point destroyed, added, or moved to
+// another route counts from the next frame, wherever the change came from.
+TEST_F(EnemyBehaviour, RouteSeesItsPointsChange) {
+  fps::PatrolRoute* other = nullptr;
+  load([&](engine::Scene& s) {
+    addGround(s);
+    route = &addRoute(s, {{0, 0, 10}, {4, 0, 10}, {4, 0, 14}});
+    other = &addRoute(s, {{20, 0, 20}}, "Other");
+    enemy = addEnemy(s, {0, 0, 10}, true, route);
+  });
+  eng.runFrames(30);
+  engine::Scene& s = *eng.scene();
+  ASSERT_EQ(route->pointCount(), 3u);
+  s.destroy(*s.find("Route/P1"));
+  EXPECT_EQ(route->pointCount(), 2u);
+  EXPECT_EQ(route->point(1), glm::vec3(4, 0, 14));
+  eng.runFrames(1);
+  s.createObject("P3", &route->object()).transform.localPosition = {0, 0, 14};
+  ASSERT_EQ(route->pointCount(), 3u);
+  EXPECT_EQ(route->point(2), glm::vec3(0, 0, 14));
+  s.reparent(*s.find("Route/P0"), &other->object());
+  EXPECT_EQ(route->pointCount(), 2u);
+  EXPECT_EQ(route->startPoint(), s.find("Route/P2"));
+  EXPECT_EQ(other->pointCount(), 2u);
+  // A point moved by code is where the enemy walks to.
+  s.find("Route/P2")->transform.localPosition = {8, 0, 10};
+  EXPECT_EQ(route->point(0), glm::vec3(8, 0, 10));
+  eng.runFrames(10 * kFramesPerSecond);
+  EXPECT_LT(enemy.agent->routePointIndex(), 2u);
+}
+
 }  // namespace
 }  // namespace fps_test

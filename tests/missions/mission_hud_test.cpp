@@ -123,6 +123,31 @@ TEST_F(Hud, TheDamageMarkPointsTowardsTheAttacker) {
   EXPECT_FLOAT_EQ(hud->widget("DamageMark")->getComponent<engine::Image>()->color.a, 0.f);
 }
 
+// A still HUD is not drawn again each frame: a widget touched from outside keeps what it was
+// given until what that part shows changes. And each thing a part is drawn from does redraw it:
+// the player's health, the scene's pause button the top row starts beside, the screen.
+TEST_F(Hud, APartIsDrawnAgainOnlyWhenWhatItShowsChanges) {
+  auto* healthText = hud->widget("HealthText")->getComponent<engine::Label>();
+  healthText->text = "stale";
+  ASSERT_EQ(run("frames 3"), "ok");
+  EXPECT_EQ(healthText->text, "stale");
+  ASSERT_EQ(run("fps hurt 10"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_EQ(healthText->text, "90");
+
+  auto* lm = game.engine().scene()->findAll<missions::LevelManagerScript>().at(0);
+  ASSERT_NE(lm->pauseBtn, nullptr);
+  float rowX = pixels("HealthBack").x;
+  lm->pauseBtn->getComponent<engine::RectTransform>()->x += 0.05f;
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_GT(pixels("HealthBack").x, rowX + 10.f) << "the row keeps clear of the moved button";
+
+  float fill = pixels("HealthFill").z;
+  game.engine().screen() = {1920, 1080};
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_NEAR(pixels("HealthFill").z, fill * 1080.f / 720.f, 1.f) << "the bar follows the screen";
+}
+
 TEST_F(Hud, GroupsKeepToTheirEdgesOnWideScreensAndOutOfTheSafeArea) {
   engine::Engine& e = game.engine();
   e.screen() = {2400, 1080};
