@@ -25,6 +25,10 @@ struct RunOptions {
   int benchFrames = 0;  // above 0: times that many frames after a warm-up, prints the figures, ends
   // The progress file to write or read instead of playing (one of them at most).
   std::string exportProgress, importProgress;
+  // Play recorded to this file (its inputs, and the world's digests each second) at the end.
+  std::string record;
+  // A recording to play back instead of taking input; the digests are checked each second.
+  std::string replay;
   GameOptions game;
 };
 

@@ -108,6 +108,15 @@ void GlWindow::pumpEvents(InputRouter& input) {
   while (SDL_PollEvent(&e)) input.handle(e);
 }
 
+bool GlWindow::dropEvents() {
+  bool quit = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    quit = quit || e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING ||
+           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+  return quit;
+}
+
 void GlWindow::swap() {
   SDL_GL_SwapWindow(window_);
 }

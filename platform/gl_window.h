@@ -29,6 +29,9 @@ class GlWindow {
   glm::ivec2 pointSize() const;  // what mouse positions are in
   // Reads every waiting event into `input`, after telling it the window's current geometry.
   void pumpEvents(InputRouter& input);
+  // Drops every waiting event (a replay takes its input from elsewhere); true when one asked the
+  // game to end.
+  bool dropEvents();
   void swap();
   bool vsync() const { return vsync_; }
   // Waits for the display at each swap, or not (a benchmark measures the frame, not the screen).

@@ -120,6 +120,7 @@ void InputRouter::beginFrame() {
 }
 
 void InputRouter::setGeometry(glm::ivec2 points, glm::ivec2 pixels) {
+  if (observer_) observer_->geometry(points, pixels);
   if (points.x > 0 && points.y > 0 && pixels.x > 0 && pixels.y > 0) {
     scale_ = glm::vec2(pixels) / glm::vec2(points);
     pixelWidth_ = static_cast<float>(pixels.x);
@@ -141,6 +142,7 @@ glm::vec2 InputRouter::fingerPixels(float x, float y) const {
 
 void InputRouter::setCaptured(bool captured) {
   if (captured == captured_) return;
+  if (observer_) observer_->captured(captured);
   captured_ = captured;
   // A fire held through the mouse must not outlive the capture, and a drag must not start in one
   // mode and end in the other.
@@ -151,6 +153,7 @@ void InputRouter::setCaptured(bool captured) {
 }
 
 void InputRouter::setKey(int source, engine::Key key, bool down) {
+  if (observer_) observer_->key(source, key, down);
   if (down)
     press(source, key);
   else
@@ -167,6 +170,7 @@ void InputRouter::press(int source, engine::Key key) {
 }
 
 void InputRouter::handle(const SDL_Event& e) {
+  if (observer_) observer_->event(e);
   switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:

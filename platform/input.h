@@ -49,6 +49,17 @@ class HeldKeys {
   std::set<int> releaseAtFrame_;
 };
 
+// Sees everything that enters the router, in the order it enters, before it is handled: what a
+// recording of play keeps.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void event(const SDL_Event& e) = 0;
+  virtual void key(int source, engine::Key key, bool down) = 0;
+  virtual void captured(bool captured) = 0;
+  virtual void geometry(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) = 0;
+};
+
 class InputRouter {
  public:
   explicit InputRouter(engine::Engine& engine);
@@ -72,6 +83,9 @@ class InputRouter {
   // A game controller came or went: the window opens or closes it.
   std::function<void(const SDL_Event&)> onControllerDevice;
   PadInput& pad() { return pad_; }
+
+  // One observer at most; null for none.
+  void setObserver(InputObserver* observer) { observer_ = observer; }
 
   bool quitRequested() const { return quit_; }
   // A finger has touched the screen: the player plays by touch, so the mouse is not captured.
@@ -107,6 +121,7 @@ class InputRouter {
   bool sameScene(uint64_t generation) const;
 
   engine::Engine& engine_;
+  InputObserver* observer_ = nullptr;
   HeldKeys keys_;
   TouchControls controls_;
   PadInput pad_;
