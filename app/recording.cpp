@@ -60,15 +60,15 @@ json eventJson(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      return {"finger", fingerPhase(e.type), e.tfinger.touchId,
-              e.tfinger.fingerId, e.tfinger.x, e.tfinger.y};
+      return {"finger",           fingerPhase(e.type), e.tfinger.touchId,
+              e.tfinger.fingerId, e.tfinger.x,         e.tfinger.y};
     case SDL_MOUSEMOTION:
-      return {"mousemotion", e.motion.which, e.motion.x, e.motion.y, e.motion.xrel,
-              e.motion.yrel};
+      return {"mousemotion", e.motion.which, e.motion.x, e.motion.y, e.motion.xrel, e.motion.yrel};
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      return {"mousebutton", e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0, e.button.button,
-              e.button.which, e.button.x, e.button.y};
+      return {"mousebutton",   e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0,
+              e.button.button, e.button.which,
+              e.button.x,      e.button.y};
     default:
       return {};
   }
@@ -112,9 +112,8 @@ class Fields {
     const json* v = next(what);
     if (!v) return lo;
     if (!v->is_number_integer()) return fail(std::string(what) + " is not a whole number"), lo;
-    int64_t n = v->is_number_unsigned() && v->get<uint64_t>() > INT64_MAX
-                    ? INT64_MAX
-                    : v->get<int64_t>();
+    int64_t n =
+        v->is_number_unsigned() && v->get<uint64_t>() > INT64_MAX ? INT64_MAX : v->get<int64_t>();
     if (n < lo || n > hi)
       return fail(std::string(what) + " " + std::to_string(n) + " is outside " +
                   std::to_string(lo) + " to " + std::to_string(hi)),
@@ -274,8 +273,7 @@ bool parseSecond(const json& j, size_t index, const RecordedSecond* before, Reco
   s.count = static_cast<size_t>(count);
   const uint64_t from = before ? before->step : 0;
   if (s.step <= from || (before && s.step - from > 100000))
-    return fail("step " + std::to_string(s.step) + " does not follow step " +
-                std::to_string(from));
+    return fail("step " + std::to_string(s.step) + " does not follow step " + std::to_string(from));
   if (!j["world"].is_string() || !parseHex(j["world"].get<std::string>(), 16, s.world))
     return fail("world is not 16 hexadecimal digits");
   if (!j["steps"].is_string()) return fail("steps is not a text");

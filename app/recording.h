@@ -44,7 +44,7 @@ struct RecordedInput {
   SDL_Event event{};  // Event: only the fields the router reads are kept
   int source = 0;     // Key
   int key = 0;
-  bool down = false;  // Key; Captured: the new state
+  bool down = false;               // Key; Captured: the new state
   int a = 0, b = 0, c = 0, d = 0;  // Geometry: points w, h, pixels w, h; Screen: w, h
   float scale = 1.f;               // Screen: render scale
 };

@@ -117,7 +117,9 @@ Replayer::Replayer(engine::Engine& engine, platform::InputRouter& input, const R
   if (r_.seconds.empty()) verdict_ = "replay: the recording holds no whole second to check";
 }
 
-uint64_t Replayer::stepsRun() const { return engine_.time().frameCount - base_; }
+uint64_t Replayer::stepsRun() const {
+  return engine_.time().frameCount - base_;
+}
 
 void Replayer::beforeStep() {
   const uint64_t step = stepsRun();
@@ -162,8 +164,7 @@ void Replayer::afterStep() {
 void Replayer::compare(const RecordedSecond& s) {
   std::vector<uint64_t> objects = objectDigests(engine_);
   const uint64_t world = worldDigest(objects);
-  out_ << "replay second " << next_ + 1 << " step " << s.step << " world " << hex64(world)
-       << '\n';
+  out_ << "replay second " << next_ + 1 << " step " << s.step << " world " << hex64(world) << '\n';
   // The recorded digests as of this second: the ones before, with this second's changes.
   expected_.resize(s.count);
   for (const auto& [i, d] : s.changed) expected_[i] = d;

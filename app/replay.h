@@ -48,7 +48,9 @@ class PlayRecorder final : public platform::InputObserver, public StepWatcher {
   void afterStep() override;
 
   const Recording& recording() const { return r_; }
-  bool save(const std::string& path, std::string& why) const { return writeRecording(path, r_, why); }
+  bool save(const std::string& path, std::string& why) const {
+    return writeRecording(path, r_, why);
+  }
 
  private:
   void add(RecordedInput in);
@@ -91,7 +93,7 @@ class Replayer final : public StepWatcher {
   uint64_t base_;
   engine::Screen screen_;  // the recorded screen, kept whatever the window sets
   size_t nextInput_ = 0;
-  size_t next_ = 0;                // the next second to check
+  size_t next_ = 0;                 // the next second to check
   std::vector<uint64_t> expected_;  // the recorded objects' digests as of the last second
   std::vector<uint16_t> steps_;     // this second's pose digests
   bool failed_ = false;

@@ -54,7 +54,8 @@ void hashValue(Hasher& h, const engine::TypeDesc* type, void* value, int depth) 
     case Kind::List: {
       const size_t n = type->size ? type->size(value) : 0;
       h.value(static_cast<uint64_t>(n));
-      for (size_t i = 0; i < n && type->at; ++i) hashValue(h, type->element, type->at(value, i), depth + 1);
+      for (size_t i = 0; i < n && type->at; ++i)
+        hashValue(h, type->element, type->at(value, i), depth + 1);
       break;
     }
     case Kind::Record:
