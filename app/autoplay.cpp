@@ -127,9 +127,8 @@ bool Autoplay::press(const std::function<std::string()>& what) {
     last = r ? *r : "";
     return false;
   });
-  if (!pressed)
-    lastRefusal_ =
-        what() + " not shown within " + seconds(settings_.screenSeconds) + " s (" + last + ")";
+  if (!pressed) lastRefusal_ = what() + " not shown within " + seconds(settings_.screenSeconds) +
+                               " s (" + last + ")";
   return pressed;
 }
 
@@ -142,7 +141,8 @@ void Autoplay::startVisit(int mode) {
   if (menuRoad_) {
     if (viaMenu(mode)) return;
     menuRoad_ = false;
-    note("the menu road is not there (" + lastRefusal_ + "); missions start directly from now on");
+    note("the menu road is not there (" + lastRefusal_ +
+         "); missions start directly from now on");
   }
   startDirectly(mode);
 }
@@ -214,8 +214,7 @@ void Autoplay::startDirectly(int mode) {
   if (store().getInt(unlockKey(mode)) < 1) store().setInt(unlockKey(mode), 1);
   store().setInt("Mode", mode);
   store().setInt("Level", highestLevel(mode));
-  std::optional<std::string> r =
-      driver_.execute(std::string("load ") + missions::kMissionScenes[mode]);
+  std::optional<std::string> r = driver_.execute(std::string("load ") + missions::kMissionScenes[mode]);
   if (!r || *r != "ok") note("the mission scene could not be loaded: " + r.value_or(""));
 }
 
@@ -279,10 +278,12 @@ bool Autoplay::leave(const Mission& m) {
       at = "(" + seconds(v.x) + "," + seconds(v.y) + "," + seconds(v.z) + ")";
     }
     note("mission given up after " + seconds(m.seconds) + " s of game time, the player at " + at +
-         ", " + driver_.execute("fps hp").value_or("") +
-         " hit points; enemies left: " + driver_.execute("fps enemies").value_or(""));
+         ", " +
+         driver_.execute("fps hp").value_or("") + " hit points; enemies left: " +
+         driver_.execute("fps enemies").value_or(""));
     if (!press("PauseButton") || !press("Menu")) {
-      note("the pause panel's Menu could not be pressed (" + lastRefusal_ + "); loading MainMenu");
+      note("the pause panel's Menu could not be pressed (" + lastRefusal_ +
+           "); loading MainMenu");
       driver_.execute("load MainMenu");
     }
     awaitSceneChange();
@@ -339,12 +340,9 @@ int Autoplay::run() {
     }
     Mission m = play();
     report(n, m);
-    if (m.givenUp)
-      ++givenUp;
-    else if (m.outcome == "completed")
-      ++completed;
-    else if (m.outcome == "failed")
-      ++failed;
+    if (m.givenUp) ++givenUp;
+    else if (m.outcome == "completed") ++completed;
+    else if (m.outcome == "failed") ++failed;
     earned += m.givenUp ? 0 : m.earning;
     ++played;
     if (!out_) break;  // nobody reads on; the store is committed on the way out
@@ -358,9 +356,8 @@ int Autoplay::run() {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   out_ << "autoplay: " << played << " missions, " << completed << " completed, " << failed
        << " failed, " << givenUp << " given up, earning " << earned << ", balance "
-       << store().getInt("TotalEarning") << ", "
-       << seconds(static_cast<double>(frames_) * settings_.frameSeconds) << " s of game time, "
-       << seconds(wall) << " s of wall time" << std::endl;
+       << store().getInt("TotalEarning") << ", " << seconds(static_cast<double>(frames_) * settings_.frameSeconds)
+       << " s of game time, " << seconds(wall) << " s of wall time" << std::endl;
   return out_ ? 0 : 1;
 }
 

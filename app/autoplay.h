@@ -28,6 +28,7 @@ struct AutoplaySettings {
 // Plays `settings.missions` missions from the game's loaded scene: one line per mission on `out`,
 // then a summary line; notes (a missing screen, a mission given up) on `err`. Returns 0, or 1 when
 // no mission could be started or the lines could not be written.
-int runAutoplay(Game& game, const AutoplaySettings& settings, std::ostream& out, std::ostream& err);
+int runAutoplay(Game& game, const AutoplaySettings& settings, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace app

@@ -55,8 +55,8 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
   std::optional<PlayRecorder> recorder;
   if (!options->record.empty())
-    recorder.emplace(game.engine(), options->game.seed, options->scene, options->game.frameSeconds,
-                     options->autoplay);
+    recorder.emplace(game.engine(), options->game.seed, options->scene,
+                     options->game.frameSeconds, options->autoplay);
   if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
   // The recording is written whatever way the run ends; a recording lost is a failed run.
   auto finish = [&](int code) {

@@ -55,11 +55,11 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    static const char* const kWithValue[] = {
-        "--scene",           "--dt",         "--store",        "--seed",
-        "--script",          "--scenes",     "--width",        "--height",
-        "--frames",          "--screenshot", "--bench-frames", "--export-progress",
-        "--import-progress", "--autoplay",   "--record",       "--replay"};
+    static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
+                                             "--script", "--scenes",    "--width", "--height",
+                                             "--frames", "--screenshot", "--bench-frames",
+                                             "--export-progress", "--import-progress", "--autoplay",
+                                             "--record", "--replay"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -151,9 +151,9 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
   }
   if (!o.replay.empty()) {
     // A replay takes its start and every input from the recording.
-    const char* clash = !o.record.empty()           ? "--record"
-                        : o.scriptGiven             ? "--script"
-                        : o.autoplay > 0            ? "--autoplay"
+    const char* clash = !o.record.empty()    ? "--record"
+                        : o.scriptGiven      ? "--script"
+                        : o.autoplay > 0     ? "--autoplay"
                         : !o.exportProgress.empty() ? "--export-progress"
                         : !o.importProgress.empty() ? "--import-progress"
                                                     : nullptr;

@@ -128,8 +128,6 @@ void GlWindow::setRelativeMouse(bool on) {
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
-void GlWindow::setVsync(bool on) {
-  vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
-}
+void GlWindow::setVsync(bool on) { vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on; }
 
 }  // namespace platform

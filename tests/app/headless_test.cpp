@@ -252,8 +252,7 @@ TEST_F(BinaryTest, WithoutADisplayItSaysSoAndReadsStandardInput) {
 TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
   const std::string stores[] = {"/dev/null", dir_.string()};
   for (const std::string& store : stores) {
-    Outcome o =
-        run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
+    Outcome o = run({"--headless", "--scenes", scenes(), "--store", store}, "set Cash 5\nget Cash\n");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out, "ok\n5\n");
     EXPECT_NE(o.err.find("fps-game: Progress will not be saved: " + store + " is not a save file"),
@@ -267,15 +266,13 @@ TEST_F(BinaryTest, AStoreThatWillNotBeSavedIsToldOnStandardError) {
 TEST_F(BinaryTest, ProgressMovesThroughAFileBetweenStores) {
   const std::string from = (dir_ / "from.db").string(), to = (dir_ / "to.db").string();
   const std::string file = (dir_ / "progress.json").string();
-  run({"--headless", "--scenes", scenes(), "--store", from},
-      "set TotalEarning 900\nsets GameOver LevelFailed\n");
+  run({"--headless", "--scenes", scenes(), "--store", from}, "set TotalEarning 900\nsets GameOver LevelFailed\n");
   Outcome exported = run({"--store", from, "--export-progress", file});
   EXPECT_EQ(exported.code, 0) << exported.err;
   EXPECT_EQ(exported.out, "exported 2 values to " + file + "\n");
   Outcome imported = run({"--store=" + to, "--import-progress=" + file});
   EXPECT_EQ(imported.code, 0) << imported.err;
-  Outcome read =
-      run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
+  Outcome read = run({"--headless", "--scenes", scenes(), "--store", to}, "get TotalEarning\ngets GameOver\n");
   EXPECT_EQ(read.out, "900\nLevelFailed\n");
 
   writeFile(file, "{ broken");
