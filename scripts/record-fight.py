@@ -23,7 +23,7 @@ def main():
         store = os.path.join(tmp, "fight.db")
         # The mission's level comes from the store; the recording keeps the store as it starts.
         subprocess.run([game, "--headless", "--store", store, "--scene", "Splash"],
-                       input="set Level 1\nset Mode 0\n", text=True, check=True,
+                       input="set Level 4\nset Mode 0\n", text=True, check=True,
                        stdout=subprocess.DEVNULL)
         p = subprocess.Popen([game, "--headless", "--store", store, "--scene", "GamePlay",
                               "--record", out], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -64,11 +64,16 @@ def main():
             if stick != look:
                 ask(f"pad axis rightx {stick:.2f}")
                 look = stick
-            key("forward", d > 14)
-            side = (chunk // 24) % 2  # strafe one way, then the other, every two seconds
-            key("left", d <= 14 and side == 0)
-            key("right", d <= 14 and side == 1)
+            key("forward", d > 30)
+            key("backward", d < 22)
+            side = (chunk // 12) % 2  # strafe one way, then the other, every two seconds
+            key("left", d <= 30 and side == 0)
+            key("right", d <= 30 and side == 1)
             ammo = ask("fps ammo")
+            hp = ask("fps hp")
+            if hp.lstrip("-").isdigit() and int(hp) < 45 and chunk % 12 == 0:
+                ask("touch down 9 heal")  # a health kit
+                ask("touch up 9 heal")
             key("fire", abs(err) < 6 and not ammo.endswith("reloading") and not ammo.startswith("0"))
             key("reload", ammo.startswith("0 ") and "reloading" not in ammo and chunk % 2 == 0)
             ask(f"frames {CHUNK}")
