@@ -70,9 +70,6 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     err << "fps-game: " << line << '\n' << std::flush;
   };
 
-  // Declared in the order they must outlive each other: the engine (inside the game) still calls
-  // the audio and the services while its scene is torn down, and everything drawn needs the
-  // window's context.
   // A replay's start and input are the recording's; it is read before a window opens.
   Recording recorded;
   const bool replaying = !options.replay.empty();
@@ -85,6 +82,9 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   }
   const glm::ivec2 size = replaying ? glm::ivec2(recorded.screenWidth, recorded.screenHeight)
                                     : glm::ivec2(options.width, options.height);
+  // Declared in the order they must outlive each other: the engine (inside the game) still calls
+  // the audio and the services while its scene is torn down, and everything drawn needs the
+  // window's context.
   std::unique_ptr<platform::GlWindow> window =
       platform::GlWindow::open({"FPS Mobile", size.x, size.y}, whyNot);
   if (!window) return std::nullopt;

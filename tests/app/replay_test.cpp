@@ -246,6 +246,15 @@ TEST_F(Replay, AFileThatIsNoRecordingIsRefusedWithTwo) {
   EXPECT_NE(r.err.find("is not a file"), std::string::npos) << r.err;
 }
 
+TEST_F(Replay, ARecordingThatCannotBeWrittenFailsTheRun) {
+  std::ofstream(file("one.txt")) << "frames 1\n";
+  const std::string where = file("no such folder") + "/play.rec";
+  test_support::Run r = game({"--headless", "--store", ":memory:", "--record", where, "--script",
+                              file("one.txt")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot write the recording " + where), std::string::npos) << r.err;
+}
+
 TEST_F(Replay, AWindowRecordingReplaysHeadlessAndAHeadlessOneInTheWindow) {
   if (!test_support::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
