@@ -320,6 +320,8 @@ std::string hex64(uint64_t v) {
 }
 
 bool recordable(const SDL_Event& e) {
+  // The router takes a held key's repeats for nothing.
+  if (e.type == SDL_KEYDOWN && e.key.repeat) return false;
   if (e.type == SDL_WINDOWEVENT)
     return e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
            e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;

@@ -1,5 +1,8 @@
 #include "app/world_digest.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/engine.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
@@ -7,12 +10,23 @@
 
 namespace app {
 
+// Eight bytes a round (the digests are taken every step); the phones and desktops the game runs
+// on are all little-endian, so the words are the same everywhere.
+static_assert(std::endian::native == std::endian::little);
+
 void Hasher::bytes(const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) {
-    h_ ^= p[i];
-    h_ *= 0x100000001b3ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h_ = (h_ ^ w) * 0x100000001b3ull;
+    h_ ^= h_ >> 29;
   }
+  uint64_t tail = n;  // the length too, so that "ab" + "" and "a" + "b" differ
+  for (size_t k = 0; i < n; ++i, ++k) tail |= static_cast<uint64_t>(p[i]) << (8 * (k + 1));
+  h_ = (h_ ^ tail) * 0x100000001b3ull;
+  h_ ^= h_ >> 29;
 }
 
 uint64_t Hasher::digest() const {
@@ -79,10 +93,13 @@ void eachObject(engine::Engine& engine, F&& f) {
 }
 
 void hashPose(Hasher& h, const engine::SceneObject& o) {
-  h.value(static_cast<uint8_t>(o.activeSelf() ? 1 : 0));
-  h.value(o.transform.localPosition);
-  h.value(o.transform.localRotation);
-  h.value(o.transform.localScale);
+  // One round of the hash for the whole pose.
+  float pose[11];
+  std::memcpy(pose, &o.transform.localPosition, 12);
+  std::memcpy(pose + 3, &o.transform.localRotation, 16);
+  std::memcpy(pose + 7, &o.transform.localScale, 12);
+  pose[10] = o.activeSelf() ? 1.f : 0.f;
+  h.bytes(pose, sizeof pose);
 }
 
 }  // namespace

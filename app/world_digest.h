@@ -14,7 +14,7 @@ class Engine;
 
 namespace app {
 
-// 64-bit FNV-1a with a final mix: cheap, and the same on every CPU.
+// An FNV-style hash, eight bytes a round, with a final mix: cheap, and the same on every CPU.
 class Hasher {
  public:
   void bytes(const void* data, size_t n);

@@ -27,7 +27,17 @@ std::unique_ptr<app::Game> mission() {
 void BM_MissionStep(benchmark::State& state) {
   auto game = mission();
   if (!game) return state.SkipWithError("no mission");
-  for (auto _ : state) game->engine().step();
+  int steps = 0;
+  for (auto _ : state) {
+    // A fresh mission every ten seconds, so that the steps measured are of a fight, not of the
+    // results panel after it.
+    if (++steps % 600 == 0) {
+      state.PauseTiming();
+      game = mission();
+      state.ResumeTiming();
+    }
+    game->engine().step();
+  }
 }
 
 void BM_PoseDigest(benchmark::State& state) {

@@ -85,6 +85,34 @@ TEST(RecordingFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.renderScale, 0.75f);
 }
 
+TEST(RecordingFile, KeepsTheEventsTheRouterTakes) {
+  struct Case {
+    const char* what;
+    Uint32 type;
+    Uint8 detail;  // the window event, or the key's repeat
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a key pressed", SDL_KEYDOWN, 0, true},
+      {"a held key's repeat", SDL_KEYDOWN, 1, false},
+      {"a key let go", SDL_KEYUP, 0, true},
+      {"the window losing focus", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, true},
+      {"the window resized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, false},
+      {"the window closed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, false},
+      {"quit", SDL_QUIT, 0, false},
+      {"the app to the background", SDL_APP_WILLENTERBACKGROUND, 0, true},
+      {"a pad's stick", SDL_CONTROLLERAXISMOTION, 0, true},
+      {"text typed", SDL_TEXTINPUT, 0, false},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_WINDOWEVENT) e.window.event = c.detail;
+    if (c.type == SDL_KEYDOWN) e.key.repeat = c.detail;
+    EXPECT_EQ(app::recordable(e), c.kept) << c.what;
+  }
+}
+
 TEST(RecordingFile, BadFilesAreRefusedNamingWhatIsWrong) {
   const json good = json::parse(app::formatRecording(sample()));
   struct Bad {
@@ -249,8 +277,8 @@ TEST_F(Replay, AFileThatIsNoRecordingIsRefusedWithTwo) {
 TEST_F(Replay, ARecordingThatCannotBeWrittenFailsTheRun) {
   std::ofstream(file("one.txt")) << "frames 1\n";
   const std::string where = file("no such folder") + "/play.rec";
-  test_support::Run r = game({"--headless", "--store", ":memory:", "--record", where, "--script",
-                              file("one.txt")});
+  test_support::Run r =
+      game({"--headless", "--store", ":memory:", "--record", where, "--script", file("one.txt")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot write the recording " + where), std::string::npos) << r.err;
 }
