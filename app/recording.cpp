@@ -493,6 +493,11 @@ bool readRecording(const std::string& path, Recording& out, std::string& why) {
 }
 
 bool writeRecording(const std::string& path, const Recording& r, std::string& why) {
+  // A store past the progress file's limits would leave the recording without its start.
+  if (std::string store; !formatProgress(r.store, store, why)) {
+    why = "cannot record the store's values for " + path + ": " + why;
+    return false;
+  }
   // Through a neighbour file, so an interrupted write never leaves half a recording.
   const std::string part = path + ".part";
   {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress_file.h"
 #include "app/recording.h"
 #include "tests/support/game_command.h"
 #include "tests/support/run_game.h"
@@ -83,6 +84,17 @@ TEST(RecordingFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.inputs[3].event.caxis.value, -32768);
   EXPECT_EQ(back.seconds[1].changed, r.seconds[1].changed);
   EXPECT_EQ(back.renderScale, 0.75f);
+}
+
+TEST(RecordingFile, AStoreItCouldNotReadBackIsNotWritten) {
+  test_support::TempDir dir;
+  app::Recording r = sample();
+  r.store["Big"] = std::string(app::kProgressMaxTextBytes + 1, 'x');
+  const std::string path = (dir.path() / "big.rec").string();
+  std::string why;
+  EXPECT_FALSE(app::writeRecording(path, r, why));
+  EXPECT_NE(why.find("cannot record the store's values"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(RecordingFile, KeepsTheEventsTheRouterTakes) {
