@@ -10,6 +10,7 @@
 #include "app/autoplay_pilot.h"
 #include "app/driver.h"
 #include "app/game.h"
+#include "app/replay.h"
 #include "engine/engine.h"
 #include "fps/player_controller.h"
 #include "missions/level_manager_script.h"
@@ -100,7 +101,9 @@ class Autoplay {
 };
 
 void Autoplay::frame() {
+  if (settings_.watcher) settings_.watcher->beforeStep();
   engine_.step();
+  if (settings_.watcher) settings_.watcher->afterStep();
   ++frames_;
   // Nobody reads the log or the sounds here; keep them from piling up over a long run.
   engine_.log().take();

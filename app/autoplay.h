@@ -14,6 +14,7 @@
 namespace app {
 
 class Game;
+class StepWatcher;
 
 struct AutoplaySettings {
   int missions = 1;
@@ -21,6 +22,7 @@ struct AutoplaySettings {
   double giveUpSeconds = 180;        // game time after which a mission is given up
   double screenSeconds = 8;          // a menu screen not shown by then is taken as missing
   int missionsPerVisit = 3;          // missions between two walks through the menu
+  StepWatcher* watcher = nullptr;    // told around each step (a recording or a replay)
 };
 
 // Plays `settings.missions` missions from the game's loaded scene: one line per mission on `out`,

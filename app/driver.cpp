@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/driver_text.h"
+#include "app/replay.h"
 #include "engine/engine.h"
 #include "engine/reflection.h"
 #include "platform/input.h"
@@ -19,9 +20,11 @@ Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRoute
   }
   input_ = input;
   step_ = [this] {
+    if (watcher_) watcher_->beforeStep();
     engine_.step();
     // The look input and one-frame taps belong to the frame just run.
     input_->beginFrame();
+    if (watcher_) watcher_->afterStep();
     return frameSeconds_;
   };
   addBuiltinCommands();

@@ -25,6 +25,8 @@ class InputRouter;
 
 namespace app {
 
+class StepWatcher;
+
 class Driver {
  public:
   // Returns the command's result line: a value, "ok", or "error: ..." (see error()).
@@ -41,6 +43,8 @@ class Driver {
   // clock; the window plugs in its own frame (events, drawing), on the wall clock unless `fixed`.
   void setFrameStep(std::function<double()> step, bool fixed);
   double stepFrame() { return step_(); }
+  // Told around each step of the default frame (a recording of play); null for none.
+  void setStepWatcher(StepWatcher* watcher) { watcher_ = watcher; }
   bool fixedStep() const { return fixed_; }
   platform::InputRouter& input() const { return *input_; }
 
@@ -81,6 +85,7 @@ class Driver {
   std::unique_ptr<platform::InputRouter> ownInput_;
   platform::InputRouter* input_;
   std::function<double()> step_;
+  StepWatcher* watcher_ = nullptr;
   bool fixed_ = true;
   bool quit_ = false;
   std::map<std::string, Command> commands_;

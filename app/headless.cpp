@@ -9,7 +9,9 @@
 #include "app/driver_text.h"
 #include "app/game.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "engine/engine.h"
+#include "platform/input.h"
 
 namespace app {
 
@@ -30,6 +32,8 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
            "(driver commands on standard input)\n";
   if (std::string ignored = ignoredWindowOptions(*options); !ignored.empty())
     err << "fps-game: " << ignored << '\n';
+
+  if (!options->replay.empty()) return replayHeadless(*options, out, err);
 
   std::ifstream file;
   std::istream* script = &in;
@@ -58,25 +62,39 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
   } echo{game.engine().log()};
   if (options->verbose)
     echo.log.echo = [&err](const std::string& line) { err << "fps-game: log: " << line << '\n'; };
+  std::optional<PlayRecorder> recorder;
+  if (!options->record.empty())
+    recorder.emplace(game.engine(), options->game.seed, options->scene,
+                     options->game.frameSeconds, options->autoplay);
   if (std::optional<int> code = game.loadStartScene(options->scene, err)) return *code;
+  // The recording is written whatever way the run ends; a recording lost is a failed run.
+  auto finish = [&](int code) {
+    game.commit();
+    std::string why;
+    if (recorder && !recorder->save(options->record, why)) {
+      err << "fps-game: " << why << '\n';
+      if (code == 0) code = 1;
+    }
+    if (exitWhenDone) game.exitWithoutTeardown(code, out, err);
+    return code;
+  };
 
   if (options->autoplay > 0) {
     AutoplaySettings settings;
     settings.missions = options->autoplay;
     settings.frameSeconds = options->game.frameSeconds;
-    int code = runAutoplay(game, settings, out, err);
-    game.commit();
-    if (exitWhenDone) game.exitWithoutTeardown(code, out, err);
-    return code;
+    if (recorder) settings.watcher = &*recorder;
+    return finish(runAutoplay(game, settings, out, err));
   }
 
-  Driver driver(game.engine(), options->game.frameSeconds);
+  platform::InputRouter input(game.engine());
+  if (recorder) input.setObserver(&*recorder);
+  Driver driver(game.engine(), options->game.frameSeconds, &input);
+  if (recorder) driver.setStepWatcher(&*recorder);
   int code = driver.run(*script, out, options->strict);
   if (!out) err << "fps-game: the answers could not be written; stopping\n";
   if (game.engine().app().quitRequested) err << "fps-game: the game quit\n";
-  game.commit();
-  if (exitWhenDone) game.exitWithoutTeardown(code, out, err);
-  return code;
+  return finish(code);
 }
 
 }  // namespace app

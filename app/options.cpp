@@ -11,6 +11,7 @@ const char* const kUsage =
     "usage: fps-game [--headless] [--scene NAME] [--dt SECONDS] [--store PATH|:memory:] "
     "[--seed N] [--script FILE|-] [--scenes DIR] [--strict] [--verbose] [--width W --height H] "
     "[--frames N] [--screenshot FILE.png] [--bench-frames N] [--autoplay N]\n"
+    "[--record FILE | --replay FILE] "
     "[--export-progress FILE | --import-progress FILE] [--check-scenes]";
 
 namespace {
@@ -63,11 +64,11 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    static const char* const kWithValue[] = {
-        "--scene",           "--dt",         "--store",        "--seed",
-        "--script",          "--scenes",     "--width",        "--height",
-        "--frames",          "--screenshot", "--bench-frames", "--export-progress",
-        "--import-progress", "--autoplay"};
+    static const char* const kWithValue[] = {"--scene",  "--dt",        "--store", "--seed",
+                                             "--script", "--scenes",    "--width", "--height",
+                                             "--frames", "--screenshot", "--bench-frames",
+                                             "--export-progress", "--import-progress", "--autoplay",
+                                             "--record", "--replay"};
     bool known = false;
     for (const char* name : kWithValue) known = known || arg == name;
     if (!known) {
@@ -148,6 +149,10 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
       o.exportProgress = *value;
     } else if (arg == "--import-progress") {
       o.importProgress = *value;
+    } else if (arg == "--record") {
+      o.record = *value;
+    } else if (arg == "--replay") {
+      o.replay = *value;
     }
   }
   if (!o.exportProgress.empty() && !o.importProgress.empty()) {
@@ -157,6 +162,19 @@ std::optional<RunOptions> parseArguments(const std::vector<std::string>& args, s
   if (o.autoplay > 0 && o.scriptGiven) {
     why = "--autoplay plays by itself; it takes no --script";
     return std::nullopt;
+  }
+  if (!o.replay.empty()) {
+    // A replay takes its start and every input from the recording.
+    const char* clash = !o.record.empty()    ? "--record"
+                        : o.scriptGiven      ? "--script"
+                        : o.autoplay > 0     ? "--autoplay"
+                        : !o.exportProgress.empty() ? "--export-progress"
+                        : !o.importProgress.empty() ? "--import-progress"
+                                                    : nullptr;
+    if (clash) {
+      why = std::string("--replay plays a recording's own input; it takes no ") + clash;
+      return std::nullopt;
+    }
   }
   return o;
 }

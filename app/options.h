@@ -28,6 +28,10 @@ struct RunOptions {
   std::vector<std::string> windowOnly;  // the window's options that were given, in order
   // The progress file to write or read instead of playing (one of them at most).
   std::string exportProgress, importProgress;
+  // Play recorded to this file (its inputs, and the world's digests each second) at the end.
+  std::string record;
+  // A recording to play back instead of taking input; the digests are checked each second.
+  std::string replay;
   GameOptions game;
 };
 

@@ -112,15 +112,8 @@ std::string touchCommand(Driver& d, const std::string& rest) {
 std::string appEvent(Driver& d, const std::string& command, const std::string& rest,
                      std::initializer_list<Uint32> types) {
   if (!trim(rest).empty()) return Driver::error(command + " takes no argument");
-  // Raised through SDL as the phone raises them: the life cycle's event watch does the work while
-  // the event is pushed; the queue's copy is then of no use to anyone.
   return runGameCode(d.engine(), [&] {
-    for (Uint32 t : types) {
-      SDL_Event e{};
-      e.type = t;
-      SDL_PushEvent(&e);
-      SDL_FlushEvent(t);
-    }
+    platform::InputRouter::raiseAppEvents(types);
     return kOk;
   });
 }

@@ -13,6 +13,7 @@
 #include "app/driver_text.h"
 #include "app/frame_pacing.h"
 #include "app/game.h"
+#include "app/replay.h"
 #include "engine/engine.h"
 #include "engine/save_store.h"
 #include "fps/player_controller.h"
@@ -72,11 +73,23 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     err << "fps-game: " << line << '\n' << std::flush;
   };
 
+  // A replay's start and input are the recording's; it is read before a window opens.
+  Recording recorded;
+  const bool replaying = !options.replay.empty();
+  if (replaying) {
+    std::string why;
+    if (!readRecording(options.replay, recorded, why)) {
+      report(why);
+      return 2;
+    }
+  }
+  const glm::ivec2 size = replaying ? glm::ivec2(recorded.screenWidth, recorded.screenHeight)
+                                    : glm::ivec2(options.width, options.height);
   // Declared in the order they must outlive each other: the engine (inside the game) still calls
   // the audio and the services while its scene is torn down, and everything drawn needs the
   // window's context.
   std::unique_ptr<platform::GlWindow> window =
-      platform::GlWindow::open({"FPS Mobile", options.width, options.height}, whyNot);
+      platform::GlWindow::open({"FPS Mobile", size.x, size.y}, whyNot);
   if (!window) return std::nullopt;
 
   platform::SdlAudio audio;
@@ -86,7 +99,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   platform::Renderer renderer(report);
   renderer.init();
 
-  Game game(options.game);
+  Game game(replaying ? replayGameOptions(recorded, options.game) : options.game);
   engine::Engine& e = game.engine();
   for (const std::string& m : game.refusedSceneFiles()) report(m);
   e.setApp(&services);
@@ -95,7 +108,12 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   if (options.verbose) e.log().echo = [report](const std::string& line) { report("log: " + line); };
   glm::ivec2 pixels = window->pixelSize();
   e.screen() = {pixels.x, pixels.y};
-  if (std::optional<int> code = game.loadStartScene(options.scene, err)) return *code;
+  std::optional<PlayRecorder> recorder;
+  if (!options.record.empty())
+    recorder.emplace(e, options.game.seed, options.scene, options.game.frameSeconds);
+  if (std::optional<int> code = replaying ? startAsRecorded(game, recorded, err)
+                                          : game.loadStartScene(options.scene, err))
+    return *code;
   // What the store has to tell the player: a store set aside, for the first seconds of play;
   // progress that is not being saved (no folder to save in, a full disk, another copy of the
   // game), for as long as that lasts. It is on standard error too.
@@ -106,10 +124,17 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
 
   platform::InputRouter input(e);
   input.onDropCaches = [&renderer] { renderer.dropCaches(); };
+  if (recorder) input.setObserver(&*recorder);
+  std::optional<Replayer> replay;
+  if (replaying) replay.emplace(e, input, recorded, std::cout);
+  // Around each step: the recorder or the replayer, if either.
+  StepWatcher* watcher = recorder ? static_cast<StepWatcher*>(&*recorder)
+                         : replay ? static_cast<StepWatcher*>(&*replay)
+                                  : nullptr;
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
   engine::RealClock clock;
-  SimulationSteps steps(options.game.frameSeconds);
+  SimulationSteps steps(replaying ? recorded.stepSeconds : options.game.frameSeconds);
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
   bool closed = false;
@@ -126,14 +151,18 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
-    window->pumpEvents(input);
+    if (replay) {
+      if (window->dropEvents() || replay->finished()) closed = true;
+    } else {
+      window->pumpEvents(input);
+    }
     if (window->takeContextReset()) {
       // A new context: everything the renderer had in the old one is gone with it. It is built
       // again in the new one once the app is in the foreground, where GL calls are allowed.
       renderer.abandonGl();
       contextRemade = true;
     }
-    if (input.quitRequested()) {
+    if (closed || input.quitRequested()) {
       closed = true;
       return 0;
     }
@@ -162,8 +191,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     if (input.takeCaptureToggle() && player) released = input.captured();
     if (input.takeClickOnNothing() && player) released = false;
     bool capture = player && !released && !input.touchSeen();
-    window->setRelativeMouse(capture);
-    input.setCaptured(capture);
+    window->setRelativeMouse(capture && !replay);
+    if (!replay) input.setCaptured(capture);  // a replay's capture is the recording's
 
     // The phone's cutout and rounded corners, as its window insets last said.
     if (engine::SafeArea area; platform::takePostedSafeArea(area)) e.input().safeArea = area;
@@ -172,12 +201,14 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     pixels = window->pixelSize();
     if (pixels.x > 0 && pixels.y > 0) e.screen() = {pixels.x, pixels.y, pacing.renderScale};
     // The game in fixed steps: --dt's one a frame, else as many as the wall clock asks.
-    const double dt = options.fixedStep ? options.game.frameSeconds : clock.nextFrameSeconds();
+    const double dt = options.fixedStep ? steps.step() : clock.nextFrameSeconds();
     const int stepsNow = options.fixedStep ? 1 : steps.take(dt);
     for (int i = 0; i < stepsNow; ++i) {
       // The look input and one-frame taps belong to the first step that runs after them.
       if (i > 0) input.beginFrame();
+      if (watcher) watcher->beforeStep();
       e.advance(steps.step());
+      if (watcher) watcher->afterStep();
     }
     services.applySleepTimeout();
     std::string notice = storeNotice.at(
@@ -276,7 +307,15 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       code = 1;
     }
   }
+  if (replay) {
+    std::cout << replay->verdict() << std::endl;
+    if (!replay->finished() || replay->failed()) code = code ? code : 1;
+  }
   game.commit();
+  if (std::string why; recorder && !recorder->save(options.record, why)) {
+    report(why);
+    code = code ? code : 1;
+  }
   e.log().echo = nullptr;
   return code;
 }

@@ -148,6 +148,15 @@ void GlWindow::handle(InputRouter& input, const SDL_Event& e) {
   input.handle(e);
 }
 
+bool GlWindow::dropEvents() {
+  bool quit = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    quit = quit || e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING ||
+           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+  return quit;
+}
+
 void GlWindow::swap() {
   SDL_GL_SwapWindow(window_);
 }

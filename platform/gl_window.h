@@ -33,6 +33,9 @@ class GlWindow {
   // Sleeps until an event comes (at most `ms` milliseconds), then reads it and every other waiting
   // one into `input`: the frame loop while the app is in the background.
   void waitForEvents(InputRouter& input, int ms);
+  // Drops every waiting event (a replay takes its input from elsewhere); true when one asked the
+  // game to end.
+  bool dropEvents();
   void swap();
   bool vsync() const { return vsync_; }
   // Waits for the display at each swap, or not (a benchmark measures the frame, not the screen).

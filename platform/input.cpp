@@ -115,10 +115,14 @@ InputRouter::InputRouter(engine::Engine& engine)
       pad_(engine, keys_),
       sceneSeen_(engine.sceneGeneration()),
       lifecycle_(engine, {[this] {
+                            observeAppEvent(SDL_APP_WILLENTERBACKGROUND);
                             releaseEverything();
                             background_ = true;
                           },
-                          [this] { foreground_ = true; },
+                          [this] {
+                            observeAppEvent(SDL_APP_DIDENTERFOREGROUND);
+                            foreground_ = true;
+                          },
                           [this] {
                             if (onDropCaches) onDropCaches();
                           }}) {
@@ -129,6 +133,24 @@ InputRouter::InputRouter(engine::Engine& engine)
 
 InputRouter::~InputRouter() {
   engine_.removeSystem(&watch_);
+}
+
+void InputRouter::observeAppEvent(uint32_t type) {
+  if (!observer_) return;
+  SDL_Event e{};
+  e.type = type;
+  observer_->event(e);
+}
+
+void InputRouter::raiseAppEvents(std::initializer_list<uint32_t> types) {
+  // Raised through SDL as the phone raises them: the life cycle's event watch does the work while
+  // the event is pushed; the queue's copy is then of no use to anyone.
+  for (uint32_t t : types) {
+    SDL_Event e{};
+    e.type = t;
+    SDL_PushEvent(&e);
+    SDL_FlushEvent(t);
+  }
 }
 
 void InputRouter::noticeScene() {
@@ -150,6 +172,7 @@ void InputRouter::beginFrame() {
 }
 
 void InputRouter::setGeometry(glm::ivec2 points, glm::ivec2 pixels) {
+  if (observer_) observer_->geometry(points, pixels);
   if (points.x > 0 && points.y > 0 && pixels.x > 0 && pixels.y > 0) {
     scale_ = glm::vec2(pixels) / glm::vec2(points);
     pixelWidth_ = static_cast<float>(pixels.x);
@@ -171,6 +194,7 @@ glm::vec2 InputRouter::fingerPixels(float x, float y) const {
 
 void InputRouter::setCaptured(bool captured) {
   if (captured == captured_) return;
+  if (observer_) observer_->captured(captured);
   captured_ = captured;
   // A fire held through the mouse must not outlive the capture, and a drag must not start in one
   // mode and end in the other.
@@ -182,6 +206,7 @@ void InputRouter::setCaptured(bool captured) {
 
 void InputRouter::setKey(int source, engine::Key key, bool down) {
   noticeScene();
+  if (observer_) observer_->key(source, key, down);
   if (down)
     press(source, key);
   else
@@ -208,6 +233,10 @@ void InputRouter::settleBackKey() {
 
 void InputRouter::handle(const SDL_Event& e) {
   noticeScene();
+  // The life cycle's events are told to the observer where the life cycle acts on them (its event
+  // watch), which sees them also when they never reach this queue.
+  if (observer_ && e.type != SDL_APP_WILLENTERBACKGROUND && e.type != SDL_APP_DIDENTERFOREGROUND)
+    observer_->event(e);
   switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:

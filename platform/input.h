@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <glm/glm.hpp>
 #include <map>
 #include <optional>
@@ -52,10 +53,24 @@ class HeldKeys {
   std::set<int> releaseAtFrame_;
 };
 
+// Sees everything that enters the router, in the order it enters, before it is handled: what a
+// recording of play keeps.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void event(const SDL_Event& e) = 0;
+  virtual void key(int source, engine::Key key, bool down) = 0;
+  virtual void captured(bool captured) = 0;
+  virtual void geometry(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) = 0;
+};
+
 class InputRouter {
  public:
   explicit InputRouter(engine::Engine& engine);
   ~InputRouter();
+  // Raises app events (SDL_APP_*) through SDL as a phone does, so that the life cycle's event
+  // watch handles them before this returns.
+  static void raiseAppEvents(std::initializer_list<uint32_t> types);
   InputRouter(const InputRouter&) = delete;
   InputRouter& operator=(const InputRouter&) = delete;
 
@@ -78,6 +93,9 @@ class InputRouter {
   // A game controller came or went: the window opens or closes it.
   std::function<void(const SDL_Event&)> onControllerDevice;
   PadInput& pad() { return pad_; }
+
+  // One observer at most; null for none.
+  void setObserver(InputObserver* observer) { observer_ = observer; }
 
   bool quitRequested() const { return quit_; }
   // The app's life cycle (platform/lifecycle.h), watched from this router's making.
@@ -139,6 +157,8 @@ class InputRouter {
 
   engine::Engine& engine_;
   SceneWatch watch_;
+  InputObserver* observer_ = nullptr;
+  void observeAppEvent(uint32_t type);
   HeldKeys keys_;
   TouchControls controls_;
   PadInput pad_;

@@ -10,11 +10,12 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DFPS_FUZZ=ON -DFPS_BUILD_TESTS=OFF -DFPS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${FPS_JOBS:-6}" --target scene_file_fuzz driver_command_fuzz progress_file_fuzz
+cmake --build "$build" -j "${FPS_JOBS:-6}" --target scene_file_fuzz driver_command_fuzz progress_file_fuzz \
+  recording_fuzz
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in ${FPS_FUZZ_TARGETS:-scene_file_fuzz driver_command_fuzz progress_file_fuzz}; do
+for target in ${FPS_FUZZ_TARGETS:-scene_file_fuzz driver_command_fuzz progress_file_fuzz recording_fuzz}; do
   seeds=fuzz/corpus/${target%_fuzz}
   # Found inputs go to a working corpus of the build, never into the committed seeds.
   work=$build/corpus/${target%_fuzz}

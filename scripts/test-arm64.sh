@@ -11,4 +11,10 @@ start=$SECONDS
 cmake --preset arm64 >/dev/null
 cmake --build --preset arm64 -j "$jobs"
 ctest --preset arm64 -j "$jobs"
+# The committed recordings (ctest replayed them above), their verdicts as this run's result: the
+# phone's CPU gives the digests recorded on x86-64.
+for recording in tests/data/fight-minute.rec tests/data/autoplay-20.rec; do
+  echo "arm64: $recording: $(qemu-aarch64 build/arm64/fps-game --headless --replay "$recording" |
+    tail -n 1)"
+done
 echo "arm64: built and tested in $((SECONDS - start)) s"

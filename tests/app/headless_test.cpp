@@ -80,6 +80,13 @@ TEST(Arguments, BadOnesAreRefusedWithTheReason) {
       {{"--seed", "4294967296"},
        "--seed needs a whole number from 0 to 4294967295, not 4294967296"},
       {{"--seed", "1.5"}, "--seed needs a whole number from 0 to 4294967295, not 1.5"},
+      {{"--record"}, "--record needs a value"},
+      {{"--replay", "a.rec", "--script", "s.txt"},
+       "--replay plays a recording's own input; it takes no --script"},
+      {{"--replay", "a.rec", "--record", "b.rec"},
+       "--replay plays a recording's own input; it takes no --record"},
+      {{"--replay", "a.rec", "--autoplay", "2"},
+       "--replay plays a recording's own input; it takes no --autoplay"},
   };
   for (const Bad& b : cases) {
     std::string why;
