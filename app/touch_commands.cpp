@@ -25,7 +25,8 @@ const std::pair<const char*, engine::Key> kKeys[] = {
     {"right", engine::Key::Right},       {"jump", engine::Key::Jump},
     {"fire", engine::Key::Fire},         {"use", engine::Key::Use},
     {"reload", engine::Key::Reload},     {"switch", engine::Key::Switch},
-    {"run", engine::Key::Run},           {"heal", engine::Key::Heal}};
+    {"run", engine::Key::Run},           {"heal", engine::Key::Heal},
+    {"aim", engine::Key::Aim}};
 
 std::string keyCommand(Driver& d, const std::string& rest) {
   Split s = splitWord(trim(rest));

@@ -17,6 +17,8 @@
 #include "fps/player_controller.h"
 #include "platform/app_services.h"
 #include "platform/gamepads.h"
+#include "platform/gyro.h"
+#include "platform/haptics.h"
 #include "platform/gl_window.h"
 #include "platform/input.h"
 #include "platform/png.h"
@@ -101,6 +103,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   platform::InputRouter input(e);
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
+  platform::GyroSensor gyro(report);
+  if (gyro.present()) input.setGyroSensor(gyro.id());
+  platform::HapticPlayer haptics(pads, report);
+  services.onVibrate = [&haptics](const engine::HapticPulse& p) { haptics.play(p); };
   engine::RealClock clock;
   bool released = false;  // the player took the mouse back with Tab
   uint64_t scene = e.sceneGeneration();
@@ -116,7 +122,11 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   // One frame: events, the game, the picture. Returns its length in seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
+    // Which way round the phone is held turns the gyroscope's axes.
+    input.setOrientation(SDL_GetDisplayOrientation(0));
     window->pumpEvents(input);
+    if (pads.gyro()) e.input().gyroPresent = true;
+    haptics.update();
     if (input.quitRequested()) {
       closed = true;
       return 0;
@@ -221,6 +231,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   }
   game.commit();
   e.log().echo = nullptr;
+  services.onVibrate = nullptr;
   return code;
 }
 

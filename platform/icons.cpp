@@ -12,7 +12,7 @@ const std::string_view kIconNames[] = {
     "arrow_left", "arrow_right", "lock", "star",        "cart",   "exit",    "rate",
     "more",    "check",    "reset",      "cash",        "garage", "tutorial", "fire",
     "reload",  "jump",     "use",        "switch", "crosshair", "left",   "right",   "skip",
-    "gas",     "brake",    "stick",      "knob",   "hand"};
+    "gas",     "brake",    "stick",      "knob",   "hand", "aim"};
 const int kIconCount = static_cast<int>(std::size(kIconNames));
 
 int iconIndex(std::string_view name) {
@@ -256,6 +256,13 @@ float shape(std::string_view n, vec2 p) {
   if (n == "brake") return box(p, {0, 0}, {0.5f, 0.5f}, 0.12f);  // stop
   if (n == "stick") return std::abs(circle(p, {0, 0}, 0.78f)) - 0.06f;  // the stick's ring
   if (n == "knob") return circle(p, {0, 0}, 0.6f);
+  if (n == "aim") {  // a scope's view: a ring with fine cross hairs
+    float d = std::abs(circle(p, {0, 0}, 0.7f)) - 0.08f;
+    d = unite(d, segment(p, {-0.7f, 0.f}, {-0.15f, 0.f}, 0.07f));
+    d = unite(d, segment(p, {0.15f, 0.f}, {0.7f, 0.f}, 0.07f));
+    d = unite(d, segment(p, {0.f, -0.7f}, {0.f, -0.15f}, 0.07f));
+    return unite(d, segment(p, {0.f, 0.15f}, {0.f, 0.7f}, 0.07f));
+  }
   return 1e9f;  // not drawn: callers only pass names of the list
 }
 
