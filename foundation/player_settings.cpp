@@ -56,14 +56,17 @@ PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {
   s.vibration = vibration < 0 ? 0 : vibration == 2 ? 2 : 1;
   int32_t gyro = store.getInt(kGyroKey);
   s.gyro = gyro == 1 || gyro == 2 ? gyro : 0;
-  s.gyroSensitivityX = percent(store, kGyroSensitivityXKey, fps::PlayerController::kMinGyroSensitivity,
-                               fps::PlayerController::kMaxGyroSensitivity);
-  s.gyroSensitivityY = percent(store, kGyroSensitivityYKey, fps::PlayerController::kMinGyroSensitivity,
-                               fps::PlayerController::kMaxGyroSensitivity);
+  s.gyroSensitivityX =
+      percent(store, kGyroSensitivityXKey, fps::PlayerController::kMinGyroSensitivity,
+              fps::PlayerController::kMaxGyroSensitivity);
+  s.gyroSensitivityY =
+      percent(store, kGyroSensitivityYKey, fps::PlayerController::kMinGyroSensitivity,
+              fps::PlayerController::kMaxGyroSensitivity);
   s.gyroInvert = store.getInt(kGyroInvertKey) == 1;
   int32_t assist = store.getInt(kAimAssistKey);
-  s.aimAssist = assist < 0 ? 0 : assist == 0 ? fps::PlayerController::kDefaultAimAssist
-                                             : std::min(assist, 100);
+  s.aimAssist = assist < 0    ? 0
+                : assist == 0 ? fps::PlayerController::kDefaultAimAssist
+                              : std::min(assist, 100);
   s.simpleFire = store.getInt(kSimpleFireKey) == 1;
   return s;
 }

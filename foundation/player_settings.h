@@ -47,8 +47,8 @@ struct PlayerSettings {
   int32_t frameCap = 60;  // frames a second, 0 for none
   int32_t renderScale = 100;
   bool runGhost = true;
-  int32_t vibration = 1;  // 0 off, 1 light, 2 strong
-  int32_t gyro = 0;       // 0 off, 1 on, 2 only down the sights
+  int32_t vibration = 1;                                   // 0 off, 1 light, 2 strong
+  int32_t gyro = 0;                                        // 0 off, 1 on, 2 only down the sights
   int32_t gyroSensitivityX = 100, gyroSensitivityY = 100;  // percent
   bool gyroInvert = false;
   int32_t aimAssist = fps::PlayerController::kDefaultAimAssist;  // percent, 0 none

@@ -88,8 +88,8 @@ glm::vec3 Weapon::shotDirection(PlayerController& shooter) {
   float cone = spread * (shooter.aiming() ? std::clamp(aimSpread, 0.f, 1.f) : 1.f);
   if (!(cone > 0.f) || !std::isfinite(cone)) return aim;
   // A point within the cone's disc one metre out, from the game's seeded numbers so runs repeat.
-  glm::vec3 side = glm::normalize(glm::cross(aim, std::abs(aim.y) < 0.99f ? glm::vec3(0, 1, 0)
-                                                                            : glm::vec3(1, 0, 0)));
+  glm::vec3 side = glm::normalize(
+      glm::cross(aim, std::abs(aim.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
   glm::vec3 up = glm::cross(side, aim);
   engine::Random& r = engine().random();
   float radius = std::tan(glm::radians(std::min(cone, 45.f))) * std::sqrt(r.value());
@@ -102,8 +102,7 @@ ShotResult Weapon::ray(PlayerController& shooter) {
   engine::RaycastHit hit;
   glm::vec3 direction = shotDirection(shooter);
   auto& world = shooter.scene().extension<engine::PhysicsWorld>();
-  if (!hitScan(world, shooter.aimOrigin(), direction, range, hit, &shooter.object()) ||
-      !hit.object)
+  if (!hitScan(world, shooter.aimOrigin(), direction, range, hit, &shooter.object()) || !hit.object)
     return out;
   out.hit = true;
   out.object = hit.object;

@@ -322,6 +322,12 @@ void MissionHud::Update() {
     controlsShown_ = showControls;
     for (engine::SceneObject* o : controls_) o->setActive(showControls);
   }
+  // With simple firing the weapon fires by itself: no fire button, and the thumb that would have
+  // pressed it looks instead.
+  for (const char* fire : {"Fire", "FireText"})
+    if (Widget* w = find(fire);
+        w && w->object->activeSelf() != (showControls && !settings_.simpleFire))
+      w->object->setActive(showControls && !settings_.simpleFire);
   if (!shown) return;
   showHealth();
   showWeapon();
@@ -415,8 +421,13 @@ void MissionHud::showWeapon() {
 void MissionHud::showCrosshair() {
   fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
   glm::vec4 c = p && p->reticleOnEnemy() ? kEnemyRed : kWhite;
-  for (const char* n : {"CrossLeft", "CrossRight", "CrossUp", "CrossDown", "CrossDot"})
-    find(n)->object->getComponent<engine::Image>()->color = c;
+  // Down the sights the weapon's own sight aims: the crosshair goes.
+  bool shown = !(p && p->aiming());
+  for (const char* n : {"CrossLeft", "CrossRight", "CrossUp", "CrossDown", "CrossDot"}) {
+    engine::SceneObject* o = find(n)->object;
+    if (o->activeSelf() != shown) o->setActive(shown);
+    o->getComponent<engine::Image>()->color = c;
+  }
 }
 
 void MissionHud::showMarkers() {
@@ -505,7 +516,8 @@ void MissionHud::publishControls(bool playing) {
   }
   if (!playing) return;
   for (const foundation::ThumbButton& c : foundation::thumbButtons())
-    if (Widget* w = find(c.widget)) spots.push_back({c.name, w->rect->pixelRect(screen)});
+    if (Widget* w = find(c.widget); w && !(settings_.simpleFire && c.name == std::string("fire")))
+      spots.push_back({c.name, w->rect->pixelRect(screen)});
   // The stick floats anywhere on the lower left; the look area is the whole right half (the other
   // way round for the left-handed).
   float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;

@@ -15,8 +15,8 @@
 
 #include "engine/engine.h"
 #include "engine/services.h"
-#include "platform/lifecycle.h"
 #include "platform/gyro.h"
+#include "platform/lifecycle.h"
 #include "platform/pad_input.h"
 #include "platform/touch_controls.h"
 

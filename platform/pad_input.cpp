@@ -69,7 +69,7 @@ std::optional<SDL_GameControllerAxis> padAxisNamed(const std::string& name) {
 bool PadInput::playing() const {
   // The mission publishes its thumb controls only while its player plays; a pause that came
   // between frames (the back key's release) has stopped the time before they are taken away.
-  return engine_.input().touchControl("fire") != nullptr && engine_.time().timeScale > 0;
+  return engine_.input().touchControl("look") != nullptr && engine_.time().timeScale > 0;
 }
 
 void PadInput::holdKey(int source, engine::Key key, bool down) {

@@ -15,12 +15,9 @@ struct HeldControl {
   engine::Key key;
 };
 // Checked before the look and stick areas, which lie under them.
-constexpr HeldControl kHeldControls[] = {{"fire", engine::Key::Fire},
-                                         {"reload", engine::Key::Reload},
-                                         {"jump", engine::Key::Jump},
-                                         {"use", engine::Key::Use},
-                                         {"switch", engine::Key::Switch},
-                                         {"aim", engine::Key::Aim}};
+constexpr HeldControl kHeldControls[] = {
+    {"fire", engine::Key::Fire}, {"reload", engine::Key::Reload}, {"jump", engine::Key::Jump},
+    {"use", engine::Key::Use},   {"switch", engine::Key::Switch}, {"aim", engine::Key::Aim}};
 
 }  // namespace
 
