@@ -34,7 +34,7 @@ const std::vector<ThumbButton>& thumbButtons() {
       {"switch", "Switch", "SWAP", {0.745f, 0.22f, 0.13f * k, 0.13f}},
       {"use", "Use", "USE", {0.8f, 0.47f, 0.13f * k, 0.13f}},
       {"jump", "Jump", "JUMP", {0.89f, 0.47f, 0.13f * k, 0.13f}},
-      {"aim", "Aim", "AIM", {0.6f, 0.14f, 0.2f * k, 0.2f}},
+      {"aim", "Aim", "AIM", {0.575f, 0.47f, 0.17f * k, 0.17f}},
   };
   return buttons;
 }
