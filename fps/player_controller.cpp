@@ -126,6 +126,17 @@ void PlayerController::Update() {
 void PlayerController::updateAiming() {
   Weapon* w = rt_.weaponSet ? rt_.weaponSet->held() : nullptr;
   rt_.aiming = w && engine().input().getKey(engine::Key::Aim);
+  // Raised to the eye, the weapon sits on the line of sight; lowered (or swapped), back at the hip.
+  Weapon* raise = rt_.aiming ? w : nullptr;
+  if (rt_.raised && rt_.raised != raise) {
+    rt_.raised->transform().localPosition = rt_.raisedFrom;
+    rt_.raised = nullptr;
+  }
+  if (raise && rt_.raised != raise) {
+    rt_.raised = raise;
+    rt_.raisedFrom = raise->transform().localPosition;
+    raise->transform().localPosition = {0.f, rt_.raisedFrom.y * 0.6f, rt_.raisedFrom.z};
+  }
   if (!rt_.camera || rt_.hipFov <= 0.f) return;
   float zoom = rt_.aiming && finite(w->aimZoom) ? std::clamp(w->aimZoom, 1.f, 10.f) : 1.f;
   rt_.camera->fieldOfView = rt_.hipFov / zoom;

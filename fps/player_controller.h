@@ -22,6 +22,7 @@ class Camera;
 namespace fps {
 
 class WeaponSet;
+class Weapon;
 class EnemyAgent;
 
 class PlayerController : public engine::SceneScript {
@@ -172,7 +173,9 @@ class PlayerController : public engine::SceneScript {
     uint64_t reticleUpdates = 0;
     bool loggedNoCharacter = false;
     bool aiming = false;
-    float hipFov = 0.f;  // the camera's own field of view, 0 until read
+    float hipFov = 0.f;        // the camera's own field of view, 0 until read
+    Weapon* raised = nullptr;  // the weapon moved to the eye, and where it was
+    glm::vec3 raisedFrom{0.f};
     int32_t gyroMode = 0;
     glm::vec2 gyroSensitivity{1.f};
     bool gyroInvert = false;
