@@ -33,6 +33,7 @@ Driver::Driver(engine::Engine& engine, double frameSeconds, platform::InputRoute
   registerInputCommands(*this);
   registerCarCommands(*this);
   registerPadCommands(*this);
+  registerAimCommands(*this);
 }
 
 Driver::~Driver() = default;

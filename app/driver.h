@@ -107,5 +107,8 @@ void registerInputCommands(Driver& driver);
 void registerCarCommands(Driver& driver);
 // The game controller's: pad button / axis / focus.
 void registerPadCommands(Driver& driver);
+// The gyroscope's readings and the vibrations played: sensor gyro X Y Z / haptics. Lives in
+// app/aim_commands.cpp.
+void registerAimCommands(Driver& driver);
 
 }  // namespace app

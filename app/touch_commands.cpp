@@ -19,13 +19,19 @@ const std::string kOk = "ok";
 // The driver's keys are one more keyboard: sources of their own, clear of scancodes and fingers.
 constexpr int kDriverKeySource = -100;
 
-const std::pair<const char*, engine::Key> kKeys[] = {
-    {"escape", engine::Key::Escape},     {"forward", engine::Key::Forward},
-    {"backward", engine::Key::Backward}, {"left", engine::Key::Left},
-    {"right", engine::Key::Right},       {"jump", engine::Key::Jump},
-    {"fire", engine::Key::Fire},         {"use", engine::Key::Use},
-    {"reload", engine::Key::Reload},     {"switch", engine::Key::Switch},
-    {"run", engine::Key::Run},           {"heal", engine::Key::Heal}};
+const std::pair<const char*, engine::Key> kKeys[] = {{"escape", engine::Key::Escape},
+                                                     {"forward", engine::Key::Forward},
+                                                     {"backward", engine::Key::Backward},
+                                                     {"left", engine::Key::Left},
+                                                     {"right", engine::Key::Right},
+                                                     {"jump", engine::Key::Jump},
+                                                     {"fire", engine::Key::Fire},
+                                                     {"use", engine::Key::Use},
+                                                     {"reload", engine::Key::Reload},
+                                                     {"switch", engine::Key::Switch},
+                                                     {"run", engine::Key::Run},
+                                                     {"heal", engine::Key::Heal},
+                                                     {"aim", engine::Key::Aim}};
 
 std::string keyCommand(Driver& d, const std::string& rest) {
   Split s = splitWord(trim(rest));

@@ -20,6 +20,8 @@
 #include "platform/app_services.h"
 #include "platform/gamepads.h"
 #include "platform/gl_window.h"
+#include "platform/gyro.h"
+#include "platform/haptics.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
@@ -133,6 +135,10 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
                                   : nullptr;
   platform::Gamepads pads(report);
   input.onControllerDevice = [&pads](const SDL_Event& event) { pads.handle(event); };
+  platform::GyroSensor gyro(report);
+  if (gyro.present()) input.setGyroSensor(gyro.id());
+  platform::HapticPlayer haptics(pads, report);
+  services.onVibrate = [&haptics](const engine::HapticPulse& p) { haptics.play(p); };
   engine::RealClock clock;
   SimulationSteps steps(replaying ? recorded.stepSeconds : options.game.frameSeconds);
   bool released = false;  // the player took the mouse back with Tab
@@ -151,6 +157,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   // One frame: events, the game, the picture. Returns its length in (wall-clock) seconds.
   auto frame = [&]() -> double {
     auto started = std::chrono::steady_clock::now();
+    // Which way round the phone is held turns the gyroscope's axes.
+    input.setOrientation(SDL_GetDisplayOrientation(0));
     if (replay) {
       if (window->dropEvents() || replay->finished()) closed = true;
     } else {
@@ -162,6 +170,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
       renderer.abandonGl();
       contextRemade = true;
     }
+    if (pads.gyro()) e.input().gyroPresent = true;
+    haptics.update();
     if (closed || input.quitRequested()) {
       closed = true;
       return 0;
@@ -317,6 +327,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     code = code ? code : 1;
   }
   e.log().echo = nullptr;
+  services.onVibrate = nullptr;
   return code;
 }
 

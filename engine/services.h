@@ -24,6 +24,7 @@ enum class Key {
   Switch,
   Run,
   Heal,  // presses the mission's heal button
+  Aim,   // held: the weapon is raised to the eye
   Count
 };
 
@@ -73,6 +74,11 @@ class Input {
   SafeArea safeArea;
   float controlScale = 1.f;  // the player's size of the on-screen controls (the stick's reach)
   bool padInUse = false;     // a game controller played last: the touch controls hide
+  // The gyroscope's turn as the screen sees it, radians a second: x turns right, y looks up. Kept
+  // from one reading to the next; the player turns by it over each frame's game time.
+  glm::vec2 gyro{0.f};
+  bool gyroPresent = false;  // the phone or a pad has a gyroscope: its settings show
+  bool mouseLook = false;    // this frame's look came from the captured mouse (no aim assist)
 
  private:
   bool held_[static_cast<int>(Key::Count)] = {};
@@ -108,12 +114,24 @@ class Random {
 #define FPS_APP_IDENTIFIER "com.fpsgame.mobile"  // the build's setting (CMake FPS_APP_IDENTIFIER)
 #endif
 
+// One vibration the game asked for: a kind ("shot", "hit", "kill"), a strength 0..1, and the
+// lengths in milliseconds of its steps, buzzing and resting by turns (one step for a plain pulse).
+struct HapticPulse {
+  std::string kind;
+  float strength = 0.f;
+  std::vector<int> steps;
+};
+
 // Services of the application around the game. The platform plugs in the real ones; headless,
 // they only record what was asked.
 class AppServices {
  public:
   virtual ~AppServices() = default;
   virtual void openURL(const std::string& url) { openedUrls.push_back(url); }
+  // Records the pulse; the platform's services also play it on the phone's vibrator and the pads'
+  // rumble, where there are any.
+  virtual void vibrate(const HapticPulse& pulse) { pulses.push_back(pulse); }
+  std::vector<HapticPulse> pulses;  // since the driver last took them
   virtual void quit() { quitRequested = true; }
   std::string identifier = FPS_APP_IDENTIFIER;
   int sleepTimeout = -2;  // -1 never sleep, -2 system setting

@@ -78,6 +78,13 @@ const std::vector<GameKey>& gameKeys() {
       {P::kRenderScaleKey, I},
       {P::kTouchLayoutKey, T},
       {P::kRunGhostOffKey, I},
+      {P::kVibrationKey, I},
+      {P::kGyroKey, I},
+      {P::kGyroSensitivityXKey, I},
+      {P::kGyroSensitivityYKey, I},
+      {P::kGyroInvertKey, I},
+      {P::kAimAssistKey, I},
+      {P::kSimpleFireKey, I},
       // The vehicle run's best path of each course.
       {"RunGhost1", T},
       {"RunGhost2", T},
@@ -106,6 +113,7 @@ const std::vector<ThumbButton>& thumbButtons() {
       {"switch", "Switch", "SWAP", {0.745f, 0.22f, 0.13f * k, 0.13f}},
       {"use", "Use", "USE", {0.8f, 0.47f, 0.13f * k, 0.13f}},
       {"jump", "Jump", "JUMP", {0.89f, 0.47f, 0.13f * k, 0.13f}},
+      {"aim", "Aim", "AIM", {0.575f, 0.47f, 0.17f * k, 0.17f}},
   };
   return buttons;
 }
@@ -136,6 +144,22 @@ PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {
   s.frameCap = cap < 0 ? 0 : cap == 30 ? 30 : 60;
   s.renderScale = percent(store, kRenderScaleKey, 50, 100);
   s.runGhost = store.getInt(kRunGhostOffKey) != 1;
+  int32_t vibration = store.getInt(kVibrationKey);
+  s.vibration = vibration < 0 ? 0 : vibration == 2 ? 2 : 1;
+  int32_t gyro = store.getInt(kGyroKey);
+  s.gyro = gyro == 1 || gyro == 2 ? gyro : 0;
+  s.gyroSensitivityX =
+      percent(store, kGyroSensitivityXKey, fps::PlayerController::kMinGyroSensitivity,
+              fps::PlayerController::kMaxGyroSensitivity);
+  s.gyroSensitivityY =
+      percent(store, kGyroSensitivityYKey, fps::PlayerController::kMinGyroSensitivity,
+              fps::PlayerController::kMaxGyroSensitivity);
+  s.gyroInvert = store.getInt(kGyroInvertKey) == 1;
+  int32_t assist = store.getInt(kAimAssistKey);
+  s.aimAssist = assist < 0    ? 0
+                : assist == 0 ? fps::PlayerController::kDefaultAimAssist
+                              : std::min(assist, 100);
+  s.simpleFire = store.getInt(kSimpleFireKey) == 1;
   return s;
 }
 

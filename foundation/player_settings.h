@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fps/haptic_feel.h"
 #include "fps/player_controller.h"
 
 namespace engine {
@@ -30,6 +31,13 @@ struct PlayerSettings {
   static constexpr const char* kRenderScaleKey = "RenderScale";  // percent, 50..100
   static constexpr const char* kTouchLayoutKey = "TouchLayout";  // text, see TouchLayout
   static constexpr const char* kRunGhostOffKey = "RunGhostOff";  // 1 hides the vehicle run's ghost
+  static constexpr const char* kVibrationKey = fps::kVibrationKey;  // -1 off, 1 light, 2 strong
+  static constexpr const char* kGyroKey = fps::PlayerController::kGyroKey;  // 1 on, 2 aiming only
+  static constexpr const char* kGyroSensitivityXKey = fps::PlayerController::kGyroSensitivityXKey;
+  static constexpr const char* kGyroSensitivityYKey = fps::PlayerController::kGyroSensitivityYKey;
+  static constexpr const char* kGyroInvertKey = fps::PlayerController::kGyroInvertKey;
+  static constexpr const char* kAimAssistKey = fps::PlayerController::kAimAssistKey;  // -1 none
+  static constexpr const char* kSimpleFireKey = fps::PlayerController::kSimpleFireKey;
 
   int32_t lookSensitivity = 100;  // percent
   bool invertLook = false;
@@ -40,6 +48,12 @@ struct PlayerSettings {
   int32_t frameCap = 60;  // frames a second, 0 for none
   int32_t renderScale = 100;
   bool runGhost = true;
+  int32_t vibration = 1;                                   // 0 off, 1 light, 2 strong
+  int32_t gyro = 0;                                        // 0 off, 1 on, 2 only down the sights
+  int32_t gyroSensitivityX = 100, gyroSensitivityY = 100;  // percent
+  bool gyroInvert = false;
+  int32_t aimAssist = fps::PlayerController::kDefaultAimAssist;  // percent, 0 none
+  bool simpleFire = false;
 
   static PlayerSettings read(const engine::SaveStore& store);
 };

@@ -52,7 +52,7 @@ class EnemyAgent : public engine::SceneScript {
   float loseInterestTime = 3.f;  // seconds out of sight before going back to the route
   float eyeHeight = 1.6f;        // metres above the enemy's origin; shots start there
   float pointReachedDistance = 0.2f;
-  float sightAngle = 360.f;      // degrees, the whole cone around its facing; 360 sees all round
+  float sightAngle = 360.f;  // degrees, the whole cone around its facing; 360 sees all round
   const engine::AudioClip* fireSound = nullptr;
 
   // Frames between two looks for the player (about 0.1 s at 60 frames a second): quick enough

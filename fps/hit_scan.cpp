@@ -13,8 +13,8 @@ namespace fps {
 namespace {
 
 constexpr int kMaxLookThrough = 8;  // enemies one ray may pass between the parts of
-constexpr float kStepPast = 1e-3f;   // metres past a hit volume before the ray goes on
-constexpr float kMinDim = 0.005f;    // as the physics world builds shapes
+constexpr float kStepPast = 1e-3f;  // metres past a hit volume before the ray goes on
+constexpr float kMinDim = 0.005f;   // as the physics world builds shapes
 
 struct ShapePose {
   glm::vec3 centre;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 #include "engine/engine.h"
+#include "engine/save_store.h"
 #include "engine/ui.h"
 #include "fps/body_part.h"
 #include "fps/enemy_agent.h"
+#include "fps/haptic_feel.h"
 #include "fps/hit_scan.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
@@ -59,6 +62,23 @@ void PlayerController::Start() {
   if (percent != 0) percent = std::clamp(percent, kMinSensitivity, kMaxSensitivity);
   rt_.sensitivity = percent == 0 ? 1.f : static_cast<float>(percent) / 100.f;
   rt_.invertLook = engine().store().getInt(kInvertKey) == 1;
+  engine::SaveStore& store = engine().store();
+  int32_t gyro = store.getInt(kGyroKey);
+  rt_.gyroMode = gyro == 1 || gyro == 2 ? gyro : 0;
+  auto gyroPercent = [&](const char* key) {
+    int32_t v = store.getInt(key);
+    return v == 0 ? 1.f
+                  : static_cast<float>(std::clamp(v, kMinGyroSensitivity, kMaxGyroSensitivity)) /
+                        100.f;
+  };
+  rt_.gyroSensitivity = {gyroPercent(kGyroSensitivityXKey), gyroPercent(kGyroSensitivityYKey)};
+  rt_.gyroInvert = store.getInt(kGyroInvertKey) == 1;
+  int32_t assist = store.getInt(kAimAssistKey);
+  rt_.assist = assist < 0    ? 0.f
+               : assist == 0 ? static_cast<float>(kDefaultAimAssist) / 100.f
+                             : static_cast<float>(std::min(assist, 100)) / 100.f;
+  rt_.simpleFire = store.getInt(kSimpleFireKey) == 1;
+  if (rt_.camera) rt_.hipFov = rt_.camera->fieldOfView;
   if (events().playerStarted) events().playerStarted(*this);
 }
 
@@ -68,9 +88,16 @@ void PlayerController::Update() {
   if (rt_.dead || dt <= 0) return;
   engine::Input& in = engine().input();
 
+  updateAiming();
   glm::vec2 turnBy = in.look * lookSensitivity * rt_.sensitivity;
   if (rt_.invertLook) turnBy.y = -turnBy.y;
-  look(turnBy);
+  // Down the sights the swipe and the stick turn the narrower view as much less as it is zoomed.
+  if (rt_.aiming)
+    if (Weapon* w = rt_.weaponSet->held(); w && w->aimZoom > 1.f && finite(w->aimZoom))
+      turnBy /= w->aimZoom;
+  bool thumbs = !in.mouseLook && (in.look != glm::vec2(0.f) || in.move != glm::vec2(0.f));
+  turnBy = assisted(turnBy, thumbs);
+  look(turnBy + gyroLook(dt));
   move(dt);
 
   bool useDown = in.getKey(engine::Key::Use);
@@ -89,9 +116,105 @@ void PlayerController::Update() {
 
   if (in.getKey(engine::Key::Fire) && rt_.weaponSet)
     if (Weapon* w = rt_.weaponSet->held()) w->tryFire(*this);
+  if (rt_.simpleFire) autoFire();
 
   // The game keeps the reticle still until the tutorial has been finished.
   if (rt_.tutorial != 0) updateReticle();
+}
+
+// --- aiming ------------------------------------------------------------------------------
+
+void PlayerController::updateAiming() {
+  Weapon* w = rt_.weaponSet ? rt_.weaponSet->held() : nullptr;
+  rt_.aiming = w && engine().input().getKey(engine::Key::Aim);
+  // Raised to the eye, the weapon sits on the line of sight; lowered (or swapped), back at the hip.
+  Weapon* raise = rt_.aiming ? w : nullptr;
+  if (rt_.raised && rt_.raised != raise) {
+    rt_.raised->transform().localPosition = rt_.raisedFrom;
+    rt_.raised = nullptr;
+  }
+  if (raise && rt_.raised != raise) {
+    rt_.raised = raise;
+    rt_.raisedFrom = raise->transform().localPosition;
+    raise->transform().localPosition = {0.f, rt_.raisedFrom.y * 0.6f, rt_.raisedFrom.z};
+  }
+  if (!rt_.camera || rt_.hipFov <= 0.f) return;
+  float zoom = rt_.aiming && finite(w->aimZoom) ? std::clamp(w->aimZoom, 1.f, 10.f) : 1.f;
+  rt_.camera->fieldOfView = rt_.hipFov / zoom;
+}
+
+glm::vec2 PlayerController::gyroLook(double dt) const {
+  bool on = rt_.gyroMode == 1 || (rt_.gyroMode == 2 && rt_.aiming);
+  glm::vec2 rate = engine().input().gyro;
+  if (!on || !finite(rate.x) || !finite(rate.y)) return glm::vec2(0.f);
+  glm::vec2 degrees = glm::degrees(rate) * static_cast<float>(dt) * rt_.gyroSensitivity;
+  if (rt_.gyroInvert) degrees.y = -degrees.y;
+  return degrees;
+}
+
+EnemyAgent* PlayerController::enemyNearAim(float range, float& angle) const {
+  glm::vec3 origin = aimOrigin(), aim = aimDirection();
+  auto& world = scene().extension<engine::PhysicsWorld>();
+  EnemyAgent* best = nullptr;
+  float bestAngle = kAssistConeDegrees;
+  for (EnemyAgent* e : rt_.enemies) {
+    if (e->isDead() || !e->object().activeInHierarchy()) continue;
+    // The middle of the body, between the feet and the eyes.
+    glm::vec3 to = (e->transform().position() + e->eyePosition()) * 0.5f - origin;
+    float distance = glm::length(to);
+    if (!(distance > 1e-3f) || distance > range) continue;
+    float a = glm::degrees(std::acos(std::clamp(glm::dot(to / distance, aim), -1.f, 1.f)));
+    if (a >= bestAngle) continue;
+    // Only an enemy in sight: the first thing on the way must be part of it.
+    engine::RaycastHit hit;
+    if (!hitScan(world, origin, to / distance, range, hit, &object()) || !hit.object) continue;
+    if (hit.object->getComponentInParent<EnemyAgent>() != e) {
+      auto* part = hit.object->getComponent<BodyPart>();
+      if (!part || part->agent() != e) continue;
+    }
+    best = e;
+    bestAngle = a;
+  }
+  angle = bestAngle;
+  return best;
+}
+
+glm::vec2 PlayerController::assisted(glm::vec2 degrees, bool thumbs) {
+  EnemyAgent* previous = std::exchange(rt_.assistTarget, nullptr);
+  Weapon* w = rt_.weaponSet ? rt_.weaponSet->held() : nullptr;
+  if (!thumbs || rt_.assist <= 0.f || !w) return degrees;
+  if (rt_.enemiesVersion != scene().structureVersion()) {
+    rt_.enemies = scene().findAll<EnemyAgent>();
+    rt_.enemiesVersion = scene().structureVersion();
+  }
+  float angle = 0.f;
+  EnemyAgent* target = enemyNearAim(w->range, angle);
+  if (!target) return degrees;
+  rt_.assistTarget = target;
+  glm::vec3 to = (target->transform().position() + target->eyePosition()) * 0.5f - aimOrigin();
+  float flat = std::sqrt(to.x * to.x + to.z * to.z);
+  glm::vec2 heading(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(std::atan2(to.y, flat)));
+  glm::vec2 last = std::exchange(rt_.assistLast, heading);
+  // Slower the nearer the aim is to the enemy; never a pull toward it.
+  float closeness = 1.f - angle / kAssistConeDegrees;
+  degrees *= 1.f - kAssistSlow * rt_.assist * closeness;
+  if (target == previous) {
+    // Follows part of the enemy's own drift across the view (its walk, the player's strafe).
+    glm::vec2 drift = heading - last;
+    drift.x = std::remainder(drift.x, 360.f);
+    degrees += drift * (kAssistFollow * rt_.assist);
+  }
+  return degrees;
+}
+
+void PlayerController::autoFire() {
+  Weapon* w = rt_.weaponSet ? rt_.weaponSet->held() : nullptr;
+  if (!w || engine().input().getKey(engine::Key::Fire)) return;
+  engine::RaycastHit hit;
+  if (!aimRaycast(w->range, hit) || !hit.object) return;
+  auto* part = hit.object->getComponent<BodyPart>();
+  EnemyAgent* enemy = part ? part->agent() : hit.object->getComponentInParent<EnemyAgent>();
+  if (enemy && !enemy->isDead()) w->tryFire(*this);
 }
 
 // --- hit points ----------------------------------------------------------------------------
@@ -117,6 +240,7 @@ void PlayerController::damage(float amount, const HitInfo& hit) {
   ++rt_.hitsTaken;
   rt_.lastAttacker = hit.attackerPosition;
   rt_.lastDamage = amount;
+  vibrate(engine(), Feel::Hit);
   if (events().playerDamaged) events().playerDamaged(*this);
   // A hook may have healed the player meanwhile; only a player still below 1 dies. The death
   // runs once: a hook that damages again finds the player dead already.

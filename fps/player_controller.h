@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/physics.h"
 #include "engine/scene_script.h"
@@ -21,6 +22,8 @@ class Camera;
 namespace fps {
 
 class WeaponSet;
+class Weapon;
+class EnemyAgent;
 
 class PlayerController : public engine::SceneScript {
  public:
@@ -45,6 +48,26 @@ class PlayerController : public engine::SceneScript {
   // 1: the view holds still (no camera shake, no kick of the weapon in view); read every frame.
   static constexpr const char* kReduceMotionKey = "ReduceMotion";
   static constexpr int32_t kMinSensitivity = 10, kMaxSensitivity = 1000;
+  // The gyroscope, read at the start: "Gyro" 0 off, 1 on, 2 only down the sights; its own
+  // sensitivity per axis in percent (unset means 100); 1 in "GyroInvert" turns its up and down
+  // round.
+  static constexpr const char* kGyroKey = "Gyro";
+  static constexpr const char* kGyroSensitivityXKey = "GyroSensitivityX";
+  static constexpr const char* kGyroSensitivityYKey = "GyroSensitivityY";
+  static constexpr const char* kGyroInvertKey = "GyroInvert";
+  static constexpr int32_t kMinGyroSensitivity = 10, kMaxGyroSensitivity = 400;
+  // Aim assist for thumbs and sticks (never the mouse): strength in percent, unset means
+  // kDefaultAimAssist, -1 none. "SimpleFire" 1: the held weapon fires by itself while the aim rests
+  // on a living enemy in its range.
+  static constexpr const char* kAimAssistKey = "AimAssist";
+  static constexpr const char* kSimpleFireKey = "SimpleFire";
+  static constexpr int32_t kDefaultAimAssist = 50;
+  // The assist works on an enemy within this angle of the aim: the look slows by up to
+  // kAssistSlow × strength, and follows up to kAssistFollow × strength of the enemy's own drift
+  // across the view.
+  static constexpr float kAssistConeDegrees = 6.f;
+  static constexpr float kAssistSlow = 0.6f;
+  static constexpr float kAssistFollow = 0.5f;
   static constexpr double kUseTapSeconds = 0.4;  // a use is a tap shorter than this
 
   PlayerController() = default;
@@ -84,6 +107,10 @@ class PlayerController : public engine::SceneScript {
   float yaw() const;
   // Turns by exactly these degrees (right, up), sensitivity aside; pitch within its limit.
   void turn(float yawDegrees, float pitchDegrees) { look({yawDegrees, pitchDegrees}); }
+  // The weapon is raised to the eye: the aim key held by a living player with a weapon in hand.
+  bool aiming() const { return rt_.aiming; }
+  // The enemy the aim assist works on this frame, if any.
+  EnemyAgent* assistTarget() const { return rt_.assistTarget; }
   // The look sensitivity and inversion as read from the store at the start.
   float storedSensitivity() const { return rt_.sensitivity; }
   bool invertedLook() const { return rt_.invertLook; }
@@ -109,6 +136,11 @@ class PlayerController : public engine::SceneScript {
 
  private:
   void look(const glm::vec2& degrees);
+  void updateAiming();
+  glm::vec2 gyroLook(double dt) const;
+  glm::vec2 assisted(glm::vec2 degrees, bool thumbs);
+  EnemyAgent* enemyNearAim(float range, float& angle) const;
+  void autoFire();
   void applyPitch();
   void move(double dt);
   void updateReticle();
@@ -140,6 +172,19 @@ class PlayerController : public engine::SceneScript {
     bool reticleOnEnemy = false;
     uint64_t reticleUpdates = 0;
     bool loggedNoCharacter = false;
+    bool aiming = false;
+    float hipFov = 0.f;        // the camera's own field of view, 0 until read
+    Weapon* raised = nullptr;  // the weapon moved to the eye, and where it was
+    glm::vec3 raisedFrom{0.f};
+    int32_t gyroMode = 0;
+    glm::vec2 gyroSensitivity{1.f};
+    bool gyroInvert = false;
+    float assist = 0.f;  // 0..1
+    bool simpleFire = false;
+    EnemyAgent* assistTarget = nullptr;
+    glm::vec2 assistLast{0.f};  // the target's heading and pitch last frame, degrees
+    uint64_t enemiesVersion = ~uint64_t{0};
+    std::vector<EnemyAgent*> enemies;
   };
   FreshOnCopy<Runtime> rt_;
 };

@@ -32,6 +32,9 @@ void registerFpsTypes() {
         .field("ammoInMagazine", &Weapon::ammoInMagazine)
         .field("spareAmmo", &Weapon::spareAmmo)
         .field("maxSpareAmmo", &Weapon::maxSpareAmmo)
+        .field("spread", &Weapon::spread)
+        .field("aimZoom", &Weapon::aimZoom)
+        .field("aimSpread", &Weapon::aimSpread)
         .field("impulse", &Weapon::impulse)
         .field("fireSound", &Weapon::fireSound);
     r.add<WeaponSet>("WeaponSet").field("weapons", &WeaponSet::weapons);

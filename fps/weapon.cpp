@@ -1,6 +1,7 @@
 #include "fps/weapon.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -8,6 +9,8 @@
 #include "fps/body_part.h"
 #include "fps/effect_sound.h"
 #include "fps/enemy_agent.h"
+#include "fps/haptic_feel.h"
+#include "fps/hit_scan.h"
 #include "fps/player_controller.h"
 #include "fps/weapon_effects.h"
 #include "fps/weapon_set.h"
@@ -73,15 +76,34 @@ ShotResult Weapon::shoot(PlayerController& shooter) {
   ++rt_.shots;
   playEffect(object(), fireSound);
   ShotResult out = ray(shooter);
+  // The kill's pattern says more than the shot's tick, so it takes the shot's place.
+  vibrate(engine(), out.killed ? Feel::Kill : Feel::Shot);
   if (WeaponSet* set = object().getComponentInParent<WeaponSet>())
     set->effects().shotFired(*this, out, now());
   return out;
 }
 
+glm::vec3 Weapon::shotDirection(PlayerController& shooter) {
+  glm::vec3 aim = shooter.aimDirection();
+  float cone = spread * (shooter.aiming() ? std::clamp(aimSpread, 0.f, 1.f) : 1.f);
+  if (!(cone > 0.f) || !std::isfinite(cone)) return aim;
+  // A point within the cone's disc one metre out, from the game's seeded numbers so runs repeat.
+  glm::vec3 side = glm::normalize(
+      glm::cross(aim, std::abs(aim.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
+  glm::vec3 up = glm::cross(side, aim);
+  engine::Random& r = engine().random();
+  float radius = std::tan(glm::radians(std::min(cone, 45.f))) * std::sqrt(r.value());
+  float angle = r.range(0.f, 6.2831853f);
+  return glm::normalize(aim + (side * std::cos(angle) + up * std::sin(angle)) * radius);
+}
+
 ShotResult Weapon::ray(PlayerController& shooter) {
   ShotResult out;
   engine::RaycastHit hit;
-  if (!shooter.aimRaycast(range, hit) || !hit.object) return out;
+  glm::vec3 direction = shotDirection(shooter);
+  auto& world = shooter.scene().extension<engine::PhysicsWorld>();
+  if (!hitScan(world, shooter.aimOrigin(), direction, range, hit, &shooter.object()) || !hit.object)
+    return out;
   out.hit = true;
   out.object = hit.object;
   out.point = hit.point;
@@ -93,11 +115,13 @@ ShotResult Weapon::ray(PlayerController& shooter) {
   info.fromPlayer = true;
   info.explosion = false;
   info.attackerPosition = shooter.transform().position();
-  glm::vec3 direction = shooter.aimDirection();
   bool wasAlive = !out.enemy->isDead();
   out.enemy->applyDamage(damage * multiplier, info, out.part);
   ++rt_.hits;
-  if (wasAlive && out.enemy->isDead()) ++rt_.kills;
+  if (wasAlive && out.enemy->isDead()) {
+    ++rt_.kills;
+    out.killed = true;
+  }
   // A ragdoll (perhaps made by this very shot) is knocked back along the shot.
   if (auto* body = hit.object->getComponent<engine::RigidBody>(); body && !body->isKinematic)
     body->addImpulse(direction * impulse, out.point);

@@ -26,6 +26,7 @@ struct ShotResult {
   EnemyAgent* enemy = nullptr;            // the enemy it belongs to, if any
   BodyPart* part = nullptr;               // the body part hit, if any
   glm::vec3 point{0.f};
+  bool killed = false;  // the shot took the enemy's last hit points
 };
 
 class Weapon : public engine::Component {
@@ -40,6 +41,11 @@ class Weapon : public engine::Component {
   int32_t spareAmmo = 0;
   int32_t maxSpareAmmo = 120;
   float impulse = 3.f;  // pushes a ragdoll part it hits (newton seconds)
+  float spread = 0.f;   // degrees: a hip shot leaves within this angle of the aim
+  // Down the sights: the view's field narrows by this factor, and the spread is aimSpread of the
+  // hip's.
+  float aimZoom = 1.5f;
+  float aimSpread = 0.4f;
   const engine::AudioClip* fireSound = nullptr;
 
   // A full magazine and all the spare ammunition the weapon can carry.
@@ -69,6 +75,7 @@ class Weapon : public engine::Component {
  private:
   double now() const;
   ShotResult ray(PlayerController& shooter);
+  glm::vec3 shotDirection(PlayerController& shooter);
 
   struct Runtime {
     double nextShotTime = -1e300;

@@ -14,7 +14,9 @@ namespace {
 using foundation::PlayerSettings;
 
 // An OffSwitch shows ON while its key is unset: the key stores 1 for off.
-enum class Kind { Percent, Switch, OffSwitch, FrameCap };
+// A Level is 0 off (stored -1), 1 light, 2 strong; a Gyro mode 0 off, 1 on, 2 only down the
+// sights; an Assist is a percent whose 0 (stored -1) is off.
+enum class Kind { Percent, Switch, OffSwitch, FrameCap, Level, GyroMode, Assist };
 struct Row {
   const char* key;
   Kind kind;
@@ -30,7 +32,19 @@ const Row kRows[] = {
     {PlayerSettings::kFrameCapKey, Kind::FrameCap, 0, 0, 0},
     {PlayerSettings::kRenderScaleKey, Kind::Percent, 50, 100, 10},
     {PlayerSettings::kRunGhostOffKey, Kind::OffSwitch, 0, 1, 1},
+    {PlayerSettings::kVibrationKey, Kind::Level, 0, 2, 1},
+    {PlayerSettings::kGyroKey, Kind::GyroMode, 0, 2, 1},
+    {PlayerSettings::kGyroSensitivityXKey, Kind::Percent, 10, 400, 10},
+    {PlayerSettings::kGyroSensitivityYKey, Kind::Percent, 10, 400, 10},
+    {PlayerSettings::kGyroInvertKey, Kind::Switch, 0, 1, 1},
+    {PlayerSettings::kAimAssistKey, Kind::Assist, 0, 100, 10},
+    {PlayerSettings::kSimpleFireKey, Kind::Switch, 0, 1, 1},
 };
+
+// The rows that only a phone or pad with a gyroscope shows.
+bool gyroRow(const std::string& key) {
+  return key.rfind("Gyro", 0) == 0;
+}
 // The frame caps in the order the arrows go through them; 0 is unlimited (stored as -1).
 constexpr int32_t kFrameCaps[] = {30, 60, 0};
 
@@ -45,6 +59,13 @@ int32_t valueOf(const PlayerSettings& s, const Row& row) {
   if (key == PlayerSettings::kReduceMotionKey) return s.reduceMotion;
   if (key == PlayerSettings::kFrameCapKey) return s.frameCap;
   if (key == PlayerSettings::kRunGhostOffKey) return s.runGhost;
+  if (key == PlayerSettings::kVibrationKey) return s.vibration;
+  if (key == PlayerSettings::kGyroKey) return s.gyro;
+  if (key == PlayerSettings::kGyroSensitivityXKey) return s.gyroSensitivityX;
+  if (key == PlayerSettings::kGyroSensitivityYKey) return s.gyroSensitivityY;
+  if (key == PlayerSettings::kGyroInvertKey) return s.gyroInvert;
+  if (key == PlayerSettings::kAimAssistKey) return s.aimAssist;
+  if (key == PlayerSettings::kSimpleFireKey) return s.simpleFire;
   return s.renderScale;
 }
 
@@ -55,6 +76,13 @@ std::string textOf(const Row& row, int32_t v) {
       return v ? "ON" : "OFF";
     case Kind::FrameCap:
       return v == 0 ? "UNLIMITED" : std::to_string(v) + " FPS";
+    case Kind::Level:
+      return v == 0 ? "OFF" : v == 1 ? "LIGHT" : "STRONG";
+    case Kind::GyroMode:
+      return v == 0 ? "OFF" : v == 1 ? "ON" : "AIMING";
+    case Kind::Assist:
+      if (v == 0) return "OFF";
+      break;
     case Kind::Percent:
       break;
   }
@@ -81,8 +109,22 @@ void SettingsScreen::show() {
   PlayerSettings s = PlayerSettings::read(store());
   for (size_t i = 0; i < std::size(kRows); ++i) {
     engine::Label* label = i < valueTexts.size() ? valueTexts[i] : nullptr;
-    if (present(label, "valueTexts entry")) label->text = textOf(kRows[i], valueOf(s, kRows[i]));
+    if (!present(label, "valueTexts entry")) continue;
+    label->text = textOf(kRows[i], valueOf(s, kRows[i]));
+    // No gyroscope, no gyro settings: its rows stay out of the way.
+    if (gyroRow(kRows[i].key) && label->object().parent())
+      if (label->object().parent()->activeSelf() != engine().input().gyroPresent)
+        label->object().parent()->setActive(engine().input().gyroPresent);
   }
+}
+
+void SettingsScreen::PageButton() {
+  clickSound();
+  bool toAim = aimRows && !aimRows->activeSelf();
+  switchRef(generalRows, !toAim, "generalRows");
+  switchRef(aimRows, toAim, "aimRows");
+  if (pageCaption) pageCaption->text = toAim ? "GENERAL" : "AIM & FEEL";
+  show();
 }
 
 void SettingsScreen::OpenButton() {
@@ -121,6 +163,19 @@ void SettingsScreen::Step(const std::string& keyAndWay) {
       break;
     case Kind::OffSwitch:
       store().setInt(row->key, now ? 1 : 0);
+      show();
+      return;
+    case Kind::Level:
+    case Kind::GyroMode: {
+      // Round and round; a Level's off is -1, since 0 is the unset default.
+      next = (now + dir + 3) % 3;
+      store().setInt(row->key, row->kind == Kind::Level && next == 0 ? -1 : next);
+      show();
+      return;
+    }
+    case Kind::Assist:
+      next = std::clamp(now + dir * row->step, row->lo, row->hi);
+      store().setInt(row->key, next == 0 ? -1 : next);
       show();
       return;
     case Kind::FrameCap: {

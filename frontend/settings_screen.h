@@ -1,5 +1,7 @@
 // The settings screen, opened from the main menu's settings dialog: the player's look, the touch
-// controls' size, opacity and hand, reduce motion, the frame-rate cap and the render scale, each
+// controls' size, opacity and hand, reduce motion, the frame-rate cap and the render scale, and on
+// a second page vibration, the gyroscope (its rows only where there is one), aim assist and simple
+// firing, each
 // written to the store as it changes (foundation::PlayerSettings), and the layout editor, where
 // the mission's thumb buttons are dragged to new places or reset to where they were.
 #pragma once
@@ -24,6 +26,10 @@ class SettingsScreen : public foundation::MenuScreen {
   engine::SceneObject* settingsDialogue = nullptr;  // the menu's dialog, back on Back
   engine::SceneObject* layoutPanel = nullptr;       // the layout editor; its handles built here
   std::vector<engine::Label*> valueTexts;           // one per row, in the order of kRows
+  // The two pages of rows: the general ones, and aiming and feel; the page button's caption.
+  engine::SceneObject* generalRows = nullptr;
+  engine::SceneObject* aimRows = nullptr;
+  engine::Label* pageCaption = nullptr;
 
   // The rows, by the store key each one sets.
   static const std::vector<std::string>& rowKeys();
@@ -34,7 +40,10 @@ class SettingsScreen : public foundation::MenuScreen {
         settingsPanel(o.settingsPanel),
         settingsDialogue(o.settingsDialogue),
         layoutPanel(o.layoutPanel),
-        valueTexts(o.valueTexts) {}
+        valueTexts(o.valueTexts),
+        generalRows(o.generalRows),
+        aimRows(o.aimRows),
+        pageCaption(o.pageCaption) {}
 
   void Start() override;
 
@@ -42,6 +51,8 @@ class SettingsScreen : public foundation::MenuScreen {
   void OpenButton();
   void BackButton();
   void Step(const std::string& keyAndWay);
+  // Goes between the general page and the aiming and feel page.
+  void PageButton();
   void LayoutButton();
   void LayoutDoneButton();
   void ResetLayoutButton();

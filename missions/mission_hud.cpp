@@ -368,6 +368,12 @@ void MissionHud::Update() {
     controlsShown_ = showControls;
     for (engine::SceneObject* o : controls_) o->setActive(showControls);
   }
+  // With simple firing the weapon fires by itself: no fire button, and the thumb that would have
+  // pressed it looks instead.
+  for (const char* fire : {"Fire", "FireText"})
+    if (Widget* w = find(fire);
+        w && w->object->activeSelf() != (showControls && !settings_.simpleFire))
+      w->object->setActive(showControls && !settings_.simpleFire);
   if (!shown) return;
   showHealth();
   showWeapon();
@@ -465,9 +471,14 @@ void MissionHud::showWeapon() {
 void MissionHud::showCrosshair() {
   fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
   bool onEnemy = p && p->reticleOnEnemy();
-  if (!changed(crosshairShown_, onEnemy)) return;
+  // Down the sights the weapon's own sight aims: the crosshair goes.
+  bool shown = !(p && p->aiming());
+  if (!changed(crosshairShown_, CrosshairShown{onEnemy, shown})) return;
   glm::vec4 c = onEnemy ? kEnemyRed : kWhite;
-  for (Widget* w : parts_.cross) w->object->getComponent<engine::Image>()->color = c;
+  for (Widget* w : parts_.cross) {
+    if (w->object->activeSelf() != shown) w->object->setActive(shown);
+    w->object->getComponent<engine::Image>()->color = c;
+  }
 }
 
 void MissionHud::showMarkers() {
@@ -558,7 +569,8 @@ void MissionHud::publishControls(bool playing) {
   if (!playing) return;
   const std::vector<foundation::ThumbButton>& thumbs = foundation::thumbButtons();
   for (size_t i = 0; i < thumbs.size() && i < parts_.thumbs.size(); ++i)
-    if (Widget* w = parts_.thumbs[i]) spots.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
+    if (Widget* w = parts_.thumbs[i]; w && !(settings_.simpleFire && thumbs[i].name == std::string("fire")))
+      spots.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
   // The stick floats anywhere on the lower left; the look area is the whole right half (the other
   // way round for the left-handed).
   float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;

@@ -155,7 +155,12 @@ class MissionHud : public engine::SceneScript {
   std::optional<LayoutShown> layoutShown_;
   std::optional<HealthShown> healthShown_;
   std::optional<WeaponShown> weaponShown_;
-  std::optional<bool> crosshairShown_;  // red on an enemy
+  struct CrosshairShown {
+    bool onEnemy = false;  // red
+    bool shown = true;     // gone down the sights
+    bool operator==(const CrosshairShown&) const = default;
+  };
+  std::optional<CrosshairShown> crosshairShown_;
   std::optional<MarkersShown> markersShown_;
   std::optional<StickShown> stickShown_;
   struct Parts {

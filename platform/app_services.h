@@ -24,6 +24,12 @@ class SdlAppServices final : public engine::AppServices {
   // Applies sleepTimeout when it changed since the last call: -1 keeps the screen on, anything
   // else leaves it to the system. Called once a frame.
   void applySleepTimeout();
+  // Records the pulse as every AppServices does, then hands it here to be played.
+  void vibrate(const engine::HapticPulse& pulse) override {
+    AppServices::vibrate(pulse);
+    if (onVibrate) onVibrate(pulse);
+  }
+  std::function<void(const engine::HapticPulse&)> onVibrate;
 
  private:
   std::function<void(const std::string&)> report_;

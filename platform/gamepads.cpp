@@ -1,5 +1,6 @@
 #include "platform/gamepads.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -30,14 +31,24 @@ void Gamepads::handle(const SDL_Event& e) {
       return;
     }
     pads_[id] = pad;
+    if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_GYRO) &&
+        SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_GYRO, SDL_TRUE) == 0)
+      ++gyros_;
     const char* name = SDL_GameControllerName(pad);
     if (report_) report_(std::string("game controller: ") + (name ? name : "(no name)"));
   } else if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
     auto it = pads_.find(e.cdevice.which);  // an instance id here
     if (it == pads_.end()) return;
+    if (SDL_GameControllerIsSensorEnabled(it->second, SDL_SENSOR_GYRO)) --gyros_;
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
   }
+}
+
+void Gamepads::rumble(float strength, int ms) {
+  Uint16 power = static_cast<Uint16>(std::clamp(strength, 0.f, 1.f) * 65535.f);
+  for (auto& [id, pad] : pads_)
+    SDL_GameControllerRumble(pad, power, power, static_cast<Uint32>(std::max(ms, 0)));
 }
 
 }  // namespace platform

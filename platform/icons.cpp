@@ -7,12 +7,12 @@
 namespace platform {
 
 const std::string_view kIconNames[] = {
-    "pause",   "play",     "resume",     "restart",     "home",   "next",    "back",
-    "close",   "heal",     "settings",   "music_on",    "music_off", "sfx_on", "sfx_off",
-    "arrow_left", "arrow_right", "lock", "star",        "cart",   "exit",    "rate",
-    "more",    "check",    "reset",      "cash",        "garage", "tutorial", "fire",
-    "reload",  "jump",     "use",        "switch", "crosshair", "left",   "right",   "skip",
-    "gas",     "brake",    "stick",      "knob",   "hand"};
+    "pause",      "play",        "resume",   "restart",  "home",      "next",     "back",
+    "close",      "heal",        "settings", "music_on", "music_off", "sfx_on",   "sfx_off",
+    "arrow_left", "arrow_right", "lock",     "star",     "cart",      "exit",     "rate",
+    "more",       "check",       "reset",    "cash",     "garage",    "tutorial", "fire",
+    "reload",     "jump",        "use",      "switch",   "crosshair", "left",     "right",
+    "skip",       "gas",         "brake",    "stick",    "knob",      "hand",     "aim"};
 const int kIconCount = static_cast<int>(std::size(kIconNames));
 
 int iconIndex(std::string_view name) {
@@ -21,7 +21,9 @@ int iconIndex(std::string_view name) {
   return -1;
 }
 
-int iconRows() { return (kIconCount + kIconColumns - 1) / kIconColumns; }
+int iconRows() {
+  return (kIconCount + kIconColumns - 1) / kIconColumns;
+}
 
 namespace {
 
@@ -29,7 +31,9 @@ using glm::vec2;
 constexpr float kPi = 3.14159265358979f;
 
 // An icon is a signed distance (negative inside) over the square [-1, 1]², y up.
-float circle(vec2 p, vec2 c, float r) { return glm::length(p - c) - r; }
+float circle(vec2 p, vec2 c, float r) {
+  return glm::length(p - c) - r;
+}
 
 float box(vec2 p, vec2 c, vec2 half, float round = 0.f) {
   vec2 d = glm::abs(p - c) - half + vec2(round);
@@ -52,7 +56,7 @@ float polygon(vec2 p, std::initializer_list<vec2> points) {
     vec2 e = v[j] - v[i], w = p - v[i];
     vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.f, 1.f);
     d = std::min(d, glm::dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
@@ -91,8 +95,12 @@ vec2 tangent(float deg, bool counterClockwise) {
   return counterClockwise ? d : -d;
 }
 
-float unite(float a, float b) { return std::min(a, b); }
-float cut(float a, float b) { return std::max(a, -b); }
+float unite(float a, float b) {
+  return std::min(a, b);
+}
+float cut(float a, float b) {
+  return std::max(a, -b);
+}
 
 float star(vec2 p, vec2 c, float outer, float inner) {
   vec2 v[10];
@@ -127,7 +135,9 @@ float circularArrow(vec2 p, bool counterClockwise) {
 }
 
 float shape(std::string_view n, vec2 p) {
-  if (n == "pause") return unite(box(p, {-0.3f, 0}, {0.14f, 0.55f}, 0.05f), box(p, {0.3f, 0}, {0.14f, 0.55f}, 0.05f));
+  if (n == "pause")
+    return unite(box(p, {-0.3f, 0}, {0.14f, 0.55f}, 0.05f),
+                 box(p, {0.3f, 0}, {0.14f, 0.55f}, 0.05f));
   if (n == "play" || n == "resume") return polygon(p, {{-0.4f, -0.6f}, {0.6f, 0.f}, {-0.4f, 0.6f}});
   if (n == "next")
     return unite(polygon(p, {{-0.55f, -0.55f}, {0.3f, 0.f}, {-0.55f, 0.55f}}),
@@ -142,8 +152,10 @@ float shape(std::string_view n, vec2 p) {
   if (n == "back")
     return unite(segment(p, {0.2f, 0.55f}, {-0.35f, 0.f}, 0.22f),
                  segment(p, {-0.35f, 0.f}, {0.2f, -0.55f}, 0.22f));
-  if (n == "arrow_left" || n == "left") return polygon(p, {{0.45f, -0.65f}, {-0.6f, 0.f}, {0.45f, 0.65f}});
-  if (n == "arrow_right" || n == "right") return polygon(p, {{-0.45f, -0.65f}, {0.6f, 0.f}, {-0.45f, 0.65f}});
+  if (n == "arrow_left" || n == "left")
+    return polygon(p, {{0.45f, -0.65f}, {-0.6f, 0.f}, {0.45f, 0.65f}});
+  if (n == "arrow_right" || n == "right")
+    return polygon(p, {{-0.45f, -0.65f}, {0.6f, 0.f}, {-0.45f, 0.65f}});
   if (n == "close")
     return unite(segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.22f),
                  segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.22f));
@@ -183,7 +195,8 @@ float shape(std::string_view n, vec2 p) {
     return cut(d, unite(circle(p, {0, -0.22f}, 0.1f), box(p, {0, -0.38f}, {0.04f, 0.14f})));
   }
   if (n == "star") return star(p, {0, -0.05f}, 0.8f, 0.34f);
-  if (n == "rate") return cut(star(p, {0, -0.05f}, 0.8f, 0.34f), star(p, {0, -0.05f}, 0.45f, 0.19f));
+  if (n == "rate")
+    return cut(star(p, {0, -0.05f}, 0.8f, 0.34f), star(p, {0, -0.05f}, 0.45f, 0.19f));
   if (n == "cart") {
     float d = polygon(p, {{-0.55f, 0.35f}, {0.7f, 0.35f}, {0.5f, -0.2f}, {-0.4f, -0.2f}});
     d = unite(d, segment(p, {-0.55f, 0.35f}, {-0.8f, 0.6f}, 0.12f));
@@ -198,7 +211,8 @@ float shape(std::string_view n, vec2 p) {
     return unite(d, head(p, {0.8f, 0.f}, {1, 0}, 0.4f));
   }
   if (n == "more")
-    return unite(circle(p, {-0.55f, 0}, 0.16f), unite(circle(p, {0, 0}, 0.16f), circle(p, {0.55f, 0}, 0.16f)));
+    return unite(circle(p, {-0.55f, 0}, 0.16f),
+                 unite(circle(p, {0, 0}, 0.16f), circle(p, {0.55f, 0}, 0.16f)));
   if (n == "check")
     return unite(segment(p, {-0.55f, 0.f}, {-0.15f, -0.42f}, 0.22f),
                  segment(p, {-0.15f, -0.42f}, {0.6f, 0.5f}, 0.22f));
@@ -207,7 +221,8 @@ float shape(std::string_view n, vec2 p) {
     return unite(d, circle(p, {0, 0}, 0.22f));
   }
   if (n == "garage") {
-    float d = polygon(p, {{-0.8f, 0.1f}, {0.f, 0.7f}, {0.8f, 0.1f}, {0.8f, -0.75f}, {-0.8f, -0.75f}});
+    float d =
+        polygon(p, {{-0.8f, 0.1f}, {0.f, 0.7f}, {0.8f, 0.1f}, {0.8f, -0.75f}, {-0.8f, -0.75f}});
     d = cut(d, box(p, {0, -0.4f}, {0.5f, 0.36f}));
     for (float y : {-0.16f, -0.4f, -0.64f}) d = unite(d, box(p, {0, y}, {0.44f, 0.07f}));
     return d;
@@ -226,15 +241,18 @@ float shape(std::string_view n, vec2 p) {
   if (n == "reload") {
     const float r = 0.55f;
     float d = unite(arc(p, {0, 0}, r, 0.15f, 20.f, 150.f), arc(p, {0, 0}, r, 0.15f, 200.f, 330.f));
-    d = unite(d, head(p, onCircle({0, 0}, r, 150.f) + tangent(150.f, true) * 0.15f, tangent(150.f, true), 0.28f));
-    return unite(d, head(p, onCircle({0, 0}, r, 330.f) + tangent(330.f, true) * 0.15f, tangent(330.f, true), 0.28f));
+    d = unite(d, head(p, onCircle({0, 0}, r, 150.f) + tangent(150.f, true) * 0.15f,
+                      tangent(150.f, true), 0.28f));
+    return unite(d, head(p, onCircle({0, 0}, r, 330.f) + tangent(330.f, true) * 0.15f,
+                         tangent(330.f, true), 0.28f));
   }
   if (n == "jump") {
     float d = segment(p, {-0.5f, -0.05f}, {0.f, 0.5f}, 0.2f);
     d = unite(d, segment(p, {0.f, 0.5f}, {0.5f, -0.05f}, 0.2f));
     return unite(d, box(p, {0, -0.6f}, {0.55f, 0.09f}, 0.04f));
   }
-  if (n == "use") return unite(std::abs(circle(p, {0, 0}, 0.55f)) - 0.07f, circle(p, {0, 0}, 0.24f));
+  if (n == "use")
+    return unite(std::abs(circle(p, {0, 0}, 0.55f)) - 0.07f, circle(p, {0, 0}, 0.24f));
   if (n == "switch") {
     float d = segment(p, {-0.6f, 0.3f}, {0.35f, 0.3f}, 0.14f);
     d = unite(d, head(p, {0.7f, 0.3f}, {1, 0}, 0.32f));
@@ -253,9 +271,16 @@ float shape(std::string_view n, vec2 p) {
   if (n == "gas")  // the pedal that drives on: up
     return unite(polygon(p, {{-0.6f, -0.05f}, {0.f, 0.65f}, {0.6f, -0.05f}}),
                  box(p, {0, -0.4f}, {0.2f, 0.3f}, 0.04f));
-  if (n == "brake") return box(p, {0, 0}, {0.5f, 0.5f}, 0.12f);  // stop
+  if (n == "brake") return box(p, {0, 0}, {0.5f, 0.5f}, 0.12f);         // stop
   if (n == "stick") return std::abs(circle(p, {0, 0}, 0.78f)) - 0.06f;  // the stick's ring
   if (n == "knob") return circle(p, {0, 0}, 0.6f);
+  if (n == "aim") {  // a scope's view: a ring with fine cross hairs
+    float d = std::abs(circle(p, {0, 0}, 0.7f)) - 0.08f;
+    d = unite(d, segment(p, {-0.7f, 0.f}, {-0.15f, 0.f}, 0.07f));
+    d = unite(d, segment(p, {0.15f, 0.f}, {0.7f, 0.f}, 0.07f));
+    d = unite(d, segment(p, {0.f, -0.7f}, {0.f, -0.15f}, 0.07f));
+    return unite(d, segment(p, {0.f, 0.15f}, {0.f, 0.7f}, 0.07f));
+  }
   return 1e9f;  // not drawn: callers only pass names of the list
 }
 
@@ -280,7 +305,8 @@ std::vector<uint8_t> rasteriseIcons(int cell) {
         float k = std::clamp(0.5f - d / unitsPerPixel, 0.f, 1.f);
         float o = std::clamp(0.5f - (d - kOutline) / unitsPerPixel, 0.f, 1.f);
         size_t at = (static_cast<size_t>(oy + y) * static_cast<size_t>(width) +
-                     static_cast<size_t>(ox + x)) * 2;
+                     static_cast<size_t>(ox + x)) *
+                    2;
         out[at] = static_cast<uint8_t>(std::lround(k * 255.f));
         out[at + 1] = static_cast<uint8_t>(std::lround(o * 255.f));
       }

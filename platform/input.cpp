@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 constexpr int kMouseSource = -1;  // scancodes are never negative
+constexpr int kMouseAimSource = -2;
 constexpr int kKeyCount = static_cast<int>(engine::Key::Count);
 
 }  // namespace
@@ -168,6 +169,7 @@ void InputRouter::beginFrame() {
   keys_.applyTo(engine_.input());
   settleBackKey();
   engine_.input().look = glm::vec2(0.f);
+  engine_.input().mouseLook = false;
   pad_.apply(engine_.time().unscaledDeltaTime);
 }
 
@@ -199,6 +201,7 @@ void InputRouter::setCaptured(bool captured) {
   // A fire held through the mouse must not outlive the capture, and a drag must not start in one
   // mode and end in the other.
   keys_.release(kMouseSource);
+  keys_.release(kMouseAimSource);
   keys_.applyTo(engine_.input());
   cancelFinger(kMouseFinger);
   mouseDown_ = false;
@@ -298,6 +301,7 @@ void InputRouter::handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, seen as a finger already
       if (captured_) {
+        engine_.input().mouseLook = true;
         engine_.input().look +=
             glm::vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)) *
             lookDegreesPerPixel;
@@ -308,8 +312,27 @@ void InputRouter::handle(const SDL_Event& e) {
       }
       break;
     }
+    case SDL_SENSORUPDATE:
+      if (e.sensor.which == gyroSensor_)
+        engine_.input().gyro = gyroTurn(e.sensor.data, orientation_, false);
+      break;
+    case SDL_CONTROLLERSENSORUPDATE:
+      if (e.csensor.sensor == SDL_SENSOR_GYRO) {
+        engine_.input().gyroPresent = true;
+        engine_.input().gyro = gyroTurn(e.csensor.data, orientation_, true);
+      }
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      // While captured the right button raises the sights, as long as it is held.
+      if (e.button.button == SDL_BUTTON_RIGHT && e.button.which != SDL_TOUCH_MOUSEID && captured_) {
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          keys_.press(kMouseAimSource, engine::Key::Aim);
+        else
+          keys_.release(kMouseAimSource);
+        keys_.applyTo(engine_.input());
+        break;
+      }
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (captured_) {
@@ -443,6 +466,7 @@ void InputRouter::releaseEverything() {
   pad_.releaseAll();
   keys_.releaseAll();
   keys_.applyTo(engine_.input());
+  engine_.input().gyro = glm::vec2(0.f);  // a reading of the last scene turns nothing in this one
   std::vector<int64_t> fingers;
   for (const auto& [id, f] : ui_) fingers.push_back(id);
   for (int64_t id : fingers) cancelFinger(id);

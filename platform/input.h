@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/services.h"
+#include "platform/gyro.h"
 #include "platform/lifecycle.h"
 #include "platform/pad_input.h"
 #include "platform/touch_controls.h"
@@ -89,6 +90,14 @@ class InputRouter {
   // A key held through a source of the caller's (the driver's keys), as a physical key would be,
   // except that a release lets go at once: a script says when the next frame comes.
   void setKey(int source, engine::Key key, bool down);
+
+  // The phone's gyroscope, whose readings turn the view; its readings come as SDL_SENSORUPDATE.
+  void setGyroSensor(SDL_SensorID id) {
+    gyroSensor_ = id;
+    engine_.input().gyroPresent = true;
+  }
+  // How the screen is turned, for the gyroscope's axes.
+  void setOrientation(SDL_DisplayOrientation o) { orientation_ = o; }
 
   // A game controller came or went: the window opens or closes it.
   std::function<void(const SDL_Event&)> onControllerDevice;
@@ -165,6 +174,8 @@ class InputRouter {
   glm::vec2 scale_{1.f};
   float pixelWidth_ = 1280, pixelHeight_ = 720;
   bool captured_ = false;
+  SDL_SensorID gyroSensor_ = -1;
+  SDL_DisplayOrientation orientation_ = SDL_ORIENTATION_LANDSCAPE;
   bool quit_ = false;
   bool captureToggle_ = false;
   bool clickOnNothing_ = false;

@@ -17,6 +17,7 @@ namespace {
 // Sources of the pad's held keys: clear of scancodes, the mouse, the driver and the fingers.
 constexpr int kPadSource = -2000;
 constexpr int kTriggerSource = kPadSource - 100;
+constexpr int kAimTriggerSource = kPadSource - 101;
 
 const glm::vec4 kFocusTint{1.f, 0.78f, 0.25f, 1.f};
 
@@ -68,7 +69,7 @@ std::optional<SDL_GameControllerAxis> padAxisNamed(const std::string& name) {
 bool PadInput::playing() const {
   // The mission publishes its thumb controls only while its player plays; a pause that came
   // between frames (the back key's release) has stopped the time before they are taken away.
-  return engine_.input().touchControl("fire") != nullptr && engine_.time().timeScale > 0;
+  return engine_.input().touchControl("look") != nullptr && engine_.time().timeScale > 0;
 }
 
 void PadInput::holdKey(int source, engine::Key key, bool down) {
@@ -177,6 +178,13 @@ void PadInput::axis(const SDL_ControllerAxisEvent& e) {
       holdKey(kTriggerSource, engine::Key::Fire, fire && playing());
       break;
     }
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
+      bool aim = v > 0.5f;
+      if (aim == triggerAim_) break;
+      triggerAim_ = aim;
+      holdKey(kAimTriggerSource, engine::Key::Aim, aim && playing());
+      break;
+    }
     default:
       break;
   }
@@ -211,7 +219,7 @@ void PadInput::apply(double seconds) {
 
 void PadInput::releaseAll() {
   leftStick_ = rightStick_ = glm::vec2(0.f);
-  runClick_ = triggerFire_ = stickPushed_ = false;
+  runClick_ = triggerFire_ = triggerAim_ = stickPushed_ = false;
   if (moving_) {
     engine_.input().move = glm::vec2(0.f);
     engine_.input().run = false;

@@ -1,9 +1,10 @@
 // SDL game controllers as one more source of the game's input. In play: the left stick walks
 // (runs when pushed to its rim or clicked), the right stick looks, the right trigger or shoulder
-// fires, A jumps, B uses, X reloads, Y switches weapon, the left shoulder heals, Start is the
-// back key (the pause panel). On a screen of buttons (a menu, a pause panel) the d-pad or the left
-// stick moves the focus to the nearest button that way and A presses it; B and Start are the back
-// key. While a pad plays, the touch controls hide (engine::Input::padInUse) until the next touch.
+// fires, the left trigger aims down the sights, A jumps, B uses, X reloads, Y switches weapon, the
+// left shoulder heals, Start is the back key (the pause panel). On a screen of buttons (a menu, a
+// pause panel) the d-pad or the left stick moves the focus to the nearest button that way and A
+// presses it; B and Start are the back key. While a pad plays, the touch controls hide
+// (engine::Input::padInUse) until the next touch.
 #pragma once
 
 #include <SDL.h>
@@ -64,6 +65,7 @@ class PadInput {
   bool stickPushed_ = false;  // the left stick moved the focus and has not come back yet
   bool runClick_ = false;
   bool triggerFire_ = false;
+  bool triggerAim_ = false;
   bool moving_ = false;  // the pad set the move last, so it also clears it
   // The focus: a button of the scene of this generation, looked up again before every use.
   engine::Button* focus_ = nullptr;

@@ -15,11 +15,9 @@ struct HeldControl {
   engine::Key key;
 };
 // Checked before the look and stick areas, which lie under them.
-constexpr HeldControl kHeldControls[] = {{"fire", engine::Key::Fire},
-                                         {"reload", engine::Key::Reload},
-                                         {"jump", engine::Key::Jump},
-                                         {"use", engine::Key::Use},
-                                         {"switch", engine::Key::Switch}};
+constexpr HeldControl kHeldControls[] = {
+    {"fire", engine::Key::Fire}, {"reload", engine::Key::Reload}, {"jump", engine::Key::Jump},
+    {"use", engine::Key::Use},   {"switch", engine::Key::Switch}, {"aim", engine::Key::Aim}};
 
 }  // namespace
 
@@ -82,8 +80,9 @@ void TouchControls::move(int64_t finger, glm::vec2 p) {
       break;
     case Kind::Look:
     case Kind::Key:
-      // The fire button aims too: a thumb on it drags the view as the look area does.
-      if (f.kind == Kind::Look || keys_.heldBy(f.keySource) == engine::Key::Fire)
+      // The fire and sights buttons look too: a thumb on one drags the view as the look area does.
+      if (f.kind == Kind::Look || keys_.heldBy(f.keySource) == engine::Key::Fire ||
+          keys_.heldBy(f.keySource) == engine::Key::Aim)
         input_.look += delta / screenHeight_ * kLookDegreesPerScreen;
       break;
     case Kind::Inert:

@@ -501,6 +501,14 @@ SETTINGS_ROWS = [
     ("FrameCap", "Frame rate"), ("RenderScale", "Render scale"), ("RunGhostOff", "Run ghost"),
 ]
 SETTINGS_PER_COLUMN = 5
+# The second page: aiming and feel, with arrows a thumb's width (0.11 of the height is 79 px of a
+# 720-high window, 48 dp on a 6.5-inch phone).
+AIM_ROWS = [
+    ("Vibration", "Vibration"), ("Gyro", "Gyro aiming"),
+    ("GyroSensitivityX", "Gyro turn"), ("GyroSensitivityY", "Gyro tilt"),
+    ("GyroInvert", "Invert gyro"), ("AimAssist", "Aim assist"), ("SimpleFire", "Simple firing"),
+]
+AIM_PER_COLUMN = 4
 
 
 def settings_row(i, key, caption):
@@ -515,9 +523,22 @@ def settings_row(i, key, caption):
     ])
 
 
+def aim_row(i, key, caption):
+    x, y = 0.05 + (i // AIM_PER_COLUMN) * 0.47, 0.68 - (i % AIM_PER_COLUMN) * 0.14
+    step = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " -")
+    more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
+    return obj(key, None, [
+        label("Caption", caption, x, y, 0.17, 0.12, 25),
+        button("Less", "Secondary", x + 0.175, y + 0.005, 0.065, 0.11, [step], "<", 40),
+        label("Value", "", x + 0.24, y, 0.125, 0.12, 26),
+        button("More", "Secondary", x + 0.365, y + 0.005, 0.065, 0.11, [more], ">", 40),
+    ])
+
+
 def settings_panel():
     sc, s = SETTINGS_SCRIPT, "SettingsScreen"
     rows = [settings_row(i, k, c) for i, (k, c) in enumerate(SETTINGS_ROWS)]
+    aim_rows = [aim_row(i, k, c) for i, (k, c) in enumerate(AIM_ROWS)]
     # Opaque: the handles stand alone, as the controls over a mission would.
     layout = obj("LayoutPanel", [rect(0, 0, 1, 1, False),
                                  {"type": "Image", "sprite": "LoadingBack"}], [
@@ -531,6 +552,9 @@ def settings_panel():
     return obj("SettingsPanel", [rect(0, 0, 1, 1, False)],
                [backdrop(sprite_name="LoadingBack")] + top_bar("SETTINGS", sc, s, "BackButton") + [
                    obj("Rows", None, rows),
+                   obj("AimRows", None, aim_rows, active=False),
+                   button("PageButton", "Secondary", 0.68, 0.05, 0.27, TAP,
+                          [call(sc, s, "PageButton")], "AIM & FEEL", 30),
                    button("LayoutButton", "Primary", 0.36, 0.05, 0.28, TAP,
                           [call(sc, s, "LayoutButton")], "CONTROLS LAYOUT", 30),
                    layout,
@@ -542,7 +566,10 @@ def settings_script_object():
         "type": "SettingsScreen", "settingsPanel": SETTINGS_PANEL,
         "settingsDialogue": "Canvas/SettingsDialogue",
         "layoutPanel": SETTINGS_PANEL + "/LayoutPanel",
-        "valueTexts": [SETTINGS_PANEL + "/Rows/%s/Value" % k for k, _ in SETTINGS_ROWS],
+        "valueTexts": [SETTINGS_PANEL + "/Rows/%s/Value" % k for k, _ in SETTINGS_ROWS] +
+                      [SETTINGS_PANEL + "/AimRows/%s/Value" % k for k, _ in AIM_ROWS],
+        "generalRows": SETTINGS_PANEL + "/Rows", "aimRows": SETTINGS_PANEL + "/AimRows",
+        "pageCaption": SETTINGS_PANEL + "/PageButton/Text",
     }])
 
 

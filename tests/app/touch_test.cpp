@@ -138,7 +138,8 @@ TEST_F(Thumbs, ASwipeOnTheRightHalfTurnsTheViewByTheSetSensitivity) {
   for (int invert : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.keys) + (invert ? " inverted" : ""));
-      start(1, {c.keys, "InvertLook " + std::to_string(invert)});
+      // The aim assist slows a swipe near an enemy on purpose; this is the plain swipe.
+      start(1, {c.keys, "InvertLook " + std::to_string(invert), "AimAssist -1"});
       Pose before = pose();
       // A tenth of the width to the right and a twentieth of the height up.
       ok("touch down 2 0.75 0.5");

@@ -60,26 +60,72 @@ TEST_P(Steps, TheArrowsStoreTheValueWithinItsRangeAndShowIt) {
   EXPECT_EQ(shown(c.key), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Steps,
-                         ::testing::Values(StepCase{"LookSensitivity", "++", 120, "120 %"},
-                                           StepCase{"LookSensitivity", "-----------", 10, "10 %"},
-                                           StepCase{"InvertLook", "+", 1, "ON"},
-                                           StepCase{"InvertLook", "+-", 0, "OFF"},
-                                           StepCase{"ControlSize", "++++++++", 150, "150 %"},
-                                           StepCase{"ControlSize", "-----", 60, "60 %"},
-                                           StepCase{"ControlOpacity", "----------", 20, "20 %"},
-                                           StepCase{"ControlOpacity", "+", 100, "100 %"},
-                                           StepCase{"LeftHanded", "+", 1, "ON"},
-                                           StepCase{"ReduceMotion", "-", 1, "ON"},
-                                           StepCase{"FrameCap", "+", -1, "UNLIMITED"},
-                                           StepCase{"FrameCap", "++", 30, "30 FPS"},
-                                           StepCase{"FrameCap", "-", 30, "30 FPS"},
-                                           StepCase{"FrameCap", "+++", 60, "60 FPS"},
-                                           StepCase{"RenderScale", "-", 90, "90 %"},
-                                           StepCase{"RenderScale", "--------", 50, "50 %"},
-                                           StepCase{"RenderScale", "+", 100, "100 %"},
-                                           StepCase{"RunGhostOff", "+", 1, "OFF"},
-                                           StepCase{"RunGhostOff", "-+", 0, "ON"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Steps,
+    ::testing::Values(
+        StepCase{"LookSensitivity", "++", 120, "120 %"},
+        StepCase{"LookSensitivity", "-----------", 10, "10 %"},
+        StepCase{"InvertLook", "+", 1, "ON"}, StepCase{"InvertLook", "+-", 0, "OFF"},
+        StepCase{"ControlSize", "++++++++", 150, "150 %"},
+        StepCase{"ControlSize", "-----", 60, "60 %"},
+        StepCase{"ControlOpacity", "----------", 20, "20 %"},
+        StepCase{"ControlOpacity", "+", 100, "100 %"}, StepCase{"LeftHanded", "+", 1, "ON"},
+        StepCase{"ReduceMotion", "-", 1, "ON"}, StepCase{"FrameCap", "+", -1, "UNLIMITED"},
+        StepCase{"FrameCap", "++", 30, "30 FPS"}, StepCase{"FrameCap", "-", 30, "30 FPS"},
+        StepCase{"FrameCap", "+++", 60, "60 FPS"}, StepCase{"RenderScale", "-", 90, "90 %"},
+        StepCase{"RenderScale", "--------", 50, "50 %"}, StepCase{"RenderScale", "+", 100, "100 %"},
+        StepCase{"RunGhostOff", "+", 1, "OFF"}, StepCase{"RunGhostOff", "-+", 0, "ON"}));
+
+// The second page's rows, on a phone with a gyroscope.
+class AimSteps : public SettingsScreenTest, public ::testing::WithParamInterface<StepCase> {
+ protected:
+  void SetUp() override {
+    SettingsScreenTest::SetUp();
+    eng().input().gyroPresent = true;
+    ok("click PageButton");
+  }
+};
+
+TEST_P(AimSteps, TheArrowsStoreTheValueWithinItsRangeAndShowIt) {
+  const StepCase& c = GetParam();
+  for (char way : c.presses) ok("click Step " + c.key + " " + std::string(1, way));
+  EXPECT_EQ(eng().store().getInt(c.key), c.stored);
+  EXPECT_EQ(shown(c.key), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AimSteps,
+    ::testing::Values(
+        StepCase{"Vibration", "", 0, "LIGHT"}, StepCase{"Vibration", "-", -1, "OFF"},
+        StepCase{"Vibration", "+", 2, "STRONG"}, StepCase{"Vibration", "++", -1, "OFF"},
+        StepCase{"Gyro", "", 0, "OFF"}, StepCase{"Gyro", "+", 1, "ON"},
+        StepCase{"Gyro", "-", 2, "AIMING"}, StepCase{"GyroSensitivityX", "+", 110, "110 %"},
+        StepCase{"GyroSensitivityY", "----------", 10, "10 %"},
+        StepCase{"GyroInvert", "+", 1, "ON"}, StepCase{"AimAssist", "", 0, "50 %"},
+        StepCase{"AimAssist", "-", 40, "40 %"}, StepCase{"AimAssist", "-----", -1, "OFF"},
+        StepCase{"AimAssist", "-----+", 10, "10 %"}, StepCase{"AimAssist", "++++++", 100, "100 %"},
+        StepCase{"SimpleFire", "+", 1, "ON"}));
+
+TEST_F(SettingsScreenTest, ThePageButtonGoesBetweenThePagesAndOnlyAGyroscopeShowsItsRows) {
+  EXPECT_TRUE(active("SettingsScreen.generalRows"));
+  EXPECT_FALSE(active("SettingsScreen.aimRows"));
+  ok("click PageButton");
+  EXPECT_FALSE(active("SettingsScreen.generalRows"));
+  EXPECT_TRUE(active("SettingsScreen.aimRows"));
+  EXPECT_EQ(run("field SettingsScreen.pageCaption"), "GENERAL");
+  // Headless there is no gyroscope: its rows are hidden, the others are there.
+  EXPECT_EQ(run("tree Canvas/SettingsPanel/AimRows/Gyro"), "none");
+  EXPECT_NE(run("tree Canvas/SettingsPanel/AimRows/AimAssist"), "none");
+  EXPECT_NE(run("click Step Gyro +"), "ok");
+  ok("sensor gyro 0 0 0");  // a reading: there is one after all
+  ok("click PageButton");
+  ok("click PageButton");
+  EXPECT_NE(run("tree Canvas/SettingsPanel/AimRows/Gyro"), "none");
+  ok("click Step Gyro +");
+  EXPECT_EQ(eng().store().getInt("Gyro"), 1);
+  ok("click PageButton");
+  EXPECT_EQ(run("field SettingsScreen.pageCaption"), "AIM & FEEL");
+}
 
 TEST_F(SettingsScreenTest, AStoredValueOutOfRangeShowsAndStepsFromItsNearestEnd) {
   eng().store().setInt("ControlSize", 5000);
