@@ -612,7 +612,7 @@ def showroom_panel(panel, title, script_obj, script, items, specs, price_label):
         button("BuyBtn", "Confirm", 0.42, 0.05, 0.18, 0.11, [call(so, s, "showDialogs")], "BUY",
                children=[image("Icon", "icon.cart", 0.43, 0.07, 0.035, 0.062)]),
         button("NextButton", "Primary", 0.72, 0.05, 0.24, 0.13, [call(so, s, "NextBtnFun")],
-               "SELECT", 44, children=[image("Icon", "icon.next", 0.735, 0.08, 0.04, 0.071)]),
+               "SELECT", 38, children=[image("Icon", "icon.next", 0.728, 0.08, 0.04, 0.071)]),
     ], active=False)
 
 
