@@ -8,6 +8,7 @@
 #include "app/driver_text.h"
 #include "engine/engine.h"
 #include "engine/physics_vehicle.h"
+#include "maths/portable_math.h"
 #include "missions/car_drive_script.h"
 #include "missions/game_play_script.h"
 #include "missions/run_ghost.h"
@@ -30,7 +31,7 @@ std::string tenths(float v) {
 float headingOf(const engine::Transform& t) {
   glm::vec3 f = t.forward();
   if (f.x * f.x + f.z * f.z < 1e-8f) return 0.f;
-  return glm::degrees(std::atan2(f.x, f.z));
+  return glm::degrees(maths::atan2(f.x, f.z));
 }
 
 template <class T>

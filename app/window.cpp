@@ -222,7 +222,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     }
     services.applySleepTimeout();
     std::string notice = storeNotice.at(
-        e.store(), std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
+        e.store(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
     if (!noFolder.empty()) notice = notice.empty() ? noFolder : noFolder + "; " + notice;
     if (notice != noticeShown) renderer.setNotice(noticeShown = notice);
     renderer.setPressedButton(input.pressedButton());

@@ -410,31 +410,31 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
     // Read and parsed on the first load, kept for the next ones: a scene file does not change
     // while the game runs.
     auto parsed = std::make_shared<std::shared_ptr<const json>>();
-    engine.registerScene(entry.scene, [parsed, entry, fileName, read](Scene& scene,
-                                                                       std::string& error) {
-      if (!*parsed) {
-        std::string text;
-        auto doc = std::make_shared<json>();
-        if (!read(entry.file, text, error)) return false;
-        if (text.size() > kMaxSceneFileBytes) {
-          error = fileName + ": the file is too large for a scene file (" +
-                  std::to_string(text.size()) + " bytes)";
-          return false;
-        }
-        if (!parseSceneText(text, fileName, *doc, error)) return false;
-        const json* named = nullptr;
-        if (doc->is_object())
-          if (auto s = doc->find("scene"); s != doc->end() && s->is_string()) named = &*s;
-        if (!named || named->get_ref<const std::string&>() != entry.scene) {
-          error = fileName + ": the file holds scene " +
-                  (named ? "\"" + named->get<std::string>() + "\"" : std::string("(none)")) +
-                  ", not \"" + entry.scene + "\" as the catalogue says";
-          return false;
-        }
-        *parsed = std::move(doc);
-      }
-      return buildScene(**parsed, fileName, scene, error);
-    });
+    engine.registerScene(
+        entry.scene, [parsed, entry, fileName, read](Scene& scene, std::string& error) {
+          if (!*parsed) {
+            std::string text;
+            auto doc = std::make_shared<json>();
+            if (!read(entry.file, text, error)) return false;
+            if (text.size() > kMaxSceneFileBytes) {
+              error = fileName + ": the file is too large for a scene file (" +
+                      std::to_string(text.size()) + " bytes)";
+              return false;
+            }
+            if (!parseSceneText(text, fileName, *doc, error)) return false;
+            const json* named = nullptr;
+            if (doc->is_object())
+              if (auto s = doc->find("scene"); s != doc->end() && s->is_string()) named = &*s;
+            if (!named || named->get_ref<const std::string&>() != entry.scene) {
+              error = fileName + ": the file holds scene " +
+                      (named ? "\"" + named->get<std::string>() + "\"" : std::string("(none)")) +
+                      ", not \"" + entry.scene + "\" as the catalogue says";
+              return false;
+            }
+            *parsed = std::move(doc);
+          }
+          return buildScene(**parsed, fileName, scene, error);
+        });
   }
   return messages;
 }

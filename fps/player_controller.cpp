@@ -163,7 +163,7 @@ EnemyAgent* PlayerController::enemyNearAim(float range, float& angle) const {
     glm::vec3 to = (e->transform().position() + e->eyePosition()) * 0.5f - origin;
     float distance = glm::length(to);
     if (!(distance > 1e-3f) || distance > range) continue;
-    float a = glm::degrees(std::acos(std::clamp(glm::dot(to / distance, aim), -1.f, 1.f)));
+    float a = glm::degrees(maths::acos(std::clamp(glm::dot(to / distance, aim), -1.f, 1.f)));
     if (a >= bestAngle) continue;
     // Only an enemy in sight: the first thing on the way must be part of it.
     engine::RaycastHit hit;
@@ -193,7 +193,7 @@ glm::vec2 PlayerController::assisted(glm::vec2 degrees, bool thumbs) {
   rt_.assistTarget = target;
   glm::vec3 to = (target->transform().position() + target->eyePosition()) * 0.5f - aimOrigin();
   float flat = std::sqrt(to.x * to.x + to.z * to.z);
-  glm::vec2 heading(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(std::atan2(to.y, flat)));
+  glm::vec2 heading(glm::degrees(maths::atan2(to.x, to.z)), glm::degrees(maths::atan2(to.y, flat)));
   glm::vec2 last = std::exchange(rt_.assistLast, heading);
   // Slower the nearer the aim is to the enemy; never a pull toward it.
   float closeness = 1.f - angle / kAssistConeDegrees;

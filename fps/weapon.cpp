@@ -14,6 +14,7 @@
 #include "fps/player_controller.h"
 #include "fps/weapon_effects.h"
 #include "fps/weapon_set.h"
+#include "maths/portable_math.h"
 
 namespace fps {
 
@@ -92,9 +93,9 @@ glm::vec3 Weapon::shotDirection(PlayerController& shooter) {
       glm::cross(aim, std::abs(aim.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
   glm::vec3 up = glm::cross(side, aim);
   engine::Random& r = engine().random();
-  float radius = std::tan(glm::radians(std::min(cone, 45.f))) * std::sqrt(r.value());
+  float radius = maths::tan(glm::radians(std::min(cone, 45.f))) * std::sqrt(r.value());
   float angle = r.range(0.f, 6.2831853f);
-  return glm::normalize(aim + (side * std::cos(angle) + up * std::sin(angle)) * radius);
+  return glm::normalize(aim + (side * maths::cos(angle) + up * maths::sin(angle)) * radius);
 }
 
 ShotResult Weapon::ray(PlayerController& shooter) {

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/physics_vehicle.h"
 #include "engine/scene_object.h"
+#include "maths/portable_math.h"
 
 namespace missions {
 
@@ -98,7 +99,7 @@ float CarDriveScript::steerLimit(float speed) const {
   // A wheel turned by a on a car of wheelbase L at speed v pulls sideways by about v^2 tan(a) / L.
   const float v2 = speed * speed;
   if (v2 < 1e-3f) return 1.f;
-  return std::min(1.f, std::atan(base * pull / v2) / lock);
+  return std::min(1.f, maths::atan(base * pull / v2) / lock);
 }
 
 }  // namespace missions

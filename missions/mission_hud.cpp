@@ -569,7 +569,8 @@ void MissionHud::publishControls(bool playing) {
   if (!playing) return;
   const std::vector<foundation::ThumbButton>& thumbs = foundation::thumbButtons();
   for (size_t i = 0; i < thumbs.size() && i < parts_.thumbs.size(); ++i)
-    if (Widget* w = parts_.thumbs[i]; w && !(settings_.simpleFire && thumbs[i].name == std::string("fire")))
+    if (Widget* w = parts_.thumbs[i];
+        w && !(settings_.simpleFire && thumbs[i].name == std::string("fire")))
       spots.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
   // The stick floats anywhere on the lower left; the look area is the whole right half (the other
   // way round for the left-handed).

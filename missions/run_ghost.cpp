@@ -9,6 +9,7 @@
 #include "engine/save_store.h"
 #include "engine/ui.h"
 #include "foundation/player_settings.h"
+#include "maths/portable_rotation.h"
 #include "missions/game_play_script.h"
 
 namespace missions {
@@ -49,7 +50,7 @@ std::optional<GhostPath> refuse(std::string* why, const std::string& reason) {
 
 float headingOf(const engine::Transform& t) {
   glm::vec3 f = t.forward();
-  return f.x * f.x + f.z * f.z < 1e-8f ? 0.f : glm::degrees(std::atan2(f.x, f.z));
+  return f.x * f.x + f.z * f.z < 1e-8f ? 0.f : glm::degrees(maths::atan2(f.x, f.z));
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ void RunGhost::place() {
   if (!shown_ || !best_) return;
   const GhostPath::Sample s = best_->at(runTime());
   shown_->transform.setPosition(s.position);
-  shown_->transform.setRotation(glm::angleAxis(glm::radians(s.heading), glm::vec3(0, 1, 0)));
+  shown_->transform.setRotation(maths::angleAxis(glm::radians(s.heading), glm::vec3(0, 1, 0)));
 }
 
 void RunGhost::Update() {

@@ -5,9 +5,10 @@
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
-#include "fps/enemy_agent.h"
 #include "foundation/player_settings.h"
+#include "fps/enemy_agent.h"
 #include "fps/player_controller.h"
+#include "maths/portable_math.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/of_scene.h"
 
@@ -68,7 +69,7 @@ void TutorialOverlay::Update() {
   if (!nearest) return;
   glm::vec3 to = nearest->transform().position() - from;
   glm::vec3 f = player->transform().forward(), r = player->transform().right();
-  float bearing = glm::degrees(std::atan2(glm::dot(to, r), glm::dot(to, f)));
+  float bearing = glm::degrees(maths::atan2(glm::dot(to, r), glm::dot(to, f)));
   arrowText->text = arrowFor(bearing);
 }
 

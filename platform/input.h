@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <glm/glm.hpp>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
