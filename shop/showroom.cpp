@@ -98,13 +98,13 @@ void Showroom::switchEntry(const std::vector<engine::SceneObject*>& list, int32_
 void Showroom::setAllItemsFalse(const std::vector<engine::SceneObject*>& list) {
   for (int32_t i = 0; static_cast<size_t>(i) < list.size(); ++i) {
     switchEntry(itemList, i, false, "an entry of the showroom objects");
-    switchEntry(specs, i, false, "an entry of the specification displays");
+    switchEntry(specs, i, false, "an entry of the stats panels");
     switchEntry(items, i, false, "an entry of the second objects");
   }
 }
 
 void Showroom::setItemActive(const std::vector<engine::SceneObject*>& /*list*/, int32_t n) {
-  switchEntry(specs, n, true, "an entry of the specification displays");
+  switchEntry(specs, n, true, "an entry of the stats panels");
   switchEntry(itemList, n, true, "an entry of the showroom objects");
   switchEntry(items, n, true, "an entry of the second objects");
 }

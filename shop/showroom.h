@@ -1,5 +1,5 @@
 // What the armoury and the garage share: a carousel of items (each a showroom object, a second
-// object and a specification display, switched together), the arrows hidden at the ends, the lock
+// object and a stats panel, switched together), the arrows hidden at the ends, the lock
 // picture and buy button that follow the shown item's ownership key, the unlock and
 // insufficient-cash dialogs, the purchase with the cash balance "TotalEarning", and the balance and
 // price labels. Each screen registers these fields under its own names and adds its own way out.
@@ -31,7 +31,7 @@ class Showroom : public foundation::MenuScreen {
 
   std::vector<engine::SceneObject*> itemList;  // the showroom objects; their count is N
   std::vector<engine::SceneObject*> items;     // the second objects
-  std::vector<engine::SceneObject*> specs;     // the specification displays
+  std::vector<engine::SceneObject*> specs;     // the stats panels (Weapon_Specs)
   std::vector<int32_t> shownPrice;             // per index
   int32_t price2 = 0, price3 = 0, price4 = 0, price5 = 0, price6 = 0;  // charged, indices 1..5
   engine::Label* totalEarningTxt = nullptr;
