@@ -22,6 +22,25 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+// Where the object holding the current key is, from the parser's open objects and arrays (the
+// last one is that object): "objects[0].components[1]".
+template <class Frame>
+std::string pathOf(const std::vector<Frame>& frames) {
+  std::string s;
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    if (f.array) {
+      s += '[';
+      s += std::to_string(f.index);
+      s += ']';
+    } else {
+      if (!s.empty()) s += '.';
+      s += f.key;
+    }
+  }
+  return s.empty() ? "the top object" : s;
+}
+
 // Notes the first key given twice in one JSON object (nlohmann would keep the last silently),
 // with where it is: "objects[0].components[1]". A SAX pass of its own: nlohmann's callback parser
 // slows down with the length of an array (seconds for 10,000 elements).
@@ -73,21 +92,7 @@ class DuplicateKeyFinder : public nlohmann::json_sax<json> {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
     return true;
   }
-  std::string where() const {
-    std::string s;
-    for (size_t i = 0; i + 1 < frames_.size(); ++i) {
-      const Frame& f = frames_[i];
-      if (f.array) {
-        s += '[';
-        s += std::to_string(f.index);
-        s += ']';
-      } else {
-        if (!s.empty()) s += '.';
-        s += f.key;
-      }
-    }
-    return s.empty() ? "the top object" : s;
-  }
+  std::string where() const { return pathOf(frames_); }
   std::vector<Frame> frames_;
   std::string duplicate_;
 };
@@ -177,22 +182,8 @@ class QuickParse {
     }
     return false;
   }
-  // Where the object holding the key is, as the other way says it: "objects[0].components[1]".
-  std::string where() const {
-    std::string s;
-    for (size_t i = 0; i + 1 < path_.size(); ++i) {
-      const Step& f = path_[i];
-      if (f.array) {
-        s += '[';
-        s += std::to_string(f.index);
-        s += ']';
-      } else {
-        if (!s.empty()) s += '.';
-        s += f.key;
-      }
-    }
-    return s.empty() ? "the top object" : s;
-  }
+  // Where the object holding the key is, as the nlohmann pass says it.
+  std::string where() const { return pathOf(path_); }
   std::vector<Step> path_;
   std::string duplicate_;
 };
