@@ -39,6 +39,21 @@ inline bool onPath(const std::string& program) {
   return false;
 }
 
+// This process's environment with `env`'s entries ("NAME=value") in place of the inherited ones of
+// the same name.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& env) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    bool replaced = false;
+    for (const std::string& n : env)
+      replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
+    if (!replaced) vars.push_back(v);
+  }
+  vars.insert(vars.end(), env.begin(), env.end());
+  return vars;
+}
+
 struct Run {
   int code = -1;  // the exit code, 128 + signal, or -1 when it could not start or timed out
   bool timedOut = false;
@@ -49,15 +64,7 @@ struct Run {
 // `env` entries replace the inherited ones of the same name.
 inline Run runProgram(std::vector<std::string> args, const std::filesystem::path& dir,
                       std::chrono::seconds limit, const std::vector<std::string>& env = {}) {
-  std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    bool replaced = false;
-    for (const std::string& n : env)
-      replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
-    if (!replaced) vars.push_back(v);
-  }
-  vars.insert(vars.end(), env.begin(), env.end());
+  std::vector<std::string> vars = environmentWith(env);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -113,15 +120,7 @@ struct Session {
 
   // `env` entries replace the inherited ones of the same name.
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      bool replaced = false;
-      for (const std::string& n : env)
-        replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
-      if (!replaced) vars.push_back(v);
-    }
-    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<std::string> vars = environmentWith(env);
     int toGame[2], fromGame[2];
     if (pipe(toGame) != 0 || pipe(fromGame) != 0) return false;
     posix_spawn_file_actions_t fa;
