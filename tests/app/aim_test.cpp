@@ -20,6 +20,7 @@
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
 #include "missions/mission_hud.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ using ::testing::HasSubstr;
 
 constexpr float kDegreesPerRadian = 57.2957795f;
 
-class Aim : public ::testing::Test {
+class Aim : public ::testing::Test, protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
-  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
-  void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
-
   void start(const std::vector<std::string>& keys = {}) {
     ok("set Level 1");
     // One game runs every case of a table: the last case's settings go first.
@@ -75,9 +68,6 @@ class Aim : public ::testing::Test {
     ADD_FAILURE() << "no enemy in sight";
     return false;
   }
-
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
 };
 
 // --- the gyroscope -------------------------------------------------------------------------------

@@ -14,18 +14,12 @@
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
 #include "missions/mission_hud.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
-class Pad : public ::testing::Test {
+class Pad : public ::testing::Test, protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
-  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
-  void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
   void tap(const std::string& button) {
     ok("pad button " + button + " down");
     ok("pad button " + button + " up");
@@ -42,9 +36,6 @@ class Pad : public ::testing::Test {
     in >> x >> y >> z >> word >> yaw;
     return yaw;
   }
-
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
 };
 
 TEST_F(Pad, TheDpadAndTheStickMoveTheFocusBetweenTheMenusButtonsAndAPressesIt) {

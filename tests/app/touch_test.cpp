@@ -18,6 +18,7 @@
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
 #include "platform/touch_controls.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
@@ -27,14 +28,8 @@ struct Pose {
   float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
 };
 
-class Thumbs : public ::testing::Test {
+class Thumbs : public ::testing::Test, protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
-
   // A mission of level `level` with the store keys given set first.
   void start(int level = 1, const std::vector<std::string>& keys = {}) {
     ok("set Level " + std::to_string(level));
@@ -44,9 +39,6 @@ class Thumbs : public ::testing::Test {
     // The sounds of the set-up are not the test's.
     run("sounds");
   }
-
-  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
-  void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
 
   Pose pose() {
     std::istringstream in(run("fps pos"));
@@ -72,9 +64,6 @@ class Thumbs : public ::testing::Test {
 
   float screenHeight() { return static_cast<float>(game.engine().screen().height); }
   float screenWidth() { return static_cast<float>(game.engine().screen().width); }
-
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
 };
 
 float travelled(const Pose& a, const Pose& b) {

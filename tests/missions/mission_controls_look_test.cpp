@@ -13,18 +13,13 @@
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
 #include "fps/weapon_set.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
-class MissionControls : public ::testing::TestWithParam<const char*> {
+class MissionControls : public ::testing::TestWithParam<const char*>,
+                        protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
-  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
-  void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
   engine::SceneObject& at(const std::string& path) {
     engine::SceneObject* o = game.engine().scene()->find(path);
     EXPECT_NE(o, nullptr) << path;
@@ -38,9 +33,6 @@ class MissionControls : public ::testing::TestWithParam<const char*> {
     auto* label = at(path).getComponent<engine::Label>();
     return label ? label->text : "none";
   }
-
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
 };
 
 TEST_P(MissionControls, TheHealButtonShowsItsIconCaptionAndCountAndTheHandPointsAtIt) {

@@ -18,16 +18,12 @@
 #include "fps/weapon_set.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/level_manager_script.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
-class Hud : public ::testing::Test {
+class Hud : public ::testing::Test, protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
   void SetUp() override {
     ASSERT_EQ(run("set Level 2"), "ok");
     ASSERT_EQ(run("load GamePlay"), "ok");
@@ -35,7 +31,6 @@ class Hud : public ::testing::Test {
     hud = game.engine().scene()->findAll<missions::MissionHud>().at(0);
     player = fps::PlayerController::instance;
   }
-  std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
   engine::RectTransform& rect(const std::string& name) {
     engine::SceneObject* o = hud->widget(name);
     EXPECT_NE(o, nullptr) << name;
@@ -50,8 +45,6 @@ class Hud : public ::testing::Test {
     return rect(name).pixelRect({static_cast<float>(s.width), static_cast<float>(s.height)});
   }
 
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
   missions::MissionHud* hud = nullptr;
   fps::PlayerController* player = nullptr;
 };
@@ -196,7 +189,6 @@ TEST_F(Hud, ControlsAreOfferedOnlyWhileThePlayerPlays) {
 class HudSettings : public Hud {
  protected:
   engine::Engine& e() { return game.engine(); }
-  void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
   glm::vec2 screen() { return {e().screen().width, e().screen().height}; }
   using Hud::pixels;
   glm::vec4 pixels(engine::SceneObject* o) {

@@ -1,7 +1,7 @@
 // The tutorial's overlay on the real "Tutorial" scene, as a player meets it: no text lands on
 // another or on a button (the thumb controls included) while learning, at the kill, or in the
-// completion dialog, on either hand; the hints go when the kill ends the lesson and "TARGET DOWN!" goes when the
-// dialog opens; the arrow tells where the enemy is.
+// completion dialog, on either hand; the hints go when the kill ends the lesson and "TARGET DOWN!"
+// goes when the dialog opens; the arrow tells where the enemy is.
 #include "missions/tutorial_overlay.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "tests/support/driven_game.h"
 
 namespace {
 
@@ -38,17 +39,9 @@ size_t codePoints(const std::string& s) {
   return n;
 }
 
-class TutorialOverlayScene : public ::testing::Test {
+class TutorialOverlayScene : public ::testing::Test, protected test_support::DrivenGame {
  protected:
-  static app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
-  }
   void SetUp() override { ok("load Tutorial"); }
-  void ok(const std::string& command) {
-    ASSERT_EQ(driver.execute(command).value_or("(nothing)"), "ok") << command;
-  }
   engine::Scene& scene() { return *game.engine().scene(); }
   engine::SceneObject& object(const std::string& path) {
     engine::SceneObject* o = scene().find(path);
@@ -102,9 +95,6 @@ class TutorialOverlayScene : public ::testing::Test {
       }
     }
   }
-
-  app::Game game{options()};
-  app::Driver driver{game.engine()};
 };
 
 TEST_F(TutorialOverlayScene, NoTextLandsOnAnotherOrOnAButtonFromTheLessonToTheDialog) {
