@@ -230,6 +230,12 @@ void MissionHud::findParts() {
   parts_.stickKnob = find("StickKnob");
   for (const foundation::ThumbButton& c : foundation::thumbButtons())
     parts_.thumbs.push_back(find(c.widget));
+  parts_.switchNotice = find("SwitchNotice");
+  const char* edges[] = {"EdgeTop", "EdgeRight", "EdgeBottom", "EdgeLeft"};
+  for (size_t i = 0; i < parts_.edges.size(); ++i) {
+    parts_.edges[i] = find(edges[i]);
+    parts_.edgeRims[i] = find(std::string(edges[i]) + "Rim");
+  }
 }
 
 glm::vec4 MissionHud::arranged(const Widget& w, glm::vec4 rect) const {
@@ -406,14 +412,12 @@ void MissionHud::showEdgeFlash() {
         maths::atan2(glm::dot(to, p->transform().right()), glm::dot(to, p->transform().forward()));
     if (!std::isfinite(angle)) angle = 0.f;
   }
-  const std::pair<const char*, float> toward[] = {{"EdgeTop", maths::cos(angle)},
-                                                  {"EdgeRight", maths::sin(angle)},
-                                                  {"EdgeBottom", -maths::cos(angle)},
-                                                  {"EdgeLeft", -maths::sin(angle)}};
-  for (const auto& [name, along] : toward) {
-    float a = edgeStrength_ * fade * std::max(0.f, along) * 0.5f;
-    find(name)->object->getComponent<engine::Image>()->color.a = a;
-    find(std::string(name) + "Rim")->object->getComponent<engine::Image>()->color.a = a;
+  const float toward[] = {maths::cos(angle), maths::sin(angle), -maths::cos(angle),
+                          -maths::sin(angle)};  // top, right, bottom, left
+  for (size_t i = 0; i < parts_.edges.size(); ++i) {
+    float a = edgeStrength_ * fade * std::max(0.f, toward[i]) * 0.5f;
+    parts_.edges[i]->object->getComponent<engine::Image>()->color.a = a;
+    parts_.edgeRims[i]->object->getComponent<engine::Image>()->color.a = a;
   }
 }
 
@@ -425,7 +429,7 @@ void MissionHud::showSwitchNotice() {
     seenRefusals_ = set->switchesRefused();
     noticeUntil_ = now + kNoticeSeconds;
   }
-  find("SwitchNotice")->object->setActive(now < noticeUntil_);
+  parts_.switchNotice->object->setActive(now < noticeUntil_);
 }
 
 void MissionHud::showHealth() {

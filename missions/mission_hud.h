@@ -174,6 +174,8 @@ class MissionHud : public engine::SceneScript {
     Widget* stickBase = nullptr;
     Widget* stickKnob = nullptr;
     std::vector<Widget*> thumbs;  // as foundation::thumbButtons() lists them
+    Widget* switchNotice = nullptr;
+    std::array<Widget*, 4> edges{}, edgeRims{};  // top, right, bottom, left
   } parts_;
 };
 
