@@ -51,14 +51,8 @@ Report inChild(const std::function<void(Report&)>& body) {
     _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
   }
   close(out[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
   int status = 0;
-  waitpid(child.pid, &status, 0);
-  child.pid = -1;
+  const std::string text = child.readAllAndWait(out[0], status);
   Report report;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {

@@ -121,6 +121,19 @@ struct ChildGuard {
     }
   }
   pid_t pid = -1;
+
+  // Reads everything the child writes to `fd` until it closes it (then closes `fd`), waits for
+  // the child and returns what it wrote; its wait status goes to `status`.
+  std::string readAllAndWait(int fd, int& status) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return text;
+  }
 };
 
 // Runs `play` in a child process; `play` writes a byte to the descriptor it is given once the
@@ -214,8 +227,7 @@ class FullDiskVfs {
     return vfs;
   }
   static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-  static int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags,
-                  int* outFlags) {
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->base.pMethods = nullptr;
