@@ -508,7 +508,10 @@ AIM_ROWS = [
     ("GyroSensitivityX", "Gyro turn"), ("GyroSensitivityY", "Gyro tilt"),
     ("GyroInvert", "Invert gyro"), ("AimAssist", "Aim assist"), ("SimpleFire", "Simple firing"),
 ]
-AIM_PER_COLUMN = 4
+# The rows always shown stand in the first column and the gyroscope's (hidden on a device without
+# one) in the second, so that hiding them leaves no hole between the others.
+AIM_SLOTS = {"Vibration": (0, 0), "AimAssist": (0, 1), "SimpleFire": (0, 2), "Gyro": (1, 0),
+             "GyroSensitivityX": (1, 1), "GyroSensitivityY": (1, 2), "GyroInvert": (1, 3)}
 
 
 def settings_row(i, key, caption):
@@ -523,22 +526,23 @@ def settings_row(i, key, caption):
     ])
 
 
-def aim_row(i, key, caption):
-    x, y = 0.05 + (i // AIM_PER_COLUMN) * 0.47, 0.68 - (i % AIM_PER_COLUMN) * 0.14
+def aim_row(key, caption):
+    column, row = AIM_SLOTS[key]
+    x, y = 0.05 + column * 0.47, 0.68 - row * 0.14
     step = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " -")
     more = call(SETTINGS_SCRIPT, "SettingsScreen", "Step", key + " +")
     return obj(key, None, [
         label("Caption", caption, x, y, 0.17, 0.12, 25),
-        button("Less", "Secondary", x + 0.175, y + 0.005, 0.065, 0.11, [step], "<", 40),
+        button("Less", "Secondary", x + 0.175, y, ICON_TAP, TAP, [step], "<", 40),
         label("Value", "", x + 0.24, y, 0.125, 0.12, 26),
-        button("More", "Secondary", x + 0.365, y + 0.005, 0.065, 0.11, [more], ">", 40),
+        button("More", "Secondary", x + 0.365, y, ICON_TAP, TAP, [more], ">", 40),
     ])
 
 
 def settings_panel():
     sc, s = SETTINGS_SCRIPT, "SettingsScreen"
     rows = [settings_row(i, k, c) for i, (k, c) in enumerate(SETTINGS_ROWS)]
-    aim_rows = [aim_row(i, k, c) for i, (k, c) in enumerate(AIM_ROWS)]
+    aim_rows = [aim_row(k, c) for k, c in AIM_ROWS]
     # Opaque: the handles stand alone, as the controls over a mission would.
     layout = obj("LayoutPanel", [rect(0, 0, 1, 1, False),
                                  {"type": "Image", "sprite": "LoadingBack"}], [
