@@ -74,8 +74,9 @@ BENCHMARK(BM_StartToFirstMenuFrame)
     ->ReportAggregatesOnly(true);
 
 // The baselines: the same shell starting a program that does nothing, one linked against SDL
-// (the libraries the game loads too), and the game's own binary only printing its usage (all of
-// its libraries loaded, nothing of the game done).
+// (the libraries the game loads too), one that loads every library the game links and does
+// nothing (the floor the game's start cannot go below while it links them), and the game's own
+// binary only printing its usage (all of its libraries loaded, nothing of the game done).
 void startProgram(benchmark::State& state, const std::string& command) {
   std::vector<std::string> args = {"/bin/sh", "-c", "exec " + command + " > /dev/null"};
   for (auto _ : state)
@@ -87,6 +88,9 @@ void BM_StartNothing(benchmark::State& state) {
 void BM_StartTrivialSdlProgram(benchmark::State& state) {
   startProgram(state, std::string("'") + FPS_TRIVIAL_SDL_PROGRAM + "'");
 }
+void BM_StartProgramWithTheGamesLibraries(benchmark::State& state) {
+  startProgram(state, std::string("'") + FPS_GAME_LIBRARIES_PROGRAM + "'");
+}
 void BM_StartGameBinaryForItsUsage(benchmark::State& state) {
   startProgram(state, std::string("'") + FPS_GAME_BINARY + "' --help");
 }
@@ -96,6 +100,11 @@ BENCHMARK(BM_StartNothing)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartTrivialSdlProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the child's time, not this process's
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartProgramWithTheGamesLibraries)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)

@@ -78,10 +78,10 @@ target_include_directories(fps_dep_bullet SYSTEM PUBLIC "${bullet_src}")
 target_compile_definitions(fps_dep_bullet PRIVATE BT_INTERNAL_UPDATE_SERIALIZATION_STRUCTURES)
 target_compile_options(fps_dep_bullet PRIVATE ${fps_dep_quiet})
 # Bullet's btSin, btAtan2 and the rest call the C library's float functions; a forced header
-# sends them (in Bullet and in every caller of its inline code) to the portable ones.
+# sends them (in Bullet and in every caller of its inline code) to the portable ones; the maths
+# room gives its include folder.
 target_compile_options(fps_dep_bullet PUBLIC
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/maths/bullet_scalar_math.h>")
-target_include_directories(fps_dep_bullet PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fps_dep_bullet PUBLIC fps_maths)
 add_library(deps::bullet ALIAS fps_dep_bullet)
 

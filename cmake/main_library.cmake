@@ -5,7 +5,8 @@
 option(FPS_MAIN_LIBRARY "Also build the game as libmain.so with its entry as SDL_main" OFF)
 if(ANDROID OR FPS_MAIN_LIBRARY)
   # Every room ends up inside the shared library.
-  set_target_properties(fps_maths fps_engine fps_package fps_platform fps_scripts fps_app PROPERTIES
+  set_target_properties(fps_maths fps_engine fps_package fps_platform fps_foundation fps_presentation
+    fps_shop fps_frontend fps_missions fps_app PROPERTIES
     POSITION_INDEPENDENT_CODE ON)
   add_library(main SHARED ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
   target_link_libraries(main PRIVATE fps_app)

@@ -22,11 +22,14 @@ bundled=false
 case "${1:-}" in
   arm64)
     # The cross compiler, qemu's user mode, and the arm64 libraries the build does not compile
-    # itself (it takes Bullet, SQLite, SDL2 and SDL2_ttf from the bundled sources).
+    # itself (it takes Bullet, SQLite, SDL2 and SDL2_ttf from the bundled sources). Not simdjson's:
+    # Debian's libsimdjson-dev of one architecture replaces the other's, and installing the arm64
+    # one would take simdjson from this machine's own builds; the arm64 build parses scene files
+    # with nlohmann alone, which gives the same trees and messages.
     arm64=true
     bundled=true
     packages+=(g++-aarch64-linux-gnu qemu-user libgles-dev:arm64 libegl-dev:arm64
-               libgtest-dev:arm64 libgmock-dev:arm64 libsimdjson-dev:arm64)
+               libgtest-dev:arm64 libgmock-dev:arm64)
     ;;
   bundled) bundled=true ;;
   "") ;;
