@@ -1,5 +1,6 @@
 // Runs a program (the game's binary, or xvfb-run around it) in a process group of its own, with
-// standard output and error in files, and kills the whole group after a time limit.
+// standard output and error in files, and kills the whole group after a time limit: the one way
+// the tests run a program.
 #pragma once
 
 #include <fcntl.h>
@@ -17,7 +18,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/game_command.h"
 
 extern char** environ;
 
@@ -28,6 +32,16 @@ inline std::string readFile(const std::filesystem::path& p) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// The non-empty pieces of `text` between `sep`s.
+inline std::vector<std::string> splitOn(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(text);
+  while (std::getline(in, item, sep))
+    if (!item.empty()) out.push_back(item);
+  return out;
 }
 
 inline bool onPath(const std::string& program) {
@@ -57,9 +71,17 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
 struct Run {
   int code = -1;  // the exit code, 128 + signal, or -1 when it could not start or timed out
   bool timedOut = false;
+  std::chrono::seconds limit{0};
   std::string out, err;
-  std::vector<std::string> lines;  // standard output, line by line
+  std::vector<std::string> lines;  // standard output, line by line, an empty line included
 };
+
+// How a run ended and what it printed (up to its end, or up to the kill), for a failure message.
+inline std::string describe(const Run& r) {
+  std::string how = r.timedOut ? "killed after its " + std::to_string(r.limit.count()) + " s"
+                               : "exit code " + std::to_string(r.code);
+  return how + "\n--- standard output ---\n" + r.out + "--- standard error ---\n" + r.err;
+}
 
 // `env` entries replace the inherited ones of the same name.
 inline Run runProgram(std::vector<std::string> args, const std::filesystem::path& dir,
@@ -82,6 +104,7 @@ inline Run runProgram(std::vector<std::string> args, const std::filesystem::path
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
   Run r;
+  r.limit = limit;
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
@@ -109,6 +132,19 @@ inline Run runProgram(std::vector<std::string> args, const std::filesystem::path
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
   return r;
+}
+
+// Long enough for the slowest run of the game the tests make (a sanitized build playing all twenty
+// levels of a table); a run that hangs is killed then.
+inline constexpr std::chrono::seconds kGameLimit{240};
+
+// The game's binary (through its emulator or host where there is one) with `args`, in `dir`.
+inline Run runGame(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                   std::chrono::seconds limit = kGameLimit,
+                   const std::vector<std::string>& env = {}) {
+  std::vector<std::string> command = gameCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram(std::move(command), dir, limit, env);
 }
 
 // A program with pipes on standard input and output (standard error to /dev/null), in a process
