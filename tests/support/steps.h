@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <source_location>
 #include <sstream>
 #include <string>
@@ -90,6 +91,13 @@ inline Expect contains(const std::string& part) {
 inline Expect lacks(const std::string& part) {
   return satisfies("an answer without " + Expect::quoted(part),
                    [part](const std::string& a) { return a.find(part) == std::string::npos; });
+}
+
+// The whole answer matched by the regular expression `pattern`.
+inline Expect matchesRegex(const std::string& pattern) {
+  return satisfies("an answer matching /" + pattern + "/", [pattern](const std::string& a) {
+    return std::regex_match(a, std::regex(pattern));
+  });
 }
 
 // Every one of `expects` at once.
@@ -218,38 +226,75 @@ inline Steps operator+(Steps a, const Steps& b) {
   return a;
 }
 
-// Checks each answer against its step, in order; one failure per step that fails, reported at
-// `at` (the test's own line). Answers missing or left over fail too.
-inline void checkAnswers(const Steps& steps, const std::vector<std::string>& answers,
-                         const std::string& context = "",
-                         std::source_location at = std::source_location::current()) {
+namespace detail {
+
+// Checks `got[i]` against `wanted[i]`, `label(i)` naming the place in a failure.
+inline void checkInTurn(size_t count, const std::function<const Expect&(size_t)>& wanted,
+                        const std::function<std::string(size_t)>& label,
+                        const std::function<std::string(size_t)>& why,
+                        const std::function<void(size_t, Answers&, const std::string&)>& remember,
+                        const std::vector<std::string>& got, const std::string& context,
+                        std::source_location at) {
   Answers earlier;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const Step& s = steps[i];
-    const std::string where = "step " + std::to_string(i) + " of " + std::to_string(steps.size()) +
-                              ", `" + s.command + "`";
-    if (i >= answers.size()) {
+  for (size_t i = 0; i < count; ++i) {
+    const std::string where = label(i);
+    if (i >= got.size()) {
       ADD_FAILURE_AT(at.file_name(), at.line())
-          << where << ": no answer (" << answers.size() << " answers in all)" << context;
+          << where << ": nothing came (" << got.size() << " in all)" << context;
       return;
     }
-    std::optional<std::string> wanted;
+    std::optional<std::string> unmet;
     {
       // For the checks a test makes itself.
       ::testing::ScopedTrace trace(at.file_name(), static_cast<int>(at.line()),
-                                   where + " answered " + Expect::quoted(answers[i]));
-      wanted = s.expected.unmetBy(answers[i], earlier);
+                                   where + " answered " + Expect::quoted(got[i]));
+      unmet = wanted(i).unmetBy(got[i], earlier);
     }
-    if (wanted)
+    if (unmet) {
+      const std::string because = why(i);
       ADD_FAILURE_AT(at.file_name(), at.line())
-          << where << "\n  expected: " << *wanted << "\n  answered: " << Expect::quoted(answers[i])
-          << (s.why.empty() ? "" : "\n  (" + s.why + ")");
-    earlier.add(s.command, answers[i]);
+          << where << "\n  expected: " << *unmet << "\n  answered: " << Expect::quoted(got[i])
+          << (because.empty() ? "" : "\n  (" + because + ")");
+    }
+    remember(i, earlier, got[i]);
   }
-  if (answers.size() > steps.size())
+  if (got.size() > count)
     ADD_FAILURE_AT(at.file_name(), at.line())
-        << answers.size() - steps.size() << " answers more than the " << steps.size()
-        << " steps, the first " << Expect::quoted(answers[steps.size()]) << context;
+        << got.size() - count << " more than the " << count << " expected, the first "
+        << Expect::quoted(got[count]) << context;
+}
+
+}  // namespace detail
+
+// Checks each answer against its step, in order; one failure per step that fails (steps counted
+// from 0), reported at `at`, the test's own line. Answers missing or left over fail too.
+inline void checkAnswers(const Steps& steps, const std::vector<std::string>& answers,
+                         const std::string& context = "",
+                         std::source_location at = std::source_location::current()) {
+  const size_t n = steps.size();
+  detail::checkInTurn(
+      n, [&](size_t i) -> const Expect& { return steps[i].expected; },
+      [&](size_t i) {
+        return "step " + std::to_string(i) + " of " + std::to_string(n) + ", `" + steps[i].command +
+               "`";
+      },
+      [&](size_t i) { return steps[i].why; },
+      [&](size_t i, Answers& earlier, const std::string& answer) {
+        earlier.add(steps[i].command, answer);
+      },
+      answers, context, at);
+}
+
+// Checks a program's lines of output against `expected`, line by line (counted from 0).
+inline void checkLines(const std::vector<std::string>& lines, const std::vector<Expect>& expected,
+                       const std::string& context = "",
+                       std::source_location at = std::source_location::current()) {
+  const size_t n = expected.size();
+  detail::checkInTurn(
+      n, [&](size_t i) -> const Expect& { return expected[i]; },
+      [&](size_t i) { return "line " + std::to_string(i) + " of " + std::to_string(n); },
+      [](size_t) { return std::string(); }, [](size_t, Answers&, const std::string&) {}, lines,
+      context, at);
 }
 
 // Asks `ask` each step's command in turn (an in-process driver) and checks the answers.
