@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,17 +55,18 @@ inline bool onPath(const std::string& program) {
 }
 
 // This process's environment with `env`'s entries ("NAME=value") in place of the inherited ones of
-// the same name.
+// the same name; an entry of a name alone ("DISPLAY") leaves that one out.
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& env) {
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     bool replaced = false;
     for (const std::string& n : env)
-      replaced = replaced || v.rfind(n.substr(0, n.find('=') + 1), 0) == 0;
+      replaced = replaced || v.rfind(n.substr(0, n.find('=')) + "=", 0) == 0;
     if (!replaced) vars.push_back(v);
   }
-  vars.insert(vars.end(), env.begin(), env.end());
+  for (const std::string& n : env)
+    if (n.find('=') != std::string::npos) vars.push_back(n);
   return vars;
 }
 
@@ -83,9 +85,11 @@ inline std::string describe(const Run& r) {
   return how + "\n--- standard output ---\n" + r.out + "--- standard error ---\n" + r.err;
 }
 
-// `env` entries replace the inherited ones of the same name.
+// `env` entries replace the inherited ones of the same name (environmentWith); standard input is
+// read from `input`.
 inline Run runProgram(std::vector<std::string> args, const std::filesystem::path& dir,
-                      std::chrono::seconds limit, const std::vector<std::string>& env = {}) {
+                      std::chrono::seconds limit, const std::vector<std::string>& env = {},
+                      const std::filesystem::path& input = "/dev/null") {
   std::vector<std::string> vars = environmentWith(env);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -96,7 +100,8 @@ inline Run runProgram(std::vector<std::string> args, const std::filesystem::path
   const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  const std::string in = input.string();
+  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawnattr_t attr;
@@ -141,10 +146,11 @@ inline constexpr std::chrono::seconds kGameLimit{240};
 // The game's binary (through its emulator or host where there is one) with `args`, in `dir`.
 inline Run runGame(const std::vector<std::string>& args, const std::filesystem::path& dir,
                    std::chrono::seconds limit = kGameLimit,
-                   const std::vector<std::string>& env = {}) {
+                   const std::vector<std::string>& env = {},
+                   const std::filesystem::path& input = "/dev/null") {
   std::vector<std::string> command = gameCommand();
   command.insert(command.end(), args.begin(), args.end());
-  return runProgram(std::move(command), dir, limit, env);
+  return runProgram(std::move(command), dir, limit, env, input);
 }
 
 // A program with pipes on standard input and output (standard error to /dev/null), in a process
@@ -156,6 +162,8 @@ struct Session {
 
   // `env` entries replace the inherited ones of the same name.
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    // A program that died must fail the test, not kill it with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> vars = environmentWith(env);
     int toGame[2], fromGame[2];
     if (pipe(toGame) != 0 || pipe(fromGame) != 0) return false;
@@ -186,23 +194,38 @@ struct Session {
     return r == 0;
   }
 
-  // Sends one command and waits (at most a minute) for its answer line.
-  std::string ask(const std::string& command) {
+  // Writes one line to its input; false when it could not (the program has gone).
+  bool send(const std::string& command) {
     std::string line = command + "\n";
-    if (write(in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(closed)";
+    return in >= 0 && write(in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // The next line of its output, waiting at most a minute (the wait guards against a hang, it
+  // does not measure speed); nothing at the end of the output or when no line came.
+  std::optional<std::string> readLine() {
     for (;;) {
       if (size_t nl = pending.find('\n'); nl != std::string::npos) {
         std::string answer = pending.substr(0, nl);
         pending.erase(0, nl + 1);
         return answer;
       }
+      if (out < 0) return std::nullopt;
       pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) return "(no answer)";
+      if (poll(&p, 1, 60000) <= 0) return std::nullopt;
       char buf[512];
       ssize_t n = read(out, buf, sizeof buf);
-      if (n <= 0) return "(closed)";
+      if (n <= 0) return std::nullopt;
       pending.append(buf, static_cast<size_t>(n));
     }
+  }
+  // Sends one command and waits (at most a minute) for its answer line.
+  std::string ask(const std::string& command) {
+    if (!send(command)) return "(closed)";
+    return readLine().value_or("(no answer)");
+  }
+  // Stops reading its output, as a reader that goes away.
+  void closeOutput() {
+    if (out >= 0) close(out);
+    out = -1;
   }
 
   // Closes its input and waits (at most `limit`) for it to end; its exit code, or -1.
