@@ -214,6 +214,7 @@ inline Expect inspectedBy(std::function<void(const std::string& answer, const An
   });
 }
 
+// One command of a script and what its answer must be: "ok" unless said.
 struct Step {
   std::string command;
   Expect expected = Expect("ok");
