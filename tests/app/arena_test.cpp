@@ -174,6 +174,11 @@ Steps chooseLevel(const Arena& a) {
   return {{"set Level " + std::to_string(a.level)}};
 }
 
+// The arena entered at its level, as most tests start.
+Steps enterArena(const Arena& a) {
+  return chooseLevel(a) + Steps{{"load " + a.scene, test_support::any()}};
+}
+
 void PrintTo(const Arena& a, std::ostream* os) {
   *os << a.scene;
 }
@@ -228,9 +233,8 @@ TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
     }
     ASSERT_EQ(routesOf(moving), expected);
   };
-  playSteps(chooseLevel(a) +
+  playSteps(enterArena(a) +
             Steps{
-                {"load " + a.scene, any()},
                 {"fps enemies", inspectedBy([&](const std::string& answer, const Answers&) {
                    onTheirRoutes(answer);
                    // Standing on the start points.
@@ -260,9 +264,8 @@ TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
 
 TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
   const Arena& a = GetParam();
-  playSteps(chooseLevel(a) +
+  playSteps(enterArena(a) +
             Steps{
-                {"load " + a.scene, any()},
                 {"field EnemySpawnScript.enemyCount", "2"},
                 {"fps kill plain"},
                 {"field EnemySpawnScript.enemyCount", "2", "a plain death is not counted"},
@@ -292,9 +295,8 @@ TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
 TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
   const Arena& a = GetParam();
   playSteps(
-      chooseLevel(a) +
+      enterArena(a) +
       Steps{
-          {"load " + a.scene, any()},
           // Two kits lie near the start, three more further in (corners, behind cover).
           {"tree HealthKits", wordCount(5)},
           {"fps use"},
@@ -324,9 +326,8 @@ TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
 // pickup clip on the volume's own source each time, and the label goes 1.5 s after the first.
 TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime) {
   const Arena& a = GetParam();
-  playSteps(chooseLevel(a) +
+  playSteps(enterArena(a) +
             Steps{
-                {"load " + a.scene, any()},
                 {"field LevelManagerScript.healChances", "0"},
                 {"sounds", any()},
                 {"fps goto HealthKits/HealthKit1"},
@@ -374,44 +375,41 @@ TEST_P(MissionArena, AKitTakenWithEffectsOffIsSilent) {
 // The label's 1.5 s are game time: a pause just after a pickup holds it on screen.
 TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
   const Arena& a = GetParam();
-  playSteps(chooseLevel(a) + Steps{
-                                 {"load " + a.scene, any()},
-                                 {"fps goto HealthKits/HealthKit1"},
-                                 {"frames 1", any()},
-                                 {"click PauseButton"},
-                                 {"seconds 3", any()},
-                                 {"active Helthtriger.pickedhealth", "true"},
-                                 {"click ResumeButton"},
-                                 {"seconds 1.4", any()},
-                                 {"active Helthtriger.pickedhealth", "true"},
-                                 {"seconds 0.2", any()},
-                                 {"active Helthtriger.pickedhealth", "false"},
-                             });
+  playSteps(enterArena(a) + Steps{
+                                {"fps goto HealthKits/HealthKit1"},
+                                {"frames 1", any()},
+                                {"click PauseButton"},
+                                {"seconds 3", any()},
+                                {"active Helthtriger.pickedhealth", "true"},
+                                {"click ResumeButton"},
+                                {"seconds 1.4", any()},
+                                {"active Helthtriger.pickedhealth", "true"},
+                                {"seconds 0.2", any()},
+                                {"active Helthtriger.pickedhealth", "false"},
+                            });
 }
 
 TEST_P(MissionArena, ABodyThatIsNoKitChangesNothing) {
   const Arena& a = GetParam();
   // The volume touches the floor from the start, and the pillar it is walked against (the
   // dressing's first pillar stands in the open on every map).
-  playSteps(chooseLevel(a) + Steps{
-                                 {"load " + a.scene, any()},
-                                 {"frames 2", any()},
-                                 {"fps goto Dressing/Pillar1", "ok",
-                                  "stopped by the pillar's own body, at arm's length"},
-                                 {"frames 2", any()},
-                                 {"field LevelManagerScript.healChances", "0"},
-                                 {"sounds", "none"},
-                                 {"active Helthtriger.pickedhealth", "false"},
-                                 {"fps kits", wordCount(5)},
-                                 {"tree Dressing", hasWord("Dressing/Pillar1")},
-                             });
+  playSteps(enterArena(a) + Steps{
+                                {"frames 2", any()},
+                                {"fps goto Dressing/Pillar1", "ok",
+                                 "stopped by the pillar's own body, at arm's length"},
+                                {"frames 2", any()},
+                                {"field LevelManagerScript.healChances", "0"},
+                                {"sounds", "none"},
+                                {"active Helthtriger.pickedhealth", "false"},
+                                {"fps kits", wordCount(5)},
+                                {"tree Dressing", hasWord("Dressing/Pillar1")},
+                            });
 }
 
 TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
   const Arena& a = GetParam();
-  playSteps(chooseLevel(a) +
+  playSteps(enterArena(a) +
             Steps{
-                {"load " + a.scene, any()},
                 {"sounds", any()},
                 {"fps use"},
                 {"frames 2", any()},
@@ -423,37 +421,35 @@ TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
 
 TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
   const Arena& a = GetParam();
-  playSteps(chooseLevel(a) + Steps{
-                                 {"load " + a.scene, any()},
-                                 {"log", any()},
-                                 {"active LevelManagerScript.painFade", "false"},
-                                 {"fps hurt 70", any()},
-                                 {"active LevelManagerScript.painFade", "false",
-                                  "30 hit points left is not yet pain"},
-                                 {"fps hurt 10", any()},
-                                 {"active LevelManagerScript.painFade", "true"},
-                                 {"fps hp", "20"},
-                                 {"log", "none", "alive, nothing failed"},
-                                 {"fps hurt 30"},
-                                 {"fps hp", atMost(0)},
-                                 {"log", "LevelFailed"},
-                                 {"fps hurt 5", "error: the player is dead"},
-                                 {"seconds 2", any()},
-                                 // A mission waits for its results; only the tutorial starts
-                                 // again by itself.
-                                 {"scene", a.scene},
-                             });
+  playSteps(enterArena(a) + Steps{
+                                {"log", any()},
+                                {"active LevelManagerScript.painFade", "false"},
+                                {"fps hurt 70", any()},
+                                {"active LevelManagerScript.painFade", "false",
+                                 "30 hit points left is not yet pain"},
+                                {"fps hurt 10", any()},
+                                {"active LevelManagerScript.painFade", "true"},
+                                {"fps hp", "20"},
+                                {"log", "none", "alive, nothing failed"},
+                                {"fps hurt 30"},
+                                {"fps hp", atMost(0)},
+                                {"log", "LevelFailed"},
+                                {"fps hurt 5", "error: the player is dead"},
+                                {"seconds 2", any()},
+                                // A mission waits for its results; only the tutorial starts
+                                // again by itself.
+                                {"scene", a.scene},
+                            });
 }
 
 TEST_P(MissionArena, APatrolComesIntoViewAndFiresTheSameWayEveryRun) {
   const Arena& a = GetParam();
-  const Steps steps = chooseLevel(a) + Steps{
-                                           {"load " + a.scene, any()},
-                                           {"fps hp", "100"},
-                                           {"seconds 10", any()},
-                                           {"fps hp", below(100)},
-                                           {"sounds", hasWord("enemy_fire")},
-                                       };
+  const Steps steps = enterArena(a) + Steps{
+                                          {"fps hp", "100"},
+                                          {"seconds 10", any()},
+                                          {"fps hp", below(100)},
+                                          {"sounds", hasWord("enemy_fire")},
+                                      };
   const auto r = playSteps(steps);
   EXPECT_EQ(playSteps(steps).out, r.out);  // the seed fixes every shot's spread
 }
