@@ -2,12 +2,8 @@
 // scenes load cleanly, the enemies patrol and fire, and kills, kits and the player's death run the
 // game's rules. Plus two checks in process: every scene file of the catalogue loads, and a killed
 // enemy falls as one ragdoll.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +18,6 @@
 
 #include "app/driver.h"
 #include "app/game.h"
-#include "app/game_binary.h"
 #include "app/game_registry.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -30,18 +25,31 @@
 #include "fps/body_part.h"
 #include "fps/enemy_agent.h"
 #include "fps/patrol_route.h"
+#include "tests/support/steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-using app_test::play;
-using app_test::Played;
-using app_test::readFile;
-using app_test::splitOn;
+using test_support::allOf;
+using test_support::Answers;
+using test_support::any;
+using test_support::atMost;
+using test_support::below;
+using test_support::contains;
+using test_support::Expect;
+using test_support::hasWord;
+using test_support::inspectedBy;
+using test_support::lacks;
+using test_support::playSteps;
+using test_support::readFile;
+using test_support::satisfies;
+using test_support::splitOn;
+using test_support::Steps;
+using test_support::wordCount;
+using test_support::wordsOf;
 
 // --- reading answers ------------------------------------------------------------------------
 
@@ -161,8 +169,14 @@ std::vector<Sighting> patrolling(const std::vector<Sighting>& all, const Arena& 
 }
 
 // The commands that choose the arena's level before it is loaded.
-std::string chooseLevel(const Arena& a) {
-  return a.level ? "set Level " + std::to_string(a.level) + "\n" : "";
+Steps chooseLevel(const Arena& a) {
+  if (!a.level) return {};
+  return {{"set Level " + std::to_string(a.level)}};
+}
+
+// The arena entered at its level, as most tests start.
+Steps enterArena(const Arena& a) {
+  return chooseLevel(a) + Steps{{"load " + a.scene, test_support::any()}};
 }
 
 void PrintTo(const Arena& a, std::ostream* os) {
@@ -185,311 +199,259 @@ INSTANTIATE_TEST_SUITE_P(Missions, MissionArena, ::testing::ValuesIn(kMissions),
 
 TEST_P(EveryArena, LoadsWithoutAComplaintAndArmsThePlayer) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene + "\nscene\nframes 2\nlog\nfps hp\nfps weapon\n" +
-                      "field WeaponSet.weapons\n",
-                  chooseLevel(a));
-  ASSERT_EQ(r.code, 0) << r.err;
+  const auto r = playSteps(chooseLevel(a) + Steps{
+                                                {"load " + a.scene},
+                                                {"scene", a.scene},
+                                                {"frames 2"},
+                                                {"log", "none"},
+                                                // Full health, holding the armoury's first weapon
+                                                // (owned), all seven weapons in the set.
+                                                {"fps hp", "100"},
+                                                {"fps weapon", "1"},
+                                                {"field WeaponSet.weapons", "7"},
+                                            });
   EXPECT_EQ(r.err, "");  // no scene file refused
-  // Full health, holding the armoury's first weapon (owned), all seven weapons in the set.
-  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", a.scene, "ok", "none", "100", "1", "7"));
 }
 
 TEST_P(EveryArena, EnemiesStartOnTheirRoutesAndWalkAlongThem) {
   const Arena& a = GetParam();
   std::vector<std::vector<glm::vec3>> routes = routesIn(a.file);
   ASSERT_EQ(routes.size(), static_cast<size_t>(a.routes));
-  Played r = play("load " + a.scene + "\nfps enemies\nseconds 3\nfps enemies\n", chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 4u) << r.out << r.err;
-  std::vector<Sighting> allBefore = sightings(r.lines[1]), allAfter = sightings(r.lines[3]);
-  std::vector<Sighting> before = patrolling(allBefore, a), after = patrolling(allAfter, a);
-  if (a.sentryRoute >= 0) {
-    // The sentry stands where the scene put it, on its post.
-    ASSERT_EQ(allBefore.size(), before.size() + 1) << r.lines[1];
-    ASSERT_EQ(allAfter.size(), after.size() + 1) << r.lines[3];
-    const glm::vec3 post = routes[static_cast<size_t>(a.sentryRoute)][0];
-    for (const std::vector<Sighting>* all : {&allBefore, &allAfter})
-      for (const Sighting& s : *all) {
-        if (s.route != std::to_string(a.sentryRoute)) continue;
-        EXPECT_LT(glm::distance(s.at, post), 0.11f);
-      }
-  }
   std::string expected;
   for (int i = 0; i < a.enemies; ++i) expected += (i ? " " : "") + std::to_string(i);
-  ASSERT_EQ(routesOf(before), expected);
-  ASSERT_EQ(routesOf(after), expected);
-  for (size_t i = 0; i < before.size(); ++i) {
-    SCOPED_TRACE("route " + before[i].route);
-    const std::vector<glm::vec3>& route = routes[i];
-    ASSERT_GE(route.size(), 3u);
-    // Standing on the start point, then somewhere further along the loop, feet on the floor.
-    EXPECT_LT(glm::distance(before[i].at, route[0]), 0.11f);
-    EXPECT_GT(glm::distance(after[i].at, before[i].at), 0.5f);
-    EXPECT_LT(distanceToLoop(after[i].at, route), 0.11f);
-    EXPECT_FLOAT_EQ(after[i].at.y, 0.f);
-  }
+  // The sentry stands where the scene put it, on its post; the others patrol routes 0, 1, ...
+  auto onTheirRoutes = [&](const std::string& answer) {
+    std::vector<Sighting> all = sightings(answer), moving = patrolling(all, a);
+    if (a.sentryRoute >= 0) {
+      ASSERT_EQ(all.size(), moving.size() + 1);
+      const glm::vec3 post = routes[static_cast<size_t>(a.sentryRoute)][0];
+      for (const Sighting& s : all) {
+        if (s.route == std::to_string(a.sentryRoute)) {
+          EXPECT_LT(glm::distance(s.at, post), 0.11f);
+        }
+      }
+    }
+    ASSERT_EQ(routesOf(moving), expected);
+  };
+  playSteps(enterArena(a) +
+            Steps{
+                {"fps enemies", inspectedBy([&](const std::string& answer, const Answers&) {
+                   onTheirRoutes(answer);
+                   // Standing on the start points.
+                   std::vector<Sighting> before = patrolling(sightings(answer), a);
+                   for (size_t i = 0; i < before.size() && i < routes.size(); ++i)
+                     EXPECT_LT(glm::distance(before[i].at, routes[i][0]), 0.11f)
+                         << "route " << before[i].route;
+                 })},
+                {"seconds 3", any()},
+                {"fps enemies", inspectedBy([&](const std::string& answer, const Answers& earlier) {
+                   onTheirRoutes(answer);
+                   // Somewhere further along the loop, feet on the floor.
+                   std::vector<Sighting> before =
+                       patrolling(sightings(earlier.to("fps enemies").value_or("")), a);
+                   std::vector<Sighting> after = patrolling(sightings(answer), a);
+                   ASSERT_EQ(before.size(), after.size());
+                   for (size_t i = 0; i < after.size() && i < routes.size(); ++i) {
+                     SCOPED_TRACE("route " + after[i].route);
+                     ASSERT_GE(routes[i].size(), 3u);
+                     EXPECT_GT(glm::distance(after[i].at, before[i].at), 0.5f);
+                     EXPECT_LT(distanceToLoop(after[i].at, routes[i]), 0.11f);
+                     EXPECT_FLOAT_EQ(after[i].at.y, 0.f);
+                   }
+                 })},
+            });
 }
 
 TEST_P(MissionArena, KillsCountOnlyRagdollsAndAHeadShotShowsItsLabel) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "field EnemySpawnScript.enemyCount\n"       // 1
-                      "fps kill plain\n"                          // 2
-                      "field EnemySpawnScript.enemyCount\n"       // 3
-                      "active LevelManagerScript.headShotText\n"  // 4
-                      "fps kill headshot\n"                       // 5
-                      "field EnemySpawnScript.enemyCount\n"       // 6
-                      "active LevelManagerScript.headShotText\n"  // 7
-                      "sounds\n"                                  // 8
-                      "fps kill ragdoll\n"                        // 9
-                      "field EnemySpawnScript.enemyCount\n"       // 10
-                      "active LevelManagerScript.headShotText\n"  // 11
-                      "fps enemies\n"                             // 12
-                      "seconds 3\n"                               // 13
-                      "log\n",                                    // 14
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
-  EXPECT_EQ(r.lines[1], "2");
-  EXPECT_EQ(r.lines[2], "ok");
-  EXPECT_EQ(r.lines[3], "2") << "a plain death is not counted";
-  EXPECT_EQ(r.lines[4], "false");
-  EXPECT_EQ(r.lines[5], "ok");
-  EXPECT_EQ(r.lines[6], "1");
-  EXPECT_EQ(r.lines[7], "true");
-  // The part's own clip and the sound board's.
-  std::vector<std::string> sounds = splitOn(r.lines[8], ' ');
-  EXPECT_THAT(sounds, Contains("headshot"));
-  EXPECT_THAT(sounds, Contains("enemy_headshot"));
-  EXPECT_EQ(r.lines[9], "ok");
-  EXPECT_EQ(r.lines[10], "0") << "one less per ragdoll, exactly";
-  EXPECT_EQ(r.lines[11], "false") << "a ragdoll death takes the head-shot label away";
-  // The sentry and two of the three ragdolls are down: one patroller is left.
-  std::vector<Sighting> left = sightings(r.lines[12]);
-  ASSERT_EQ(left.size(), 1u) << r.lines[12];
-  EXPECT_NE(left[0].route, std::to_string(a.sentryRoute));
-  // Three bodies on the floor, two of them ragdolls, and the physics had nothing to say.
-  EXPECT_EQ(r.lines[14], "none");
+  playSteps(enterArena(a) +
+            Steps{
+                {"field EnemySpawnScript.enemyCount", "2"},
+                {"fps kill plain"},
+                {"field EnemySpawnScript.enemyCount", "2", "a plain death is not counted"},
+                {"active LevelManagerScript.headShotText", "false"},
+                {"fps kill headshot"},
+                {"field EnemySpawnScript.enemyCount", "1"},
+                {"active LevelManagerScript.headShotText", "true"},
+                // The part's own clip and the sound board's.
+                {"sounds", allOf({hasWord("headshot"), hasWord("enemy_headshot")})},
+                {"fps kill ragdoll"},
+                {"field EnemySpawnScript.enemyCount", "0", "one less per ragdoll, exactly"},
+                {"active LevelManagerScript.headShotText", "false",
+                 "a ragdoll death takes the head-shot label away"},
+                // The sentry and two of the three ragdolls are down: one patroller is left.
+                {"fps enemies", inspectedBy([&](const std::string& answer, const Answers&) {
+                   std::vector<Sighting> left = sightings(answer);
+                   ASSERT_EQ(left.size(), 1u);
+                   EXPECT_NE(left[0].route, std::to_string(a.sentryRoute));
+                 })},
+                {"seconds 3", any()},
+                // Three bodies on the floor, two of them ragdolls, and the physics had nothing
+                // to say.
+                {"log", "none"},
+            });
 }
 
 TEST_P(MissionArena, HealthKitsNearTheStartAreTakenByUse) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "tree HealthKits\n"                       // 1
-                      "fps use\n"                               // 2
-                      "field LevelManagerScript.healChances\n"  // 3
-                      "tree HealthKits\n"                       // 4
-                      "sounds\n"                                // 5
-                      "fps use\n"                               // 6
-                      "field LevelManagerScript.healChances\n"  // 7
-                      "tree HealthKits\n"                       // 8
-                      "fps use\n"                               // 9
-                      "fps use\n"                               // 10
-                      "fps use\n"                               // 11
-                      "field LevelManagerScript.healChances\n"  // 12
-                      "fps kits\n"                              // 13
-                      "fps use\n",                              // 14
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
-  // Two kits lie near the start, three more further in (corners, behind cover).
-  std::vector<std::string> kits = splitOn(r.lines[1], ' ');
-  ASSERT_EQ(kits.size(), 5u) << r.lines[1];
-  EXPECT_EQ(r.lines[2], "ok");
-  EXPECT_EQ(r.lines[3], "1");
-  // The kit taken is gone; the others stay.
-  std::vector<std::string> left = splitOn(r.lines[4], ' ');
-  ASSERT_EQ(left.size(), 4u) << r.lines[4];
-  for (const std::string& kit : left) EXPECT_THAT(kits, Contains(kit));
-  EXPECT_THAT(splitOn(r.lines[5], ' '), Contains("pickup"));
-  EXPECT_EQ(r.lines[6], "ok");
-  EXPECT_EQ(r.lines[7], "2");
-  // The nearest first: the two by the start are the ones taken.
-  EXPECT_EQ(r.lines[8], "HealthKits/HealthKit3 HealthKits/HealthKit4 HealthKits/HealthKit5");
-  EXPECT_EQ(r.lines[9], "ok");
-  EXPECT_EQ(r.lines[10], "ok");
-  EXPECT_EQ(r.lines[11], "ok");
-  EXPECT_EQ(r.lines[12], "5");
-  EXPECT_EQ(r.lines[13], "none");
-  EXPECT_EQ(r.lines[14], "error: nothing Usable in the scene");
+  playSteps(
+      enterArena(a) +
+      Steps{
+          // Two kits lie near the start, three more further in (corners, behind cover).
+          {"tree HealthKits", wordCount(5)},
+          {"fps use"},
+          {"field LevelManagerScript.healChances", "1"},
+          // The kit taken is gone; the others stay.
+          {"tree HealthKits", inspectedBy([](const std::string& answer, const Answers& earlier) {
+             std::vector<std::string> kits = wordsOf(earlier.to("tree HealthKits").value_or(""));
+             std::vector<std::string> left = wordsOf(answer);
+             ASSERT_EQ(left.size(), 4u);
+             for (const std::string& kit : left) EXPECT_THAT(kits, Contains(kit));
+           })},
+          {"sounds", hasWord("pickup")},
+          {"fps use"},
+          {"field LevelManagerScript.healChances", "2"},
+          // The nearest first: the two by the start are the ones taken.
+          {"tree HealthKits", "HealthKits/HealthKit3 HealthKits/HealthKit4 HealthKits/HealthKit5"},
+          {"fps use"},
+          {"fps use"},
+          {"fps use"},
+          {"field LevelManagerScript.healChances", "5"},
+          {"fps kits", "none"},
+          {"fps use", "error: nothing Usable in the scene"},
+      });
 }
 
 // Walking onto kits: the volume that follows the player takes them, one heal chance each, the
 // pickup clip on the volume's own source each time, and the label goes 1.5 s after the first.
 TEST_P(MissionArena, TwoKitsWalkedOntoASecondApartGiveTwoChancesAndOneLabelTime) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "field LevelManagerScript.healChances\n"     // 1
-                      "sounds\n"                                   // 2
-                      "fps goto HealthKits/HealthKit1\n"           // 3
-                      "frames 1\n"                                 // 4
-                      "field LevelManagerScript.healChances\n"     // 5
-                      "field LevelManagerScript.healChanceText\n"  // 6
-                      "sounds\n"                                   // 7
-                      "active Helthtriger.pickedhealth\n"          // 8
-                      "fps kits\n"                                 // 9
-                      "seconds 1\n"                                // 10
-                      "fps goto HealthKits/HealthKit2\n"           // 11
-                      "frames 1\n"                                 // 12
-                      "field LevelManagerScript.healChances\n"     // 13
-                      "sounds\n"                                   // 14
-                      "seconds 0.45\n"                             // 15
-                      "active Helthtriger.pickedhealth\n"          // 16
-                      "frames 3\n"                                 // 17
-                      "active Helthtriger.pickedhealth\n"          // 18
-                      "seconds 2\n"                                // 19
-                      "active Helthtriger.pickedhealth\n"          // 20
-                      "field LevelManagerScript.healChances\n"     // 21
-                      "fps goto Nowhere\n",                        // 22
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 23u) << r.out << r.err;
-  EXPECT_EQ(r.lines[1], "0");
-  EXPECT_EQ(r.lines[3], "ok");
-  EXPECT_EQ(r.lines[5], "1");
-  EXPECT_EQ(r.lines[6], "1") << "the heal-chance label counts it in the same frame";
-  EXPECT_EQ(r.lines[7], "kit_collect");
-  EXPECT_EQ(r.lines[8], "true");
-  EXPECT_EQ(r.lines[9],
-            "HealthKits/HealthKit2 HealthKits/HealthKit3 HealthKits/HealthKit4 "
-            "HealthKits/HealthKit5");
-  EXPECT_EQ(r.lines[11], "ok");
-  EXPECT_EQ(r.lines[13], "2");
-  EXPECT_EQ(r.lines[14], "kit_collect");
-  EXPECT_EQ(r.lines[16], "true") << "1.47 s after the first pickup";
-  EXPECT_EQ(r.lines[18], "false") << "1.52 s after the first pickup, though 0.5 s after the second";
-  EXPECT_EQ(r.lines[20], "false");
-  EXPECT_EQ(r.lines[21], "2");
-  EXPECT_EQ(r.lines[22], "error: no object Nowhere");
+  playSteps(enterArena(a) +
+            Steps{
+                {"field LevelManagerScript.healChances", "0"},
+                {"sounds", any()},
+                {"fps goto HealthKits/HealthKit1"},
+                {"frames 1", any()},
+                {"field LevelManagerScript.healChances", "1"},
+                {"field LevelManagerScript.healChanceText", "1",
+                 "the heal-chance label counts it in the same frame"},
+                {"sounds", "kit_collect"},
+                {"active Helthtriger.pickedhealth", "true"},
+                {"fps kits",
+                 "HealthKits/HealthKit2 HealthKits/HealthKit3 HealthKits/HealthKit4 "
+                 "HealthKits/HealthKit5"},
+                {"seconds 1", any()},
+                {"fps goto HealthKits/HealthKit2"},
+                {"frames 1", any()},
+                {"field LevelManagerScript.healChances", "2"},
+                {"sounds", "kit_collect"},
+                {"seconds 0.45", any()},
+                {"active Helthtriger.pickedhealth", "true", "1.47 s after the first pickup"},
+                {"frames 3", any()},
+                {"active Helthtriger.pickedhealth", "false",
+                 "1.52 s after the first pickup, though 0.5 s after the second"},
+                {"seconds 2", any()},
+                {"active Helthtriger.pickedhealth", "false"},
+                {"field LevelManagerScript.healChances", "2"},
+                {"fps goto Nowhere", "error: no object Nowhere"},
+            });
 }
 
 // With the effects switched off a kit still counts and shows its label, but makes no sound.
 TEST_P(MissionArena, AKitTakenWithEffectsOffIsSilent) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "sounds\n"                                // 1
-                      "fps goto HealthKits/HealthKit1\n"        // 2
-                      "frames 1\n"                              // 3
-                      "field LevelManagerScript.healChances\n"  // 4
-                      "active Helthtriger.pickedhealth\n"       // 5
-                      "sounds\n",                               // 6
-                  chooseLevel(a) + "set SoundEffects 1\n");
-  ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
-  EXPECT_EQ(r.lines[2], "ok");
-  EXPECT_EQ(r.lines[4], "1");
-  EXPECT_EQ(r.lines[5], "true");
-  EXPECT_EQ(r.lines[6], "none");
+  playSteps(chooseLevel(a) + Steps{
+                                 {"set SoundEffects 1"},
+                                 {"load " + a.scene, any()},
+                                 {"sounds", any()},
+                                 {"fps goto HealthKits/HealthKit1"},
+                                 {"frames 1", any()},
+                                 {"field LevelManagerScript.healChances", "1"},
+                                 {"active Helthtriger.pickedhealth", "true"},
+                                 {"sounds", "none"},
+                             });
 }
 
 // The label's 1.5 s are game time: a pause just after a pickup holds it on screen.
 TEST_P(MissionArena, APauseHoldsThePickupLabelUntilTheGameRunsAgain) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "fps goto HealthKits/HealthKit1\n"    // 1
-                      "frames 1\n"                          // 2
-                      "click PauseButton\n"                 // 3
-                      "seconds 3\n"                         // 4
-                      "active Helthtriger.pickedhealth\n"   // 5
-                      "click ResumeButton\n"                // 6
-                      "seconds 1.4\n"                       // 7
-                      "active Helthtriger.pickedhealth\n"   // 8
-                      "seconds 0.2\n"                       // 9
-                      "active Helthtriger.pickedhealth\n",  // 10
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 11u) << r.out << r.err;
-  EXPECT_EQ(r.lines[1], "ok");
-  EXPECT_EQ(r.lines[3], "ok");
-  EXPECT_EQ(r.lines[5], "true");
-  EXPECT_EQ(r.lines[6], "ok");
-  EXPECT_EQ(r.lines[8], "true");
-  EXPECT_EQ(r.lines[10], "false");
+  playSteps(enterArena(a) + Steps{
+                                {"fps goto HealthKits/HealthKit1"},
+                                {"frames 1", any()},
+                                {"click PauseButton"},
+                                {"seconds 3", any()},
+                                {"active Helthtriger.pickedhealth", "true"},
+                                {"click ResumeButton"},
+                                {"seconds 1.4", any()},
+                                {"active Helthtriger.pickedhealth", "true"},
+                                {"seconds 0.2", any()},
+                                {"active Helthtriger.pickedhealth", "false"},
+                            });
 }
 
 TEST_P(MissionArena, ABodyThatIsNoKitChangesNothing) {
   const Arena& a = GetParam();
   // The volume touches the floor from the start, and the pillar it is walked against (the
   // dressing's first pillar stands in the open on every map).
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "frames 2\n"                              // 1
-                      "fps goto Dressing/Pillar1\n"             // 2
-                      "frames 2\n"                              // 3
-                      "field LevelManagerScript.healChances\n"  // 4
-                      "sounds\n"                                // 5
-                      "active Helthtriger.pickedhealth\n"       // 6
-                      "fps kits\n"                              // 7
-                      "tree Dressing\n",                        // 8
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 9u) << r.out << r.err;
-  EXPECT_EQ(r.lines[2], "ok") << "stopped by the pillar's own body, at arm's length";
-  EXPECT_EQ(r.lines[4], "0");
-  EXPECT_EQ(r.lines[5], "none");
-  EXPECT_EQ(r.lines[6], "false");
-  EXPECT_EQ(splitOn(r.lines[7], ' ').size(), 5u) << r.lines[7];
-  EXPECT_THAT(splitOn(r.lines[8], ' '), Contains("Dressing/Pillar1"));
+  playSteps(enterArena(a) + Steps{
+                                {"frames 2", any()},
+                                {"fps goto Dressing/Pillar1", "ok",
+                                 "stopped by the pillar's own body, at arm's length"},
+                                {"frames 2", any()},
+                                {"field LevelManagerScript.healChances", "0"},
+                                {"sounds", "none"},
+                                {"active Helthtriger.pickedhealth", "false"},
+                                {"fps kits", wordCount(5)},
+                                {"tree Dressing", hasWord("Dressing/Pillar1")},
+                            });
 }
 
 TEST_P(MissionArena, AKitUsedPlaysTheBoardsPickupSoundAndShowsNoLabel) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "sounds\n"                                 // 1
-                      "fps use\n"                                // 2
-                      "frames 2\n"                               // 3
-                      "sounds\n"                                 // 4
-                      "active Helthtriger.pickedhealth\n"        // 5
-                      "field LevelManagerScript.healChances\n",  // 6
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 7u) << r.out << r.err;
-  EXPECT_EQ(r.lines[2], "ok");
-  EXPECT_EQ(r.lines[4], "pickup") << "the sound board's, not the touch volume's clip";
-  EXPECT_EQ(r.lines[5], "false");
-  EXPECT_EQ(r.lines[6], "1");
+  playSteps(enterArena(a) +
+            Steps{
+                {"sounds", any()},
+                {"fps use"},
+                {"frames 2", any()},
+                {"sounds", "pickup", "the sound board's, not the touch volume's clip"},
+                {"active Helthtriger.pickedhealth", "false"},
+                {"field LevelManagerScript.healChances", "1"},
+            });
 }
 
 TEST_P(MissionArena, PainShowsAtLowHealthAndDeathFailsTheMission) {
   const Arena& a = GetParam();
-  Played r = play("load " + a.scene +
-                      "\n"
-                      "log\n"                                 // 1
-                      "active LevelManagerScript.painFade\n"  // 2
-                      "fps hurt 70\n"                         // 3
-                      "active LevelManagerScript.painFade\n"  // 4
-                      "fps hurt 10\n"                         // 5
-                      "active LevelManagerScript.painFade\n"  // 6
-                      "fps hp\n"                              // 7
-                      "log\n"                                 // 8
-                      "fps hurt 30\n"                         // 9
-                      "fps hp\n"                              // 10
-                      "log\n"                                 // 11
-                      "fps hurt 5\n"                          // 12
-                      "seconds 2\n"                           // 13
-                      "scene\n",                              // 14
-                  chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 15u) << r.out << r.err;
-  EXPECT_EQ(r.lines[2], "false");
-  EXPECT_EQ(r.lines[4], "false") << "30 hit points left is not yet pain";
-  EXPECT_EQ(r.lines[6], "true");
-  EXPECT_EQ(r.lines[7], "20");
-  EXPECT_EQ(r.lines[8], "none") << "alive, nothing failed";
-  EXPECT_EQ(r.lines[9], "ok");
-  EXPECT_LE(std::stof(r.lines[10]), 0.f);
-  EXPECT_EQ(r.lines[11], "LevelFailed");
-  EXPECT_EQ(r.lines[12], "error: the player is dead");
-  // A mission waits for its results; only the tutorial starts again by itself.
-  EXPECT_EQ(r.lines[14], a.scene);
+  playSteps(enterArena(a) + Steps{
+                                {"log", any()},
+                                {"active LevelManagerScript.painFade", "false"},
+                                {"fps hurt 70", any()},
+                                {"active LevelManagerScript.painFade", "false",
+                                 "30 hit points left is not yet pain"},
+                                {"fps hurt 10", any()},
+                                {"active LevelManagerScript.painFade", "true"},
+                                {"fps hp", "20"},
+                                {"log", "none", "alive, nothing failed"},
+                                {"fps hurt 30"},
+                                {"fps hp", atMost(0)},
+                                {"log", "LevelFailed"},
+                                {"fps hurt 5", "error: the player is dead"},
+                                {"seconds 2", any()},
+                                // A mission waits for its results; only the tutorial starts
+                                // again by itself.
+                                {"scene", a.scene},
+                            });
 }
 
 TEST_P(MissionArena, APatrolComesIntoViewAndFiresTheSameWayEveryRun) {
   const Arena& a = GetParam();
-  const std::string script = "load " + a.scene + "\nfps hp\nseconds 10\nfps hp\nsounds\n";
-  Played r = play(script, chooseLevel(a));
-  ASSERT_EQ(r.lines.size(), 5u) << r.out << r.err;
-  EXPECT_EQ(r.lines[1], "100");
-  EXPECT_LT(std::stof(r.lines[3]), 100.f);
-  EXPECT_THAT(splitOn(r.lines[4], ' '), Contains("enemy_fire"));
-  EXPECT_EQ(play(script, chooseLevel(a)).out, r.out);  // the seed fixes every shot's spread
+  const Steps steps = enterArena(a) + Steps{
+                                          {"fps hp", "100"},
+                                          {"seconds 10", any()},
+                                          {"fps hp", below(100)},
+                                          {"sounds", hasWord("enemy_fire")},
+                                      };
+  const auto r = playSteps(steps);
+  EXPECT_EQ(playSteps(steps).out, r.out);  // the seed fixes every shot's spread
 }
 
 // The level table of the scene file, row by row, against what the set-up makes of each level.
@@ -502,66 +464,69 @@ TEST_P(MissionArena, EveryLevelOfTheTableSetsUpItsRow) {
       for (const auto& c : o["components"])
         if (c["type"] == "LevelManagerScript") levels = c["levels"];
   ASSERT_EQ(levels.size(), 20u);
-  std::string script;
-  for (int level = 1; level <= 20; ++level)
-    script += "set Level " + std::to_string(level) + "\nload " + a.scene +
-              "\nfield EnemySpawnScript.enemyCount\nfps enemies\n"
-              "field LevelManagerScript.healChances\nlog\n";
-  Played r = play(script);
-  ASSERT_EQ(r.lines.size(), 20u * 6) << r.out << r.err;
+  Steps steps;
   for (int level = 1; level <= 20; ++level) {
-    SCOPED_TRACE("level " + std::to_string(level));
     const nlohmann::json& row = levels[static_cast<size_t>(level - 1)];
     const int total = row["totalNoOfEnemies"].get<int>(), count = row["enemiesCount"].get<int>();
+    SCOPED_TRACE("level " + std::to_string(level));
     EXPECT_GE(count, 1);
     EXPECT_LE(count, total);
     ASSERT_LE(total, a.routes - 1) << "every enemy needs a route of its own, the post aside";
-    const size_t at = static_cast<size_t>(level - 1) * 6;
-    EXPECT_EQ(r.lines[at + 2], std::to_string(count));
     std::string routes;
     for (int j = 0; j < total; ++j) routes += (j ? " " : "") + std::to_string(j);
-    EXPECT_EQ(routesOf(patrolling(sightings(r.lines[at + 3]), a)), routes);
-    EXPECT_EQ(r.lines[at + 4], level == 1 ? "1" : "0");
-    EXPECT_EQ(r.lines[at + 5], "none");
+    const std::string why = "level " + std::to_string(level);
+    steps = steps + Steps{
+                        {"set Level " + std::to_string(level), any()},
+                        {"load " + a.scene, any()},
+                        {"field EnemySpawnScript.enemyCount", std::to_string(count), why},
+                        {"fps enemies",
+                         satisfies("the patrols on routes " + Expect::quoted(routes),
+                                   [&a, routes](const std::string& answer) {
+                                     return routesOf(patrolling(sightings(answer), a)) == routes;
+                                   }),
+                         why},
+                        {"field LevelManagerScript.healChances", level == 1 ? "1" : "0", why},
+                        {"log", "none", why},
+                    };
   }
+  playSteps(steps);
 }
 
 TEST_P(MissionArena, MusicAndEffectsFollowTheSavedSwitches) {
   const Arena& a = GetParam();
-  std::string script;
-  for (const char* switches :
-       {"set Music 0\nset SoundEffects 0\n", "set Music 1\nset SoundEffects 0\n",
-        "set Music 0\nset SoundEffects 1\n"})
-    script += std::string(switches) + "load " + a.scene +
-              "\nactive LevelManagerScript.backgroundMusic\n"
-              "active LevelManagerScript.soundEffects\n";
-  Played r = play(script, chooseLevel(a));
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.lines, ::testing::ElementsAre("ok", "ok", "ok", "true", "true",   //
-                                              "ok", "ok", "ok", "false", "true",  //
-                                              "ok", "ok", "ok", "true", "false"));
+  struct Switches {
+    const char* music;
+    const char* effects;
+    const char* musicOn;
+    const char* effectsOn;
+  };
+  Steps steps = chooseLevel(a);
+  for (const Switches& s : {Switches{"0", "0", "true", "true"}, Switches{"1", "0", "false", "true"},
+                            Switches{"0", "1", "true", "false"}})
+    steps = steps + Steps{
+                        {std::string("set Music ") + s.music},
+                        {std::string("set SoundEffects ") + s.effects},
+                        {"load " + a.scene},
+                        {"active LevelManagerScript.backgroundMusic", s.musicOn},
+                        {"active LevelManagerScript.soundEffects", s.effectsOn},
+                    };
+  playSteps(steps);
 }
 
 TEST(TutorialArena, TheRoomStartsAgainAfterThePlayerDies) {
-  Played r = play(
-      "load Tutorial\n"
-      "log\n"           // 1
-      "fps hurt 200\n"  // 2
-      "fps hp\n"        // 3
-      "seconds 2\n"     // 4
-      "scene\n"         // 5
-      "fps hp\n"        // 6
-      "fps enemies\n"   // 7
-      "log\n");         // 8
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 9u) << r.out;
-  EXPECT_EQ(r.lines[2], "ok");
-  EXPECT_EQ(r.lines[3], "-100");
-  EXPECT_EQ(r.lines[5], "Tutorial");
-  EXPECT_EQ(r.lines[6], "100") << "a fresh player";
-  EXPECT_EQ(sightings(r.lines[7]).size(), 1u);
-  EXPECT_THAT(r.lines[8], HasSubstr("the scene starts again"));
-  EXPECT_THAT(r.lines[8], ::testing::Not(HasSubstr("LevelFailed")));
+  playSteps({
+      {"load Tutorial", any()},
+      {"log", any()},
+      {"fps hurt 200"},
+      {"fps hp", "-100"},
+      {"seconds 2", any()},
+      {"scene", "Tutorial"},
+      {"fps hp", "100", "a fresh player"},
+      {"fps enemies",
+       satisfies("one enemy",
+                 [](const std::string& answer) { return sightings(answer).size() == 1; })},
+      {"log", allOf({contains("the scene starts again"), lacks("LevelFailed")})},
+  });
 }
 
 // --- in process ---------------------------------------------------------------------------------

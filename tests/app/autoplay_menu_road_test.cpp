@@ -20,7 +20,6 @@
 #include "engine/scene_script.h"
 #include "missions/mode_loads.h"
 #include "shop/weapon_selection.h"
-#include "app/game_binary.h"
 #include "tests/support/run_game.h"
 
 namespace {

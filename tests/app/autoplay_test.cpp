@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/game_binary.h"
 #include "tests/support/run_game.h"
+#include "tests/support/steps.h"
 
 namespace {
 
-using app_test::Played;
-using app_test::runGame;
+using test_support::Answers;
+using test_support::checkLines;
+using test_support::inspectedBy;
+using test_support::Run;
 using test_support::TempDir;
 
 const std::regex kMissionLine(
@@ -25,56 +27,62 @@ const std::regex kSummaryLine(
     R"(autoplay: (\d+) missions, (\d+) completed, (\d+) failed, (\d+) given up, earning (\d+), )"
     R"(balance (\d+), \d+\.\d s of game time, \d+\.\d s of wall time)");
 
-Played autoplay(const TempDir& dir, const std::string& arguments) {
-  return runGame(dir.path(), "--headless --autoplay " + arguments);
+// fps-game --headless --autoplay with `arguments` after.
+Run autoplay(const TempDir& dir, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--headless", "--autoplay"});
+  return test_support::runGame(arguments, dir.path());
 }
 
 // The output without its one varying figure, the wall time.
 std::vector<std::string> withoutWallTime(std::vector<std::string> lines) {
-  for (std::string& l : lines) l = std::regex_replace(l, std::regex(R"(, [\d.]+ s of wall time)"), "");
+  for (std::string& l : lines)
+    l = std::regex_replace(l, std::regex(R"(, [\d.]+ s of wall time)"), "");
   return lines;
 }
 
 TEST(Autoplay, PlaysMissionsThatPayAndUnlockWithOneLineEachAndASummary) {
   TempDir dir;
-  Played r = autoplay(dir, "3 --store :memory: --seed 1");
+  test_support::Run r = autoplay(dir, {"3", "--store", ":memory:", "--seed", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 4u) << r.err;
 
   int completed = 0, failed = 0, earned = 0, balance = 0;
   bool paidAndUnlocked = false;
-  for (int i = 0; i < 3; ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.lines[i], m, kMissionLine)) << r.lines[i];
-    EXPECT_EQ(std::stoi(m[1]), i + 1);
-    const int level = std::stoi(m[3]), earning = std::stoi(m[5]), unlocked = std::stoi(m[7]);
-    EXPECT_EQ(std::stoi(m[6]), balance + earning) << "the balance grows by what was earned";
-    balance = std::stoi(m[6]);
-    earned += earning;
-    if (m[4] == "completed") {
-      ++completed;
-      paidAndUnlocked = paidAndUnlocked || (earning == 500 && unlocked == level + 1);
-    } else {
-      ++failed;
-      EXPECT_EQ(earning, 0);
-    }
-  }
+  auto mission = [&](int number) {
+    return inspectedBy([&, number](const std::string& line, const Answers&) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, kMissionLine));
+      EXPECT_EQ(std::stoi(m[1]), number);
+      const int level = std::stoi(m[3]), earning = std::stoi(m[5]), unlocked = std::stoi(m[7]);
+      EXPECT_EQ(std::stoi(m[6]), balance + earning) << "the balance grows by what was earned";
+      balance = std::stoi(m[6]);
+      earned += earning;
+      if (m[4] == "completed") {
+        ++completed;
+        paidAndUnlocked = paidAndUnlocked || (earning == 500 && unlocked == level + 1);
+      } else {
+        ++failed;
+        EXPECT_EQ(earning, 0);
+      }
+    });
+  };
+  auto summary = inspectedBy([&](const std::string& line, const Answers&) {
+    std::smatch s;
+    ASSERT_TRUE(std::regex_match(line, s, kSummaryLine));
+    EXPECT_EQ(std::stoi(s[1]), 3);
+    EXPECT_EQ(std::stoi(s[2]), completed);
+    EXPECT_EQ(std::stoi(s[3]), failed);
+    EXPECT_EQ(std::stoi(s[4]), 0);
+    EXPECT_EQ(std::stoi(s[5]), earned);
+    EXPECT_EQ(std::stoi(s[6]), balance);
+  });
+  checkLines(r.lines, {mission(1), mission(2), mission(3), summary}, r.err);
   EXPECT_TRUE(paidAndUnlocked) << "no completed mission paid 500 and opened the next level";
-
-  std::smatch s;
-  ASSERT_TRUE(std::regex_match(r.lines[3], s, kSummaryLine)) << r.lines[3];
-  EXPECT_EQ(std::stoi(s[1]), 3);
-  EXPECT_EQ(std::stoi(s[2]), completed);
-  EXPECT_EQ(std::stoi(s[3]), failed);
-  EXPECT_EQ(std::stoi(s[4]), 0);
-  EXPECT_EQ(std::stoi(s[5]), earned);
-  EXPECT_EQ(std::stoi(s[6]), balance);
 }
 
 TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
   TempDir dir;
-  Played a = autoplay(dir, "2 --store :memory: --seed 7");
-  Played b = autoplay(dir, "2 --store :memory: --seed 7");
+  test_support::Run a = autoplay(dir, {"2", "--store", ":memory:", "--seed", "7"});
+  test_support::Run b = autoplay(dir, {"2", "--store", ":memory:", "--seed", "7"});
   ASSERT_EQ(a.code, 0) << a.err;
   ASSERT_EQ(b.code, 0) << b.err;
   ASSERT_EQ(a.lines.size(), 3u);
@@ -83,14 +91,24 @@ TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
 
 TEST(Autoplay, AGivenStoreKeepsTheProgressForTheNextRun) {
   TempDir dir;
-  const std::string store = "--store '" + (dir.path() / "save.db").string() + "' --seed 1";
-  Played first = autoplay(dir, "1 " + store);
-  Played second = autoplay(dir, "1 " + store);
+  const std::vector<std::string> store = {"--store", (dir.path() / "save.db").string(), "--seed",
+                                          "1"};
+  std::vector<std::string> once = {"1"};
+  once.insert(once.end(), store.begin(), store.end());
+  test_support::Run first = autoplay(dir, once);
+  test_support::Run second = autoplay(dir, once);
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_EQ(second.code, 0) << second.err;
+  // A mission line and the summary, each run.
   std::smatch f, s;
-  ASSERT_TRUE(std::regex_match(first.lines.at(0), f, kMissionLine)) << first.lines.at(0);
-  ASSERT_TRUE(std::regex_match(second.lines.at(0), s, kMissionLine)) << second.lines.at(0);
+  auto missionLine = [](std::smatch& m) {
+    return inspectedBy([&m](const std::string& line, const Answers&) {
+      ASSERT_TRUE(std::regex_match(line, m, kMissionLine));
+    });
+  };
+  checkLines(first.lines, {missionLine(f), test_support::any()}, first.err);
+  checkLines(second.lines, {missionLine(s), test_support::any()}, second.err);
+  ASSERT_FALSE(f.empty() || s.empty());
   // The balance carries over, less what the armoury was paid on the way.
   int spent = 0;
   const std::regex bought(R"(bought weapon \d+ for (\d+))");
@@ -104,16 +122,18 @@ TEST(Autoplay, AGivenStoreKeepsTheProgressForTheNextRun) {
 
 TEST(Autoplay, ABadNumberOfMissionsIsRefusedAsABadCommandLine) {
   TempDir dir;
-  for (const char* bad : {"0", "-1", "three", "2.5", "''", "1000001", "3x"}) {
-    Played r = autoplay(dir, std::string(bad) + " --store :memory:");
+  for (const char* bad : {"0", "-1", "three", "2.5", "", "1000001", "3x"}) {
+    test_support::Run r = autoplay(dir, {bad, "--store", ":memory:"});
     EXPECT_EQ(r.code, 2) << bad;
     EXPECT_THAT(r.err, ::testing::HasSubstr("--autoplay needs")) << bad;
     EXPECT_TRUE(r.lines.empty()) << bad;
   }
-  Played missing = runGame(dir.path(), "--headless --store :memory: --autoplay");
+  test_support::Run missing =
+      test_support::runGame({"--headless", "--store", ":memory:", "--autoplay"}, dir.path());
   EXPECT_EQ(missing.code, 2);
   EXPECT_THAT(missing.err, ::testing::HasSubstr("--autoplay needs a value"));
-  Played withScript = runGame(dir.path(), "--headless --store :memory: --autoplay 1 --script -");
+  test_support::Run withScript = test_support::runGame(
+      {"--headless", "--store", ":memory:", "--autoplay", "1", "--script", "-"}, dir.path());
   EXPECT_EQ(withScript.code, 2);
   EXPECT_THAT(withScript.err, ::testing::HasSubstr("takes no --script"));
 }
@@ -138,17 +158,18 @@ TEST(Autoplay, AMissionThatCannotEndIsGivenUpThroughThePausePanelAndPlayGoesOn) 
   makeEnemiesInvulnerable(scene);
   std::ofstream(scenes / "game_play.json") << scene.dump(1);
 
-  Played r = autoplay(dir, "2 --store :memory: --scenes '" + scenes.string() + "'");
+  test_support::Run r = autoplay(dir, {"2", "--store", ":memory:", "--scenes", scenes.string()});
   ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 3u) << r.err;
-  EXPECT_THAT(r.lines[0], ::testing::MatchesRegex(
-                              "mission 1: mode 0 level 1 given up \\(too long\\), earning 0, "
-                              "balance 0, unlocked 1, 180\\.0 s"));
+  checkLines(
+      r.lines,
+      {test_support::matchesRegex("mission 1: mode 0 level 1 given up \\(too long\\), earning 0, "
+                                  "balance 0, unlocked 1, 180\\.0 s"),
+       // The next visit starts the next mode, which this copy left alone.
+       test_support::startsWith("mission 2: mode 1 level 1 "),
+       test_support::contains("1 given up")},
+      r.err);
   EXPECT_THAT(r.err, ::testing::HasSubstr("mission given up after 180.0 s of game time"));
   EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("could not be pressed")));
-  // The next visit starts the next mode, which this copy left alone.
-  EXPECT_THAT(r.lines[1], ::testing::StartsWith("mission 2: mode 1 level 1 "));
-  EXPECT_THAT(r.lines[2], ::testing::HasSubstr("1 given up"));
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 // The fps-game binary run headless: its command line, its exit codes, a script over the real
 // scenes, and a conversation through pipes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,8 +11,7 @@
 
 #include "app/options.h"
 #include "tests/support/game_command.h"
-
-extern char** environ;
+#include "tests/support/run_game.h"
 
 namespace {
 
@@ -97,34 +90,12 @@ TEST(Arguments, BadOnesAreRefusedWithTheReason) {
 
 // --- the binary -----------------------------------------------------------------------------
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using Outcome = test_support::Run;
+using test_support::readFile;
 
 void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);
   f << text;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::vector<char*> argvOf(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
 }
 
 class BinaryTest : public ::testing::Test {
@@ -145,36 +116,14 @@ class BinaryTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  // Runs fps-game with `args`, `input` on its standard input, until it ends.
+  // Runs fps-game with `args`, `input` on its standard input, until it ends (or is killed at
+  // the runner's time limit).
   Outcome run(std::vector<std::string> args, const std::string& input = "") {
     writeFile(dir_ / "stdin", input);
-    const std::vector<std::string> game = test_support::gameCommand();
-    args.insert(args.begin(), game.begin(), game.end());
-    std::vector<char*> argv = argvOf(args);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    std::string in = (dir_ / "stdin").string(), out = (dir_ / "stdout").string(),
-                err = (dir_ / "stderr").string();
-    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // No display for the child: on a developer's desktop a run without --headless would
     // otherwise open a real window and wait for it to be closed.
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-      envText.push_back(v);
-    }
-    std::vector<char*> envp = argvOf(envText);
-    pid_t pid = 0;
-    Outcome o;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0)
-      o.code = waitFor(pid);
-    posix_spawn_file_actions_destroy(&fa);
-    o.out = readFile(out);
-    o.err = readFile(err);
-    return o;
+    return test_support::runGame(args, dir_, test_support::kGameLimit,
+                                 {"DISPLAY", "WAYLAND_DISPLAY"}, dir_ / "stdin");
   }
   std::vector<std::string> headless(std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--headless", "--store", ":memory:", "--scenes", scenes()};
@@ -222,8 +171,9 @@ TEST_F(BinaryTest, TheWindowsOptionsGivenToAHeadlessRunAreNamedAsIgnored) {
             "runner ignores them\n");
   EXPECT_FALSE(fs::exists(shot));
   Outcome one = run(headless({"--bench-frames", "60"}), "scene\n");
-  EXPECT_EQ(one.err,
-            "fps-game: --bench-frames is an option of the window; the headless runner ignores it\n");
+  EXPECT_EQ(
+      one.err,
+      "fps-game: --bench-frames is an option of the window; the headless runner ignores it\n");
   EXPECT_EQ(run(headless({"--dt", "0.1"}), "scene\n").err, "");
 }
 
@@ -331,74 +281,25 @@ TEST_F(BinaryTest, TheSameScriptAndSeedPrintTheSameBytes) {
 // A program holding a conversation: one line written, its answer read, then the next.
 class Conversation {
  public:
-  explicit Conversation(std::vector<std::string> args) {
-    // A program that died must fail the test, not kill it with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    // Close-on-exec everywhere, so that the child holds no end but its own stdin and stdout
-    // (its stdin would never see the end otherwise).
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
-    const std::vector<std::string> game = test_support::gameCommand();
-    args.insert(args.begin(), game.begin(), game.end());
-    std::vector<char*> argv = argvOf(args);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(toChild[0]);
-    close(fromChild[1]);
-    in_ = toChild[1];
-    out_ = fromChild[0];
+  explicit Conversation(const std::vector<std::string>& args) {
+    std::vector<std::string> command = test_support::gameCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    session_.start(command);
   }
-  ~Conversation() {
-    closeInput();
-    if (out_ >= 0) close(out_);
-    if (pid_ > 0) waitFor(pid_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  bool send(const std::string& line) {
-    std::string l = line + "\n";
-    return write(in_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
-  }
+  bool started() const { return session_.pid > 0; }
+  bool send(const std::string& line) { return session_.send(line); }
   // Writes one line and reads its answer.
   std::optional<std::string> ask(const std::string& line) {
     if (!send(line)) return std::nullopt;
     return readLine();
   }
-  // Nothing at the end of the output, or when no line came: the wait guards against a hang, it
-  // does not measure speed.
-  std::optional<std::string> readLine() {
-    std::string got;
-    for (;;) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) return std::nullopt;
-      char c;
-      if (read(out_, &c, 1) != 1) return std::nullopt;
-      if (c == '\n') return got;
-      got += c;
-    }
-  }
-  void closeOutput() {
-    if (out_ >= 0) close(out_);
-    out_ = -1;
-  }
-  void closeInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-  }
-  int exitCode() {
-    closeInput();
-    int code = waitFor(pid_);
-    pid_ = -1;
-    return code;
-  }
+  // Nothing at the end of the output, or when no line came within the session's wait.
+  std::optional<std::string> readLine() { return session_.readLine(); }
+  void closeOutput() { session_.closeOutput(); }
+  int exitCode() { return session_.finish(std::chrono::seconds(60)); }
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
+  test_support::Session session_;
 };
 
 TEST_F(BinaryTest, AnswersEachLineAsSoonAsItIsRead) {

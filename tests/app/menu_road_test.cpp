@@ -1,44 +1,27 @@
 // The road from the first screen to a mission, played over the real binary through the driver
 // from a fresh store: splash, main menu, armoury, mode, level, and the mission scene of the mode
 // with the level, the mode and the armoury's weapon in the player's hands. Plus the store links.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <source_location>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tests/support/run_game.h"
-#include "tests/support/game_command.h"
+#include "tests/support/steps.h"
 
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
-using Steps = std::vector<std::pair<std::string, std::string>>;  // command, its answer
+using test_support::allOf;
+using test_support::any;
+using test_support::contains;
+using test_support::lacks;
+using test_support::playSteps;
+using test_support::Steps;
 
-// Plays the commands on a fresh in-memory store and checks each answer in turn; an answer
-// written "*" is not checked.
-void playAndCheck(const Steps& steps, const std::vector<std::string>& extraArgs = {}) {
-  test_support::TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  {
-    std::ofstream script(dir.path() / "script.txt", std::ios::binary);
-    for (const auto& [command, answer] : steps) script << command << '\n';
-  }
-  std::vector<std::string> args = test_support::gameCommand();
-  for (std::string a : {std::string("--headless"), std::string("--store"), std::string(":memory:"),
-                        std::string("--script"), (dir.path() / "script.txt").string()})
-    args.push_back(a);
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  test_support::Run r = test_support::runProgram(args, dir.path(), std::chrono::seconds(240));
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), steps.size()) << r.out << r.err;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].second == "*") continue;
-    EXPECT_EQ(r.lines[i], steps[i].second) << "line " << i + 1 << ": " << steps[i].first;
-  }
+// Plays the commands on a fresh in-memory store and checks each answer in turn.
+void playAndCheck(const Steps& steps, const std::vector<std::string>& extraArgs = {},
+                  std::source_location at = std::source_location::current()) {
+  playSteps(steps, ":memory:", extraArgs, at);
 }
 
 // From the splash to the open mode's level selection, the weapon at index 0.
@@ -79,40 +62,38 @@ TEST_P(Road, FromTheSplashToTheMissionOfTheChosenMode) {
   const char* scenes[] = {"GamePlay", "GamePlay 1", "GamePlay 2"};
   Steps steps = toLevelSelection(mode);
   steps.insert(steps.end(), {
-      {"click LoadLevel 2", "ok"},
-      {"active LevelSelection" + m + ".lockDialog", "true"},
-      {"click OkButtonClick", "ok"},
-      {"click LoadLevel 1", "ok"},
-      {"active LevelSelection" + m + ".loading", "true"},
-      {"frames 10", "ok"},
-      {"scene", scenes[mode]},
-      {"get Level", "1"},
-      {"get Mode", std::to_string(mode)},
-      {"get Weapon", "1"},
-      {"fps weapon", "1"},
-  });
+                                {"click LoadLevel 2", "ok"},
+                                {"active LevelSelection" + m + ".lockDialog", "true"},
+                                {"click OkButtonClick", "ok"},
+                                {"click LoadLevel 1", "ok"},
+                                {"active LevelSelection" + m + ".loading", "true"},
+                                {"frames 10", "ok"},
+                                {"scene", scenes[mode]},
+                                {"get Level", "1"},
+                                {"get Mode", std::to_string(mode)},
+                                {"get Weapon", "1"},
+                                {"fps weapon", "1"},
+                            });
   playAndCheck(steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Road, ::testing::Values(0, 1, 2));
 
 TEST(RoadMarkers, OnAFreshStoreOnlyLevelOneShowsNoLock) {
-  test_support::TempDir dir;
-  std::ofstream(dir.path() / "script.txt") << "click PlayButton\nseconds 0.5\nclick NextBtnFun\n"
-                                              "seconds 0.55\nclick Mode1Button\nframes 1\n"
-                                              "tree Canvas/LevelSelectionPanel1/Levels\n";
-  std::vector<std::string> args = test_support::gameCommand();
-  for (std::string a : {std::string("--headless"), std::string("--store"), std::string(":memory:"),
-                        std::string("--scene"), std::string("MainMenu"), std::string("--script"),
-                        (dir.path() / "script.txt").string()})
-    args.push_back(a);
-  test_support::Run r = test_support::runProgram(args, dir.path(), std::chrono::seconds(240));
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 7u) << r.out;
-  const std::string& tree = r.lines[6];
-  EXPECT_THAT(tree, Not(HasSubstr("Level1/Lock")));
+  std::vector<test_support::Expect> locks = {lacks("Level1/Lock")};
   for (int level = 2; level <= 20; ++level)
-    EXPECT_THAT(tree, HasSubstr("/Level" + std::to_string(level) + "/Lock ")) << level;
+    locks.push_back(contains("/Level" + std::to_string(level) + "/Lock "));
+  playAndCheck(
+      {
+          {"click PlayButton", any()},
+          {"seconds 0.5", any()},
+          {"click NextBtnFun", any()},
+          {"seconds 0.55", any()},
+          {"click Mode1Button", any()},
+          {"frames 1", any()},
+          {"tree Canvas/LevelSelectionPanel1/Levels", allOf(locks)},
+      },
+      {"--scene", "MainMenu"});
 }
 
 TEST(RoadPurchase, AWeaponBoughtAndChosenInTheArmouryIsTheOneTheMissionHands) {
@@ -158,29 +139,30 @@ TEST(RoadGarage, AnOwnedVehicleChosenBehindTheFillingBarOpensTheCoursesAndTheRun
     steps.insert(steps.end(), {{"frames 1", "ok"},
                                {"field VehicleSelection.loadingbar", std::to_string(frame)}});
   steps.insert(steps.end(), {
-      {"get Vehicle", "0"},
-      {"frames 1", "ok"},
-      {"get Vehicle", "3"},
-      {"get texture", "2"},
-      {"active RunLevelSelection.levelSelectionPanelRun", "true"},
-      {"click LoadLevel 1", "ok"},
-      {"frames 10", "ok"},
-      {"scene", "Game Play"},
-      {"get Level", "1"},
-  });
+                                {"get Vehicle", "0"},
+                                {"frames 1", "ok"},
+                                {"get Vehicle", "3"},
+                                {"get texture", "2"},
+                                {"active RunLevelSelection.levelSelectionPanelRun", "true"},
+                                {"click LoadLevel 1", "ok"},
+                                {"frames 10", "ok"},
+                                {"scene", "Game Play"},
+                                {"get Level", "1"},
+                            });
   playAndCheck(steps);
 }
 
 TEST(RoadLinks, RateUsAndMoreGamesOpenTheStorePagesThroughTheAppServices) {
-  playAndCheck({
-      {"links", "none"},
-      {"click RateUsButton", "ok"},
-      {"click MoreAppsButton", "ok"},
-      {"links",
-       "market://details?id=com.fpsgame.mobile | https://play.google.com/store/apps/dev?id=0"},
-      {"links now", "error: links takes no argument"},
-  },
-               {"--scene", "MainMenu"});
+  playAndCheck(
+      {
+          {"links", "none"},
+          {"click RateUsButton", "ok"},
+          {"click MoreAppsButton", "ok"},
+          {"links",
+           "market://details?id=com.fpsgame.mobile | https://play.google.com/store/apps/dev?id=0"},
+          {"links now", "error: links takes no argument"},
+      },
+      {"--scene", "MainMenu"});
 }
 
 }  // namespace

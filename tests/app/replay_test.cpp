@@ -14,6 +14,7 @@
 #include "app/recording.h"
 #include "tests/support/game_command.h"
 #include "tests/support/run_game.h"
+#include "tests/support/steps.h"
 
 namespace {
 
@@ -232,10 +233,11 @@ TEST_F(Replay, RecordedPlayReplaysToTheSameDigestsEachSecond) {
   test_support::Run r = game({"--headless", "--replay", file("play.rec")});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   // Two whole seconds of the 130 steps played.
-  ASSERT_EQ(r.lines.size(), 3u) << r.out;
-  EXPECT_EQ(r.lines[0].rfind("replay second 1 step 60 world ", 0), 0u) << r.out;
-  EXPECT_EQ(r.lines[1].rfind("replay second 2 step 120 world ", 0), 0u) << r.out;
-  EXPECT_EQ(r.lines[2], "replay: all 2 seconds match the recording (120 steps)");
+  test_support::checkLines(r.lines,
+                           {test_support::startsWith("replay second 1 step 60 world "),
+                            test_support::startsWith("replay second 2 step 120 world "),
+                            "replay: all 2 seconds match the recording (120 steps)"},
+                           r.out);
   // The player's own store is never touched by a replay.
   EXPECT_EQ(r.err, "");
 }

@@ -1,162 +1,121 @@
 // The tutorial played over the real binary through the driver: finished by its first enemy
 // death, left with Next, and paid when the tutorial next starts; its pause and the scene's own
 // buttons.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "app/game_binary.h"
+#include "tests/support/game_scripts.h"
+#include "tests/support/steps.h"
 
 namespace {
 
-using app_test::play;
-using app_test::Played;
-using ::testing::ElementsAre;
+using test_support::any;
+using test_support::finishTutorial;
+using test_support::playSteps;
+using test_support::startMission;
+using test_support::Steps;
+using test_support::winLevelTwo;
 
 TEST(TutorialOverTheBinary, TheFirstKillFinishesItNextMarksItDoneAndTheNextStartPays) {
-  Played r = play(
-      "set TotalEarning 40\n"                                // 0
-      "set Tutorial 1\n"                                     // 1
-      "load Tutorial\n"                                      // 2
-      "get Tutorial\n"                                       // 3
-      "field EnemySpawnScript.enemyCount\n"                  // 4
-      "log\n"                                                // 5
-      "fps kill ragdoll\n"                                   // 6
-      "frames 1\n"                                           // 7
-      "field TutorialGameScript.playerCamera.fieldOfView\n"  // 8
-      "timescale\n"                                          // 9
-      "active TutorialGameScript.playerControlCanvas\n"      // 10
-      "active TutorialGameScript.endAnimsImg\n"              // 11
-      "seconds 1.4\n"                                        // 12
-      "active TutorialGameScript.levelCompleteDialogue\n"    // 13
-      "seconds 0.1\n"                                        // 14
-      "active TutorialGameScript.levelCompleteDialogue\n"    // 15
-      "get Earning\n"                                        // 16
-      "gets GameOver\n"                                      // 17
-      "timescale\n"                                          // 18
-      "field TutorialGameScript.earningTxt\n"                // 19
-      "get TotalEarning\n"                                   // 20
-      "sounds\n"                                             // 21
-      "click Next\n"                                         // 22
-      "get Tutorial\n"                                       // 23
-      "timescale\n"                                          // 24
-      "seconds 0.5\n"                                        // 25
-      "scene\n"                                              // 26
-      "load Tutorial\n"                                      // 27
-      "get TotalEarning\n"                                   // 28
-      "get Tutorial\n"                                       // 29
-      "field TutorialGameScript.earningTxt\n"                // 30
-      "load Tutorial\n"                                      // 31
-      "get TotalEarning\n"                                   // 32
-      "log\n");                                              // 33
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 34u) << r.err;
+  const auto r = playSteps({
+      {"set TotalEarning 40", any()},
+      {"set Tutorial 1", any()},
+      {"load Tutorial", any()},
+      {"get Tutorial", "0", "every start marks it undone"},
+      {"field EnemySpawnScript.enemyCount", "1"},
+      {"log", "none"},
+      {"fps kill ragdoll"},
+      {"frames 1", any()},
+      {"field TutorialGameScript.playerCamera.fieldOfView", "90"},
+      {"timescale", "0.3"},
+      {"active TutorialGameScript.playerControlCanvas", "false"},
+      {"active TutorialGameScript.endAnimsImg", "true"},
+      {"seconds 1.4", any()},
+      {"active TutorialGameScript.levelCompleteDialogue", "false", "1.5 s of real time, not yet"},
+      {"seconds 0.1", any()},
+      {"active TutorialGameScript.levelCompleteDialogue", "true"},
+      {"get Earning", "150"},
+      {"gets GameOver", "LevelComplete"},
+      {"timescale", "0"},
+      {"field TutorialGameScript.earningTxt", " $ 150"},
+      {"get TotalEarning", "40", "nothing is paid at the finish"},
+      // The kill's shots sound too; the jingle comes last.
+      {"sounds", "revolver_fire revolver_fire revolver_fire level_complete"},
+      {"click Next"},
+      {"get Tutorial", "1"},
+      {"timescale", "1"},
+      {"seconds 0.5", any()},
+      {"scene", "MainMenu"},
+      {"load Tutorial", any()},
+      {"get TotalEarning", "190", "the next start pays the 150"},
+      {"get Tutorial", "0"},
+      {"field TutorialGameScript.earningTxt", " $ 150"},
+      {"load Tutorial", any()},
+      {"get TotalEarning", "190", "and only once"},
+      {"log", "none"},
+  });
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.lines[3], "0") << "every start marks it undone";
-  EXPECT_EQ(r.lines[4], "1");
-  EXPECT_EQ(r.lines[5], "none");
-  EXPECT_EQ(r.lines[6], "ok");
-  EXPECT_EQ(r.lines[8], "90");
-  EXPECT_EQ(r.lines[9], "0.3");
-  EXPECT_EQ(r.lines[10], "false");
-  EXPECT_EQ(r.lines[11], "true");
-  EXPECT_EQ(r.lines[13], "false") << "1.5 s of real time, not yet";
-  EXPECT_EQ(r.lines[15], "true");
-  EXPECT_EQ(r.lines[16], "150");
-  EXPECT_EQ(r.lines[17], "LevelComplete");
-  EXPECT_EQ(r.lines[18], "0");
-  EXPECT_EQ(r.lines[19], " $ 150");
-  EXPECT_EQ(r.lines[20], "40") << "nothing is paid at the finish";
-  // The kill's shots sound too; the jingle comes last.
-  EXPECT_EQ(r.lines[21], "revolver_fire revolver_fire revolver_fire level_complete");
-  EXPECT_EQ(r.lines[22], "ok");
-  EXPECT_EQ(r.lines[23], "1");
-  EXPECT_EQ(r.lines[24], "1");
-  EXPECT_EQ(r.lines[26], "MainMenu");
-  EXPECT_EQ(r.lines[28], "190") << "the next start pays the 150";
-  EXPECT_EQ(r.lines[29], "0");
-  EXPECT_EQ(r.lines[30], " $ 150");
-  EXPECT_EQ(r.lines[32], "190") << "and only once";
-  EXPECT_EQ(r.lines[33], "none");
 }
 
 // A mission's earning is paid by its results panel; entering the tutorial does not pay it again.
 TEST(TutorialOverTheBinary, EnteringItAfterAPaidMissionCreatesNoCash) {
-  Played r = play(
-      "set Mode 0\nset Level 2\nload GamePlay\n"
-      "fps kill ragdoll\nfps kill ragdoll\nseconds 2.2\n"
-      "get TotalEarning\n"  // 6
-      "load Tutorial\n"
-      "get TotalEarning\n"  // 8
-      "get Earning\n");     // 9
-  ASSERT_EQ(r.lines.size(), 10u) << r.err;
-  EXPECT_EQ(r.lines[6], "500");
-  EXPECT_EQ(r.lines[8], "500");
-  EXPECT_EQ(r.lines[9], "500") << "the handshake is left as it is";
+  playSteps(startMission("GamePlay", 0, 2) + winLevelTwo() +
+            Steps{
+                {"get TotalEarning", "500"},
+                {"load Tutorial", any()},
+                {"get TotalEarning", "500"},
+                {"get Earning", "500", "the handshake is left as it is"},
+            });
 }
 
 TEST(TutorialOverTheBinary, ThePauseButtonsOfTheSceneFreezeResumeAndLeave) {
-  Played r = play(
-      "load Tutorial\n"
-      "click PauseButton\n"                     // 1
-      "timescale\n"                             // 2
-      "active TutorialGameScript.pausePanel\n"  // 3
-      "click ResumeButton\n"                    // 4
-      "timescale\n"                             // 5
-      "click PauseButton\n"                     // 6
-      "click Restart\n"                         // 7
-      "timescale\n"                             // 8
-      "active TutorialGameScript.loading\n"     // 9
-      "seconds 0.3\n"                           // 10
-      "scene\n"                                 // 11
-      "active TutorialGameScript.loading\n"     // 12
-      "click PauseButton\n"                     // 13
-      "click MenuforPause\n"                    // 14
-      "scene\n"                                 // 15
-      "timescale\n"                             // 16
-      "get Tutorial\n"                          // 17
-      "sounds\n");                              // 18
-  ASSERT_EQ(r.lines.size(), 19u) << r.err;
-  EXPECT_THAT(std::vector<std::string>(r.lines.begin() + 1, r.lines.begin() + 10),
-              ElementsAre("ok", "0", "true", "ok", "1", "ok", "ok", "1", "true"));
-  EXPECT_EQ(r.lines[11], "Tutorial");
-  EXPECT_EQ(r.lines[12], "false") << "a fresh tutorial";
-  EXPECT_EQ(r.lines[14], "ok");
-  EXPECT_EQ(r.lines[15], "MainMenu");
-  EXPECT_EQ(r.lines[16], "1");
-  EXPECT_EQ(r.lines[17], "0") << "only Next marks it done";
-  EXPECT_EQ(r.lines[18], "click click click click click click");
+  playSteps({
+      {"load Tutorial", any()},
+      {"click PauseButton"},
+      {"timescale", "0"},
+      {"active TutorialGameScript.pausePanel", "true"},
+      {"click ResumeButton"},
+      {"timescale", "1"},
+      {"click PauseButton"},
+      {"click Restart"},
+      {"timescale", "1"},
+      {"active TutorialGameScript.loading", "true"},
+      {"seconds 0.3", any()},
+      {"scene", "Tutorial"},
+      {"active TutorialGameScript.loading", "false", "a fresh tutorial"},
+      {"click PauseButton", any()},
+      {"click MenuforPause"},
+      {"scene", "MainMenu"},
+      {"timescale", "1"},
+      {"get Tutorial", "0", "only Next marks it done"},
+      {"sounds", "click click click click click click"},
+  });
 }
 
 TEST(TutorialOverTheBinary, TheDialogsMenuLeavesForTheMainMenuUndoneAndUnfrozen) {
-  Played r = play(
-      "load Tutorial\nfps kill ragdoll\nseconds 1.6\n"
-      "click mainMenu\n"                     // 3
-      "timescale\n"                          // 4
-      "active TutorialGameScript.loading\n"  // 5
-      "seconds 1.5\n"                        // 6
-      "scene\n"                              // 7
-      "get Tutorial\n");                     // 8
-  ASSERT_EQ(r.lines.size(), 9u) << r.err;
-  EXPECT_THAT(std::vector<std::string>(r.lines.begin() + 3, r.lines.end()),
-              ElementsAre("ok", "1", "true", "ok", "MainMenu", "0"));
+  playSteps(finishTutorial() + Steps{
+                                   {"click mainMenu"},
+                                   {"timescale", "1"},
+                                   {"active TutorialGameScript.loading", "true"},
+                                   {"seconds 1.5"},
+                                   {"scene", "MainMenu"},
+                                   {"get Tutorial", "0"},
+                               });
 }
 
 TEST(TutorialOverTheBinary, TheSoundSwitchesSilenceTheMusicAndTheJingle) {
-  Played r = play(
-      "set Music 1\nset SoundEffects 1\nload Tutorial\n"
-      "active TutorialGameScript.backgroundMusic\n"  // 3
-      "active TutorialGameScript.soundEffects\n"     // 4
-      "fps kill ragdoll\nseconds 1.6\n"
-      "active TutorialGameScript.levelCompleteDialogue\n"  // 7
-      "sounds\n");                                         // 8
-  ASSERT_EQ(r.lines.size(), 9u) << r.err;
-  EXPECT_EQ(r.lines[3], "false");
-  EXPECT_EQ(r.lines[4], "false");
-  EXPECT_EQ(r.lines[7], "true");
-  EXPECT_EQ(r.lines[8], "none");
+  playSteps({
+      {"set Music 1", any()},
+      {"set SoundEffects 1", any()},
+      {"load Tutorial", any()},
+      {"active TutorialGameScript.backgroundMusic", "false"},
+      {"active TutorialGameScript.soundEffects", "false"},
+      {"fps kill ragdoll", any()},
+      {"seconds 1.6", any()},
+      {"active TutorialGameScript.levelCompleteDialogue", "true"},
+      {"sounds", "none"},
+  });
 }
 
 }  // namespace

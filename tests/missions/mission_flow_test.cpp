@@ -1,11 +1,14 @@
 // The mission flow of the mission controller: the slow-motion finish and the completion step, the
 // failure after the player's death, the heal button with its hint, pause and resume, and the way
 // out (same level, next level, main menu) — on a small mission built here, and on the real scene
-// files through their bound buttons.
+// files through their bound buttons, driven as a player would: the whole flow from the last kill
+// to the next level, a death and its restart, Next pressed again under the loading overlay, and
+// a level without a row.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -14,11 +17,20 @@
 #include "foundation/audio_script.h"
 #include "missions/levels_data.h"
 #include "tests/fps/fps_world.h"
+#include "tests/support/driven_game.h"
+#include "tests/support/game_scripts.h"
+#include "tests/support/steps.h"
 
 namespace missions_test {
 namespace {
 
 using engine::SceneObject;
+using test_support::above;
+using test_support::any;
+using test_support::contains;
+using test_support::startMission;
+using test_support::Steps;
+using test_support::winLevelTwo;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -589,12 +601,18 @@ TEST(MissionFlowAlone, EveryMissingReferenceIsLoggedOnceAndItsStepLeftOut) {
 
 // --- the real scenes: every button of the flow is bound and does its part ------------------------
 
-class SceneButtons : public ::testing::TestWithParam<const char*> {
+// The game in process on its real scenes, driven one command at a time.
+class SceneButtons : public ::testing::TestWithParam<const char*>,
+                     protected test_support::DrivenGame {
  protected:
-  app::GameOptions options() {
-    app::GameOptions o;
-    o.store = ":memory:";
-    return o;
+  void drive(const Steps& steps, std::source_location at = std::source_location::current()) {
+    test_support::driveSteps(
+        steps, [this](const std::string& c) { return run(c); }, at);
+  }
+  std::string scene() const { return GetParam(); }
+  int mode() const {
+    const std::string s = GetParam();
+    return s == "GamePlay" ? 0 : s == "GamePlay 1" ? 1 : 2;
   }
 };
 
@@ -606,78 +624,157 @@ INSTANTIATE_TEST_SUITE_P(Missions, SceneButtons,
                            return n;
                          });
 
-std::string modeOf(const std::string& scene) {
-  return scene == "GamePlay" ? "0" : scene == "GamePlay 1" ? "1" : "2";
-}
-
 TEST_P(SceneButtons, PauseResumeHealAndRestart) {
-  const std::string scene = GetParam();
-  app::Game game(options());
-  app::Driver d(game.engine());
-  for (const std::string& line :
-       {"set Mode " + modeOf(scene), std::string("set Level 1"), "load " + scene})
-    ASSERT_EQ(d.execute(line), "ok") << line;
-  EXPECT_EQ(d.execute("frames 1"), "ok");
-  EXPECT_EQ(d.execute("field LevelManagerScript.healChanceText.text"), "1");
-  EXPECT_EQ(d.execute("click PauseButton"), "ok");
-  EXPECT_EQ(d.execute("timescale"), "0");
-  EXPECT_EQ(d.execute("active LevelManagerScript.pausePanel"), "true");
-  EXPECT_EQ(d.execute("click ResumeButton"), "ok");
-  EXPECT_EQ(d.execute("timescale"), "1");
-  EXPECT_EQ(d.execute("active LevelManagerScript.pausePanel"), "false");
-  EXPECT_EQ(d.execute("click HealPlayer"), "ok");
-  EXPECT_EQ(d.execute("field LevelManagerScript.isHandpointer"), "true");
-  EXPECT_EQ(d.execute("click PauseButton"), "ok");
-  EXPECT_EQ(d.execute("click RestartBtn"), "ok");
-  EXPECT_EQ(d.execute("active LevelManagerScript.loading"), "true");
-  EXPECT_EQ(d.execute("frames 10"), "ok");
-  EXPECT_EQ(d.execute("scene"), scene);
-  EXPECT_EQ(d.execute("timescale"), "1");
-  EXPECT_EQ(d.execute("field LevelManagerScript.isHandpointer"), "false") << "a fresh mission";
-  EXPECT_EQ(d.execute("get Level"), "1");
-  EXPECT_EQ(d.execute("log"), "none");
+  drive(startMission(scene(), mode(), 1) +
+        Steps{
+            {"frames 1"},
+            {"field LevelManagerScript.healChanceText.text", "1"},
+            {"click PauseButton"},
+            {"timescale", "0"},
+            {"active LevelManagerScript.pausePanel", "true"},
+            {"click ResumeButton"},
+            {"timescale", "1"},
+            {"active LevelManagerScript.pausePanel", "false"},
+            {"click HealPlayer"},
+            {"field LevelManagerScript.isHandpointer", "true"},
+            {"click PauseButton"},
+            {"click RestartBtn"},
+            {"active LevelManagerScript.loading", "true"},
+            {"frames 10"},
+            {"scene", scene()},
+            {"timescale", "1"},
+            {"field LevelManagerScript.isHandpointer", "false", "a fresh mission"},
+            {"get Level", "1"},
+            {"log", "none"},
+        });
 }
 
-TEST_P(SceneButtons, TheCompletedMissionOffersTheNextLevel) {
-  const std::string scene = GetParam();
-  app::Game game(options());
-  app::Driver d(game.engine());
-  for (const std::string& line :
-       {"set Mode " + modeOf(scene), std::string("set Level 2"), "load " + scene})
-    ASSERT_EQ(d.execute(line), "ok") << line;
-  ASSERT_EQ(d.execute("fps kill ragdoll"), "ok");
-  ASSERT_EQ(d.execute("fps kill ragdoll"), "ok");
-  EXPECT_EQ(d.execute("frames 1"), "ok");
-  EXPECT_EQ(d.execute("timescale"), "0.2");
-  EXPECT_EQ(d.execute("field LevelManagerScript.playerCamera.fieldOfView"), "90");
-  EXPECT_EQ(d.execute("active LevelManagerScript.playerControlCanvas"), "false");
-  EXPECT_EQ(d.execute("seconds 2.1"), "ok");
-  EXPECT_EQ(d.execute("get Earning"), "500");
-  EXPECT_EQ(d.execute("gets GameOver"), "LevelComplete");
-  EXPECT_EQ(d.execute("timescale"), "0");
-  EXPECT_EQ(d.execute("active LevelManagerScript.levelCompleteDialogue"), "true");
-  EXPECT_EQ(d.execute("active LevelManagerScript.gameOverScript"), "true");
-  EXPECT_EQ(d.execute("click Next"), "ok");
-  EXPECT_EQ(d.execute("get Level"), "3");
-  EXPECT_EQ(d.execute("frames 10"), "ok");
-  EXPECT_EQ(d.execute("scene"), scene);
-  EXPECT_EQ(d.execute("field LevelManagerScript.levelPrefs"), "3");
-  EXPECT_EQ(d.execute("log"), "none");
+// The last kill starts the slow motion; 2 s later the results show, paid and frozen, and Next
+// plays the next level at full speed.
+TEST_P(SceneButtons, TheLastKillCompletesTheMissionAndNextPlaysTheNextLevel) {
+  drive(startMission(scene(), mode(), 2) +
+        Steps{
+            {"fps kill ragdoll"},
+            {"fps kill ragdoll"},
+            {"frames 1"},
+            {"timescale", "0.2"},
+            {"field LevelManagerScript.playerCamera.fieldOfView", "90"},
+            {"active LevelManagerScript.playerControlCanvas", "false"},
+            {"active LevelManagerScript.gameOverScript", "false"},
+            {"seconds 2.1"},
+            {"get Earning", "500"},
+            {"gets GameOver", "LevelComplete"},
+            {"timescale", "0"},
+            {"active LevelManagerScript.levelCompleteDialogue", "true"},
+            {"active LevelManagerScript.gameOverScript", "true"},
+            {"click Next"},
+            {"get Level", "3"},
+            {"frames 10"},
+            {"scene", scene()},
+            {"field LevelManagerScript.levelPrefs", "3"},
+            {"log", "none"},
+            {"timescale", "1", "the next level must not start frozen"},
+        });
+}
+
+TEST_P(SceneButtons, DeathFailsTheMissionAndRestartPlaysItAgain) {
+  drive(Steps{
+      {"set Mode " + std::to_string(mode())},
+      {"set Level 4"},
+      {"set Earning 9"},
+      {"load " + scene()},
+      {"fps hurt 500"},
+      {"log", "LevelFailed"},
+      {"seconds 0.9", any()},
+      {"get Earning", "9"},
+      {"seconds 0.2", any()},
+      {"get Earning", "0"},
+      {"gets GameOver", "LevelFailed"},
+      {"timescale", "0"},
+      {"active LevelManagerScript.levelFailedDialogue", "true"},
+      {"active LevelManagerScript.levelCompleteDialogue", "false"},
+      // The pause went with the end of the mission; the results panel's own Restart plays
+      // it again.
+      {"click PauseButton", "error: the button bound to PauseButton (Canvas/PauseBtn) is inactive"},
+      {"click Restart"},
+      {"timescale", "1"},
+      {"frames 10", any()},
+      {"scene", scene()},
+      {"get Level", "4"},
+      {"fps hp", above(0), "a living player again"},
+  });
+}
+
+// Presses on a results panel under its loading overlay: the overlay takes them, so Next raises
+// "Level" once however often it is pressed, and a second load asked for by code is refused.
+TEST_P(SceneButtons, NextPressedAgainDuringItsLoadRaisesTheLevelOnce) {
+  const std::string covered =
+      "error: the button bound to Next (Canvas/GameOver/LevelComplete/Next) is covered by "
+      "Canvas/Loading";
+  drive(startMission(scene(), mode(), 2) + winLevelTwo() +
+        Steps{
+            {"active LevelManagerScript.pauseBtn", "false",
+             "the pause button goes with the end of the mission"},
+            {"click PauseButton",
+             "error: the button bound to PauseButton (Canvas/PauseBtn) is inactive"},
+            {"click Next"},
+            {"click Next", covered},
+            {"frames 1", any()},
+            {"click Next", covered},
+            {"log", "none"},
+            {"call FinalGameOver.Restart"},
+            {"log",
+             "Scene '" + scene() + "' couldn't be loaded: '" + scene() + "' is loading already"},
+            {"get Level", "3"},
+            {"frames 10", any()},
+            {"scene", scene()},
+            {"get Level", "3"},
+            {"field LevelManagerScript.levelPrefs", "3"},
+        });
+}
+
+// "Weapon" 4 left from an earlier run while the armoury's index is 0: the set gives every weapon
+// first, so the player holds position 1, the armoury's weapon 0.
+TEST_P(SceneButtons, ASavedWeaponOfAnEarlierRunStillStartsOnTheArmourysWeapon) {
+  drive(Steps{{"set Weapon 4"}, {"set Level 2"}, {"load " + scene()}} +
+        Steps{
+            {"fps weapon", "1"},
+            {"field WeaponSet.weapons[4].owned", "true", "every weapon of the set is given"},
+        });
+}
+
+// A "Level" without a row is no mission: nothing is played, paid, unlocked or asked, and the
+// player is back at the menu.
+TEST_P(SceneButtons, ALevelWithoutARowPaysNothingAndGoesBackToTheMenu) {
+  for (int level : {0, 21, -1}) {
+    SCOPED_TRACE("Level " + std::to_string(level));
+    drive(startMission(scene(), mode(), level) +
+          Steps{
+              {"frames 1", any()},
+              {"log", contains("level " + std::to_string(level) + " has no row")},
+              {"active LevelManagerScript.loading", "true"},
+              {"seconds 3", any()},
+              {"scene", "MainMenu"},
+              {"get TotalEarning", "0"},
+              {"get Earning", "0"},
+              {"gets GameOver", ""},
+              {"get UnlockedLevel" + std::to_string(mode() + 1), "0"},
+              {"get Rateus", "0"},
+              {"timescale", "1"},
+          });
+  }
 }
 
 TEST_P(SceneButtons, TheMenuButtonLeavesForTheMainMenu) {
-  const std::string scene = GetParam();
-  app::Game game(options());
-  app::Driver d(game.engine());
-  for (const std::string& line :
-       {"set Mode " + modeOf(scene), std::string("set Level 2"), "load " + scene})
-    ASSERT_EQ(d.execute(line), "ok") << line;
-  EXPECT_EQ(d.execute("click PauseButton"), "ok");
-  EXPECT_EQ(d.execute("click Menu"), "ok");
-  EXPECT_EQ(d.execute("timescale"), "1");
-  EXPECT_EQ(d.execute("active LevelManagerScript.playerControlCanvas"), "false");
-  EXPECT_EQ(d.execute("frames 10"), "ok");
-  EXPECT_EQ(d.execute("scene"), "MainMenu");
+  drive(startMission(scene(), mode(), 2) +
+        Steps{
+            {"click PauseButton"},
+            {"click Menu"},
+            {"timescale", "1"},
+            {"active LevelManagerScript.playerControlCanvas", "false"},
+            {"frames 10"},
+            {"scene", "MainMenu"},
+        });
 }
 
 }  // namespace
