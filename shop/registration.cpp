@@ -19,7 +19,7 @@ M T::*member(M Showroom::*m) {
 
 // The handlers both showrooms share, under the same names.
 template <class T>
-void addShowroomHandlers(engine::Registry::ClassBuilder<T>& b) {
+void addShowroomHandlers(engine::ClassBuilder<T>& b) {
   b.handler("LeftFun", &T::LeftFun)
       .handler("RightFun", &T::RightFun)
       .handler("UnlockYesFun", &T::UnlockYesFun)
