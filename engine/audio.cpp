@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 
 namespace engine {
@@ -69,6 +70,13 @@ void AudioSource::onDeactivated() { Stop(); }
 AudioSource::~AudioSource() {
   // Components are freed before their objects, so the engine is still reachable here.
   if (playing_) engine().audio().stopLoop(this);
+}
+
+void reflect(ClassBuilder<AudioSource>& c) {
+  c.field("clip", &AudioSource::clip)
+      .field("volume", &AudioSource::volume)
+      .field("loop", &AudioSource::loop)
+      .field("playOnAwake", &AudioSource::playOnAwake);
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/reflection_fwd.h"
 
 namespace engine {
 
@@ -75,5 +76,8 @@ class AudioSource : public Component {
  private:
   bool playing_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(ClassBuilder<AudioSource>& c);
 
 }  // namespace engine

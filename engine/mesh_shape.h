@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
+#include "engine/reflection_fwd.h"
 
 namespace engine {
 
@@ -46,5 +47,10 @@ class Sky : public Component {
 
 // Registers the components the renderer reads ("MeshShape", "PointLight", "Sky"). Idempotent.
 void registerRenderTypes();
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(ClassBuilder<MeshShape>& c);
+void reflect(ClassBuilder<PointLight>& c);
+void reflect(ClassBuilder<Sky>& c);
 
 }  // namespace engine

@@ -2,8 +2,6 @@
 // it when it switches off or ends. The world itself is in physics_world.cpp.
 #include "engine/physics.h"
 
-#include <mutex>
-
 #include "engine/physics_internal.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
@@ -203,32 +201,32 @@ void PhysicsSystem::step(double scaledDt) {
   if (auto* w = s->findExtension<PhysicsWorld>()) w->step(scaledDt);
 }
 
-void registerPhysicsTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Registry& r = Registry::get();
-    r.add<Collider>("Collider")
-        .field("shape", &Collider::shape)
-        .field("size", &Collider::size)
-        .field("radius", &Collider::radius)
-        .field("height", &Collider::height)
-        .field("center", &Collider::center)
-        .field("isTrigger", &Collider::isTrigger);
-    r.add<RigidBody>("RigidBody")
-        .field("mass", &RigidBody::mass)
-        .field("isKinematic", &RigidBody::isKinematic)
-        .field("freezeRotation", &RigidBody::freezeRotation)
-        .field("useGravity", &RigidBody::useGravity)
-        .field("drag", &RigidBody::drag);
-    r.add<Joint>("Joint")
-        .field("connectedBody", &Joint::connectedBody)
-        .field("swingLimit", &Joint::swingLimit)
-        .field("twistLimit", &Joint::twistLimit);
-    r.add<CharacterController>("CharacterController")
-        .field("stepOffset", &CharacterController::stepOffset)
-        .field("slopeLimit", &CharacterController::slopeLimit);
-    registerVehicleType(r);
-  });
+void reflect(ClassBuilder<Collider>& c) {
+  c.field("shape", &Collider::shape)
+      .field("size", &Collider::size)
+      .field("radius", &Collider::radius)
+      .field("height", &Collider::height)
+      .field("center", &Collider::center)
+      .field("isTrigger", &Collider::isTrigger);
+}
+
+void reflect(ClassBuilder<RigidBody>& c) {
+  c.field("mass", &RigidBody::mass)
+      .field("isKinematic", &RigidBody::isKinematic)
+      .field("freezeRotation", &RigidBody::freezeRotation)
+      .field("useGravity", &RigidBody::useGravity)
+      .field("drag", &RigidBody::drag);
+}
+
+void reflect(ClassBuilder<Joint>& c) {
+  c.field("connectedBody", &Joint::connectedBody)
+      .field("swingLimit", &Joint::swingLimit)
+      .field("twistLimit", &Joint::twistLimit);
+}
+
+void reflect(ClassBuilder<CharacterController>& c) {
+  c.field("stepOffset", &CharacterController::stepOffset)
+      .field("slopeLimit", &CharacterController::slopeLimit);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/engine.h"
+#include "engine/reflection_fwd.h"
 #include "engine/scene.h"
 
 namespace engine {
@@ -161,5 +162,11 @@ class PhysicsSystem : public EngineSystem {
 
 // Registers Collider, RigidBody, Joint and CharacterController with the reflection registry.
 void registerPhysicsTypes();
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(ClassBuilder<Collider>& c);
+void reflect(ClassBuilder<RigidBody>& c);
+void reflect(ClassBuilder<Joint>& c);
+void reflect(ClassBuilder<CharacterController>& c);
 
 }  // namespace engine

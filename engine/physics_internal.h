@@ -116,10 +116,6 @@ enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag
 
 namespace engine {
 
-class Registry;
-// Registers RaycastVehicle; part of registerPhysicsTypes.
-void registerVehicleType(Registry& r);
-
 struct Collider::Runtime {
   PhysicsWorld::Impl* world = nullptr;
   uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry

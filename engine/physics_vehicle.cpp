@@ -269,9 +269,8 @@ int RaycastVehicle::wheelsOnGround() const {
   return n;
 }
 
-void registerVehicleType(Registry& r) {
-  r.add<RaycastVehicle>("RaycastVehicle")
-      .field("wheels", &RaycastVehicle::wheels)
+void reflect(ClassBuilder<RaycastVehicle>& c) {
+  c.field("wheels", &RaycastVehicle::wheels)
       .field("wheelRadius", &RaycastVehicle::wheelRadius)
       .field("suspensionRestLength", &RaycastVehicle::suspensionRestLength)
       .field("suspensionStiffness", &RaycastVehicle::suspensionStiffness)

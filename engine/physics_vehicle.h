@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
+#include "engine/reflection_fwd.h"
 
 namespace engine {
 
@@ -54,5 +55,8 @@ class RaycastVehicle : public Component {
   struct Runtime;  // Bullet objects; never copied
   std::unique_ptr<Runtime> runtime;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(ClassBuilder<RaycastVehicle>& c);
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // One registry of the script and component classes: their fields and their handlers, by name.
 // Scene files fill fields through it, buttons / delayed calls / event lists call handlers through
 // it, and the automation driver reads fields through it.
+// A class gives its fields and handlers in a reflect function beside it (see reflection_fwd.h);
+// each folder's registration is the list of add calls that names its classes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "engine/reflection_fwd.h"
 
 namespace engine {
 
@@ -108,11 +112,8 @@ class Registry {
   const RecordInfo* findRecord(const std::string& name) const;
   std::vector<const ClassInfo*> classes() const;
 
-  template <class T>
-  class ClassBuilder;
-  template <class T>
-  class RecordBuilder;
-
+  // Registers T under a name, with the fields and handlers its reflect function gives (if it has
+  // one); the returned builder adds more.
   template <class T>
   ClassBuilder<T> add(const std::string& name);
   template <class T>
@@ -225,7 +226,7 @@ struct TypeOf {
 // --- builders ----------------------------------------------------------------------------------
 
 template <class T>
-class Registry::ClassBuilder {
+class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
@@ -267,7 +268,7 @@ class Registry::ClassBuilder {
 };
 
 template <class T>
-class Registry::RecordBuilder {
+class RecordBuilder {
  public:
   explicit RecordBuilder(RecordInfo& info) : info_(info) {}
   template <class M>
@@ -283,7 +284,7 @@ class Registry::RecordBuilder {
 };
 
 template <class T>
-Registry::ClassBuilder<T> Registry::add(const std::string& name) {
+ClassBuilder<T> Registry::add(const std::string& name) {
   static_assert(std::is_base_of_v<Component, T>);
   ClassInfo& info = insert(name, std::type_index(typeid(T)));
   if constexpr (std::is_default_constructible_v<T>) {
@@ -298,12 +299,17 @@ Registry::ClassBuilder<T> Registry::add(const std::string& name) {
   // &T::Update names the class that declares the Update T has: SceneScript's own is empty.
   if constexpr (requires { &T::Update; })
     info.hasUpdate = !std::is_same_v<decltype(&T::Update), void (SceneScript::*)()>;
-  return ClassBuilder<T>(info);
+  ClassBuilder<T> builder(info);
+  // The class's own reflect, declared in its header and found through the builder's type.
+  if constexpr (requires { reflect(builder); }) reflect(builder);
+  return builder;
 }
 
 template <class T>
-Registry::RecordBuilder<T> Registry::addRecord(const std::string& name) {
-  return RecordBuilder<T>(insertRecord(name, std::type_index(typeid(T))));
+RecordBuilder<T> Registry::addRecord(const std::string& name) {
+  RecordBuilder<T> builder(insertRecord(name, std::type_index(typeid(T))));
+  if constexpr (requires { reflect(builder); }) reflect(builder);
+  return builder;
 }
 
 // Visits every object and component reference stored in a value (fields, lists, records,

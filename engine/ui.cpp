@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_script.h"
@@ -60,6 +61,48 @@ Camera* mainCamera(const Scene& scene) {
 void Slider::setValue(float v) {
   float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
   value = std::clamp(v, lo, hi);
+}
+
+void reflect(ClassBuilder<RectTransform>& c) {
+  c.field("x", &RectTransform::x)
+      .field("y", &RectTransform::y)
+      .field("width", &RectTransform::width)
+      .field("height", &RectTransform::height)
+      .field("aspectFit", &RectTransform::aspectFit)
+      .field("anchorX", &RectTransform::anchorX);
+}
+
+void reflect(ClassBuilder<Label>& c) {
+  c.field("text", &Label::text).field("fontSize", &Label::fontSize).field("style", &Label::style);
+}
+
+void reflect(ClassBuilder<Image>& c) {
+  c.field("sprite", &Image::sprite)
+      .field("raycastTarget", &Image::raycastTarget)
+      .field("preserveAspect", &Image::preserveAspect);
+}
+
+void reflect(ClassBuilder<SpriteRenderer>& c) {
+  c.field("sprite", &SpriteRenderer::sprite);
+}
+
+void reflect(ClassBuilder<Button>& c) {
+  c.field("interactable", &Button::interactable)
+      .field("sprite", &Button::sprite)
+      .field("onClick", &Button::onClick);
+}
+
+void reflect(ClassBuilder<Slider>& c) {
+  c.field("value", &Slider::value)
+      .field("minValue", &Slider::minValue)
+      .field("maxValue", &Slider::maxValue);
+}
+
+void reflect(ClassBuilder<Camera>& c) {
+  c.field("fieldOfView", &Camera::fieldOfView)
+      .field("orthographic", &Camera::orthographic)
+      .field("orthographicSize", &Camera::orthographicSize)
+      .field("depth", &Camera::depth);
 }
 
 }  // namespace engine

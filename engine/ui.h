@@ -9,6 +9,7 @@
 
 #include "engine/component.h"
 #include "engine/events.h"
+#include "engine/reflection_fwd.h"
 
 namespace engine {
 
@@ -124,5 +125,14 @@ class Scene;
 // The scene's main camera: the first active, enabled camera on an object tagged "MainCamera", or
 // nullptr.
 Camera* mainCamera(const Scene& scene);
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(ClassBuilder<RectTransform>& c);
+void reflect(ClassBuilder<Label>& c);
+void reflect(ClassBuilder<Image>& c);
+void reflect(ClassBuilder<SpriteRenderer>& c);
+void reflect(ClassBuilder<Button>& c);
+void reflect(ClassBuilder<Slider>& c);
+void reflect(ClassBuilder<Camera>& c);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/reflection.h"
 
 namespace foundation {
 
@@ -45,6 +46,23 @@ void AudioScript::PlayLevelCompleteSound() {
 }
 void AudioScript::playLevelFailedSound() {
   play(LevelFailedClip);
+}
+
+void reflect(engine::ClassBuilder<AudioScript>& c) {
+  c.field("headShotSound", &AudioScript::headShotSound)
+      .field("clickSound", &AudioScript::clickSound)
+      .field("healPlayerSound", &AudioScript::healPlayerSound)
+      .field("pickupHealthSound", &AudioScript::pickupHealthSound)
+      .field("SettingsClick", &AudioScript::SettingsClick)
+      .field("levelCompleteClip", &AudioScript::levelCompleteClip)
+      .field("LevelFailedClip", &AudioScript::LevelFailedClip)
+      .handler("PlayClickSound", &AudioScript::PlayClickSound)
+      .handler("PlaySettingsClickSound", &AudioScript::PlaySettingsClickSound)
+      .handler("PlayHeadShotSound", &AudioScript::PlayHeadShotSound)
+      .handler("PlayHealPlayerSound", &AudioScript::PlayHealPlayerSound)
+      .handler("PlayPickupHealthSound", &AudioScript::PlayPickupHealthSound)
+      .handler("PlayLevelCompleteSound", &AudioScript::PlayLevelCompleteSound)
+      .handler("playLevelFailedSound", &AudioScript::playLevelFailedSound);
 }
 
 }  // namespace foundation

@@ -2,6 +2,7 @@
 // clip plays once on the audio source of the board's own object, on top of whatever plays.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -40,5 +41,8 @@ class AudioScript : public engine::SceneScript {
  private:
   void play(const engine::AudioClip* clip);
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<AudioScript>& c);
 
 }  // namespace foundation

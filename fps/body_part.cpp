@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "fps/effect_sound.h"
 #include "fps/enemy_agent.h"
@@ -27,6 +28,12 @@ void BodyPart::playHeadShotSound() {
     return;
   }
   source->PlayOneShot(headShotSound);
+}
+
+void reflect(engine::ClassBuilder<BodyPart>& c) {
+  c.field("kind", &BodyPart::kind)
+      .field("damageMultiplier", &BodyPart::damageMultiplier)
+      .field("headShotSound", &BodyPart::headShotSound);
 }
 
 }  // namespace fps

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/component.h"
+#include "engine/reflection_fwd.h"
 #include "fps/fresh_on_copy.h"
 
 namespace engine {
@@ -39,5 +40,8 @@ class BodyPart : public engine::Component {
   };
   FreshOnCopy<Runtime> rt_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<BodyPart>& c);
 
 }  // namespace fps

@@ -7,6 +7,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "fps/body_part.h"
 #include "fps/effect_sound.h"
 #include "fps/hit_scan.h"
@@ -328,6 +329,22 @@ std::vector<engine::RigidBody*> EnemyAgent::ragdollBodies() const {
   for (BodyPart* p : bodyParts())
     if (auto* body = p->object().getComponent<engine::RigidBody>()) out.push_back(body);
   return out;
+}
+
+void reflect(engine::ClassBuilder<EnemyAgent>& c) {
+  c.field("patrolRoute", &EnemyAgent::patrolRoute)
+      .field("hitPoints", &EnemyAgent::hitPoints)
+      .field("walkSpeed", &EnemyAgent::walkSpeed)
+      .field("turnSpeed", &EnemyAgent::turnSpeed)
+      .field("sightRange", &EnemyAgent::sightRange)
+      .field("damage", &EnemyAgent::damage)
+      .field("fireRate", &EnemyAgent::fireRate)
+      .field("spread", &EnemyAgent::spread)
+      .field("loseInterestTime", &EnemyAgent::loseInterestTime)
+      .field("eyeHeight", &EnemyAgent::eyeHeight)
+      .field("pointReachedDistance", &EnemyAgent::pointReachedDistance)
+      .field("sightAngle", &EnemyAgent::sightAngle)
+      .field("fireSound", &EnemyAgent::fireSound);
 }
 
 }  // namespace fps

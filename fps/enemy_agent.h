@@ -20,6 +20,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "fps/events.h"
 #include "fps/fresh_on_copy.h"
@@ -119,5 +120,8 @@ class EnemyAgent : public engine::SceneScript {
   };
   FreshOnCopy<Runtime> rt_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<EnemyAgent>& c);
 
 }  // namespace fps

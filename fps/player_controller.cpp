@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/save_store.h"
 #include "engine/ui.h"
 #include "fps/body_part.h"
@@ -414,6 +415,18 @@ void PlayerController::updateReticle() {
     if (auto* image = reticle->getComponent<engine::Image>())
       image->color = rt_.reticleOnEnemy ? glm::vec4(1.f, 0.2f, 0.2f, 1.f) : glm::vec4(1.f);
   }
+}
+
+void reflect(engine::ClassBuilder<PlayerController>& c) {
+  c.field("hitPoints", &PlayerController::hitPoints)
+      .field("maxHitPoints", &PlayerController::maxHitPoints)
+      .field("walkSpeed", &PlayerController::walkSpeed)
+      .field("runSpeed", &PlayerController::runSpeed)
+      .field("jumpSpeed", &PlayerController::jumpSpeed)
+      .field("gravity", &PlayerController::gravity)
+      .field("lookSensitivity", &PlayerController::lookSensitivity)
+      .field("useRange", &PlayerController::useRange)
+      .field("reticle", &PlayerController::reticle);
 }
 
 }  // namespace fps

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/physics.h"
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "fps/events.h"
 #include "fps/fresh_on_copy.h"
@@ -188,5 +189,8 @@ class PlayerController : public engine::SceneScript {
   };
   FreshOnCopy<Runtime> rt_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<PlayerController>& c);
 
 }  // namespace fps

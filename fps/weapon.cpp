@@ -6,6 +6,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "fps/body_part.h"
 #include "fps/effect_sound.h"
 #include "fps/enemy_agent.h"
@@ -127,6 +128,23 @@ ShotResult Weapon::ray(PlayerController& shooter) {
   if (auto* body = hit.object->getComponent<engine::RigidBody>(); body && !body->isKinematic)
     body->addImpulse(direction * impulse, out.point);
   return out;
+}
+
+void reflect(engine::ClassBuilder<Weapon>& c) {
+  c.field("damage", &Weapon::damage)
+      .field("fireRate", &Weapon::fireRate)
+      .field("magazine", &Weapon::magazine)
+      .field("reloadTime", &Weapon::reloadTime)
+      .field("range", &Weapon::range)
+      .field("owned", &Weapon::owned)
+      .field("ammoInMagazine", &Weapon::ammoInMagazine)
+      .field("spareAmmo", &Weapon::spareAmmo)
+      .field("maxSpareAmmo", &Weapon::maxSpareAmmo)
+      .field("spread", &Weapon::spread)
+      .field("aimZoom", &Weapon::aimZoom)
+      .field("aimSpread", &Weapon::aimSpread)
+      .field("impulse", &Weapon::impulse)
+      .field("fireSound", &Weapon::fireSound);
 }
 
 }  // namespace fps

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
+#include "engine/reflection_fwd.h"
 #include "fps/fresh_on_copy.h"
 
 namespace engine {
@@ -86,5 +87,8 @@ class Weapon : public engine::Component {
   };
   FreshOnCopy<Runtime> rt_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<Weapon>& c);
 
 }  // namespace fps

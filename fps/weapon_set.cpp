@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "fps/events.h"
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
@@ -85,6 +86,10 @@ void WeaponSet::Update() {
     if (w) w->finishReloadIfDue();
   rt_.effects.reduceMotion = engine().store().getInt(PlayerController::kReduceMotionKey) == 1;
   rt_.effects.update(engine().time().time, engine().time().deltaTime);
+}
+
+void reflect(engine::ClassBuilder<WeaponSet>& c) {
+  c.field("weapons", &WeaponSet::weapons);
 }
 
 }  // namespace fps

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "fps/fresh_on_copy.h"
 #include "fps/weapon_effects.h"
@@ -49,5 +50,8 @@ class WeaponSet : public engine::SceneScript {
   };
   FreshOnCopy<Runtime> rt_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<WeaponSet>& c);
 
 }  // namespace fps

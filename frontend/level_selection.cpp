@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "foundation/loading_routine.h"
@@ -106,6 +107,57 @@ engine::FrameRoutine LevelSelection::WaitforBack() {
   switchRef(backPanel, true, "Back's panel");
   switchRef(backScript, true, "Back's script object");
   switchRef(loading, false, "loading");
+}
+
+namespace {
+
+// A field of the shared base as a member of the screen's own class, for its reflect.
+template <class T, class M>
+M T::*member(M LevelSelection::*m) {
+  return m;
+}
+
+// The level screens share their fields and handlers: the own pair is numbered after the screen
+// and Back's pair goes under the names of the screen it opens.
+template <class T>
+void reflectLevelSelection(engine::ClassBuilder<T>& c, const std::string& number,
+                           const std::string& backTo) {
+  c.field("levelButton", member<T>(&LevelSelection::levelButton))
+      .field("backButton", member<T>(&LevelSelection::backButton))
+      .field("loading", member<T>(&LevelSelection::loading))
+      .field("loadingbar", member<T>(&LevelSelection::loadingbar))
+      .field("levelNum", member<T>(&LevelSelection::levelNum))
+      .field("unlockLevelNum", member<T>(&LevelSelection::unlockLevelNum))
+      .field("lockDialog", member<T>(&LevelSelection::lockDialog))
+      .field("lockDialogOkButton", member<T>(&LevelSelection::lockDialogOkButton))
+      .field("levelSelectionPanel" + number, member<T>(&LevelSelection::ownPanel))
+      .field("levelSelectionScript" + number, member<T>(&LevelSelection::ownScript))
+      .field(backTo + "Panel", member<T>(&LevelSelection::backPanel))
+      .field(backTo + "Script", member<T>(&LevelSelection::backScript))
+      .handler("LoadLevel", &T::LoadLevel)
+      .handler("Selectlevel", &T::Selectlevel)
+      .handler("NextButtonFunction", &T::NextButtonFunction)
+      .handler("OkButtonClick", &T::OkButtonClick)
+      .handler("BackButton", &T::BackButton)
+      .handler("Unlocklevelbutton", &T::Unlocklevelbutton);
+}
+
+}  // namespace
+
+void reflect(engine::ClassBuilder<LevelSelection1>& c) {
+  reflectLevelSelection(c, "1", "weaponSelection");
+}
+
+void reflect(engine::ClassBuilder<LevelSelection2>& c) {
+  reflectLevelSelection(c, "2", "modeSelection");
+}
+
+void reflect(engine::ClassBuilder<LevelSelection3>& c) {
+  reflectLevelSelection(c, "3", "modeSelection");
+}
+
+void reflect(engine::ClassBuilder<RunLevelSelection>& c) {
+  reflectLevelSelection(c, "Run", "vehicleSelection");
 }
 
 }  // namespace frontend

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "foundation/menu_screen.h"
 
 namespace engine {
@@ -96,5 +97,11 @@ class RunLevelSelection : public LevelSelection {
 // A level text as the level buttons give it: a whole decimal number that fits in 32 bits, and
 // nothing else around it. False for letters, an empty text or a number too large.
 bool parseLevelNumber(const std::string& text, int32_t& out);
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<LevelSelection1>& c);
+void reflect(engine::ClassBuilder<LevelSelection2>& c);
+void reflect(engine::ClassBuilder<LevelSelection3>& c);
+void reflect(engine::ClassBuilder<RunLevelSelection>& c);
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontend/main_menu_script.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/loading_routine.h"
 #include "foundation/screen_pair.h"
@@ -132,6 +133,40 @@ engine::FrameRoutine MainMenuScript::WaitforTutorial() {
   switchRef(Loading, true, "Loading");
   return foundation::LoadingRoutine(engine(), "Tutorial", &loadingbar,
                                     foundation::LoadingVariant::Plain);
+}
+
+void reflect(engine::ClassBuilder<MainMenuScript>& c) {
+  c.field("MainMenuPanel", &MainMenuScript::MainMenuPanel)
+      .field("WeaponSelectionPanel", &MainMenuScript::WeaponSelectionPanel)
+      .field("MMenuScript", &MainMenuScript::MMenuScript)
+      .field("WeaponSelectionScript", &MainMenuScript::WeaponSelectionScript)
+      .field("Loading", &MainMenuScript::Loading)
+      .field("loadingbar", &MainMenuScript::loadingbar)
+      .field("ExitDialogue", &MainMenuScript::ExitDialogue)
+      .field("backgroundMusic", &MainMenuScript::backgroundMusic)
+      .field("soundEffects", &MainMenuScript::soundEffects)
+      .field("settingsDialogue", &MainMenuScript::settingsDialogue)
+      .field("settingsPanel", &MainMenuScript::settingsPanel)
+      .field("isMusicOn", &MainMenuScript::isMusicOn)
+      .field("tutorialPrefs", &MainMenuScript::tutorialPrefs)
+      .field("musicBtn", &MainMenuScript::musicBtn)
+      .field("isSoundEffectsOn", &MainMenuScript::isSoundEffectsOn)
+      .field("soundEffectsBtn", &MainMenuScript::soundEffectsBtn)
+      .field("musicSprites", &MainMenuScript::musicSprites)
+      .field("soundEffectsSprites", &MainMenuScript::soundEffectsSprites)
+      .handler("PlayButton", &MainMenuScript::PlayButton)
+      .handler("YesButton", &MainMenuScript::YesButton)
+      .handler("NoButton", &MainMenuScript::NoButton)
+      .handler("SettingsButton", &MainMenuScript::SettingsButton)
+      .handler("SettingsCloseButton", &MainMenuScript::SettingsCloseButton)
+      .handler("MusicController", &MainMenuScript::MusicController)
+      .handler("SoundEffectsController", &MainMenuScript::SoundEffectsController)
+      .handler("RateUsButton", &MainMenuScript::RateUsButton)
+      .handler("MoreAppsButton", &MainMenuScript::MoreAppsButton)
+      .field("VehicleSelectionPanel", &MainMenuScript::VehicleSelectionPanel)
+      .field("VehicleSelectionScript", &MainMenuScript::VehicleSelectionScript)
+      .handler("TutorialButton", &MainMenuScript::TutorialButton)
+      .handler("GarageButton", &MainMenuScript::GarageButton);
 }
 
 }  // namespace frontend

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "foundation/menu_screen.h"
 
 namespace engine {
@@ -75,5 +76,8 @@ class MainMenuScript : public foundation::MenuScreen {
 
   bool tutorialLoading_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<MainMenuScript>& c);
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontend/mode_selection_script.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 
 namespace frontend {
@@ -64,6 +65,27 @@ engine::FrameRoutine ModeSelectionScript::waitforback() {
   switchRef(modeSelectionScript, false, "modeSelectionScript");
   switchRef(modeSelectionPanel, false, "modeSelectionPanel");
   switchRef(loading, false, "loading");
+}
+
+void reflect(engine::ClassBuilder<ModeSelectionScript>& c) {
+  c.field("mode1LevelsPanel", &ModeSelectionScript::mode1LevelsPanel)
+      .field("mode2LevelsPanel", &ModeSelectionScript::mode2LevelsPanel)
+      .field("mode3LevelsPanel", &ModeSelectionScript::mode3LevelsPanel)
+      .field("modeSelectionScript", &ModeSelectionScript::modeSelectionScript)
+      .field("modeSelectionPanel", &ModeSelectionScript::modeSelectionPanel)
+      .field("weaponSelectionScript", &ModeSelectionScript::weaponSelectionScript)
+      .field("weaponSelectionPanel", &ModeSelectionScript::weaponSelectionPanel)
+      .field("mode1Script", &ModeSelectionScript::mode1Script)
+      .field("mode2Script", &ModeSelectionScript::mode2Script)
+      .field("mode3Script", &ModeSelectionScript::mode3Script)
+      .field("loading", &ModeSelectionScript::loading)
+      .field("wCam", &ModeSelectionScript::wCam)
+      .field("mCam", &ModeSelectionScript::mCam)
+      .field("backButton", &ModeSelectionScript::backButton)
+      .handler("Mode1Button", &ModeSelectionScript::Mode1Button)
+      .handler("Mode2Button", &ModeSelectionScript::Mode2Button)
+      .handler("Mode3Button", &ModeSelectionScript::Mode3Button)
+      .handler("BackButtonFun", &ModeSelectionScript::BackButtonFun);
 }
 
 }  // namespace frontend

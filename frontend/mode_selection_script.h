@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/reflection_fwd.h"
 #include "foundation/menu_screen.h"
 
 namespace engine {
@@ -49,5 +50,8 @@ class ModeSelectionScript : public foundation::MenuScreen {
   engine::FrameRoutine waitForMode(int32_t mode, engine::SceneObject* panel,
                                    engine::SceneObject* script);
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<ModeSelectionScript>& c);
 
 }  // namespace frontend

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/event_trigger.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 
 namespace frontend {
@@ -294,6 +295,23 @@ void SettingsScreen::dragHandle(size_t i, glm::vec2 delta) {
   if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
   layout_.set(buttons[i].name, c);
   placeHandles();
+}
+
+void reflect(engine::ClassBuilder<SettingsScreen>& c) {
+  c.field("settingsPanel", &SettingsScreen::settingsPanel)
+      .field("settingsDialogue", &SettingsScreen::settingsDialogue)
+      .field("layoutPanel", &SettingsScreen::layoutPanel)
+      .field("valueTexts", &SettingsScreen::valueTexts)
+      .field("generalRows", &SettingsScreen::generalRows)
+      .field("aimRows", &SettingsScreen::aimRows)
+      .field("pageCaption", &SettingsScreen::pageCaption)
+      .handler("PageButton", &SettingsScreen::PageButton)
+      .handler("OpenButton", &SettingsScreen::OpenButton)
+      .handler("BackButton", &SettingsScreen::BackButton)
+      .handler("Step", &SettingsScreen::Step)
+      .handler("LayoutButton", &SettingsScreen::LayoutButton)
+      .handler("LayoutDoneButton", &SettingsScreen::LayoutDoneButton)
+      .handler("ResetLayoutButton", &SettingsScreen::ResetLayoutButton);
 }
 
 }  // namespace frontend

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "foundation/menu_screen.h"
 #include "foundation/player_settings.h"
 
@@ -70,5 +71,8 @@ class SettingsScreen : public foundation::MenuScreen {
   std::vector<Handle> handles_;  // in the order of foundation::thumbButtons()
   foundation::TouchLayout layout_;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<SettingsScreen>& c);
 
 }  // namespace frontend

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 
 namespace frontend {
@@ -21,6 +22,11 @@ void SplashController::Update() {
 
 void SplashController::LoadSplash() {
   engine().loadScene("MainMenu");
+}
+
+void reflect(engine::ClassBuilder<SplashController>& c) {
+  c.field("loadingbar", &SplashController::loadingbar)
+      .handler("LoadSplash", &SplashController::LoadSplash);
 }
 
 }  // namespace frontend

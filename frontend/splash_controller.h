@@ -2,6 +2,7 @@
 // Its loading bar, if the scene gives one, fills over those seconds.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -23,5 +24,8 @@ class SplashController : public engine::SceneScript {
  private:
   double startedAt_ = 0;  // scaled time, as the wait runs
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<SplashController>& c);
 
 }  // namespace frontend

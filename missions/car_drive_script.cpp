@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics_vehicle.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "maths/portable_math.h"
 
@@ -100,6 +101,18 @@ float CarDriveScript::steerLimit(float speed) const {
   const float v2 = speed * speed;
   if (v2 < 1e-3f) return 1.f;
   return std::min(1.f, maths::atan(base * pull / v2) / lock);
+}
+
+void reflect(engine::ClassBuilder<CarDriveScript>& c) {
+  c.field("vehicle", &CarDriveScript::vehicle)
+      .field("maxSpeed", &CarDriveScript::maxSpeed)
+      .field("reverseFactor", &CarDriveScript::reverseFactor)
+      .field("steerSpeed", &CarDriveScript::steerSpeed)
+      .field("idleBrake", &CarDriveScript::idleBrake)
+      .field("steerReturnSpeed", &CarDriveScript::steerReturnSpeed)
+      .field("cornering", &CarDriveScript::cornering)
+      .field("heldThrottle", &CarDriveScript::heldThrottle)
+      .field("heldSteer", &CarDriveScript::heldSteer);
 }
 
 }  // namespace missions

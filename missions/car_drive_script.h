@@ -4,6 +4,7 @@
 // on one rolling forwards; then it reverses. The active one is reached through `instance`.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -47,5 +48,8 @@ class CarDriveScript : public engine::SceneScript {
  private:
   float steerNow_ = 0.f;  // the wheel as turned so far, -1..1
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<CarDriveScript>& c);
 
 }  // namespace missions

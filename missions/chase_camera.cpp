@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "maths/portable_rotation.h"
 #include "missions/game_play_script.h"
 
@@ -31,6 +32,14 @@ void ChaseCamera::Update() {
   if (glm::dot(look, look) < 1e-6f) return;
   // Our cameras look along +Z; glm's look-at builds a -Z one.
   transform().setRotation(glm::quatLookAt(-glm::normalize(look), glm::vec3(0.f, 1.f, 0.f)));
+}
+
+void reflect(engine::ClassBuilder<ChaseCamera>& c) {
+  c.field("gamePlay", &ChaseCamera::gamePlay)
+      .field("distance", &ChaseCamera::distance)
+      .field("height", &ChaseCamera::height)
+      .field("lookHeight", &ChaseCamera::lookHeight)
+      .field("stiffness", &ChaseCamera::stiffness);
 }
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace missions {
@@ -24,5 +25,8 @@ class ChaseCamera : public engine::SceneScript {
   bool placed_ = false;
   glm::vec3 heading_{0.f, 0.f, 1.f};
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<ChaseCamera>& c);
 
 }  // namespace missions

@@ -1,5 +1,6 @@
 #include "missions/drive_pedal.h"
 
+#include "engine/reflection.h"
 #include "missions/car_drive_script.h"
 
 namespace missions {
@@ -35,6 +36,10 @@ void DrivePedal::release() {
   // Only what this pedal set: another finger may be holding the other pedal.
   if (throttle != 0.f && d->pedalThrottle == throttle) d->pedalThrottle = 0.f;
   if (steer != 0.f && d->pedalSteer == steer) d->pedalSteer = 0.f;
+}
+
+void reflect(engine::ClassBuilder<DrivePedal>& c) {
+  c.field("throttle", &DrivePedal::throttle).field("steer", &DrivePedal::steer);
 }
 
 }  // namespace missions

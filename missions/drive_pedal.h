@@ -3,6 +3,7 @@
 // being switched off, lets go.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace missions {
@@ -21,5 +22,8 @@ class DrivePedal : public engine::SceneScript {
   void release();
   bool held_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<DrivePedal>& c);
 
 }  // namespace missions

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "missions/enemy.h"
 
 namespace missions {
@@ -26,6 +27,12 @@ void EnemySpawnScript::Start() {
 
 void EnemySpawnScript::Update() {
   if (enemyCountText) enemyCountText->text = "Enemies Left: " + std::to_string(enemyCount);
+}
+
+void reflect(engine::ClassBuilder<EnemySpawnScript>& c) {
+  c.field("enemyCount", &EnemySpawnScript::enemyCount)
+      .field("enemyCountText", &EnemySpawnScript::enemyCountText)
+      .field("enemies", &EnemySpawnScript::enemies);
 }
 
 }  // namespace missions

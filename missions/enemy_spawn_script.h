@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -32,5 +33,8 @@ class EnemySpawnScript : public engine::SceneScript {
   void Start() override;
   void Update() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<EnemySpawnScript>& c);
 
 }  // namespace missions

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
@@ -150,6 +151,25 @@ engine::FrameRoutine FinalGameOver::Wait2() {
 engine::FrameRoutine FinalGameOver::WaitMainMenu() {
   return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
                                     foundation::LoadingVariant::ClosingWait);
+}
+
+void reflect(engine::ClassBuilder<FinalGameOver>& c) {
+  c.field("LevelFailed", &FinalGameOver::LevelFailed)
+      .field("levelComplete", &FinalGameOver::levelComplete)
+      .field("loading", &FinalGameOver::loading)
+      .field("loadingbar", &FinalGameOver::loadingbar)
+      .field("earningTxt", &FinalGameOver::earningTxt)
+      .field("earningBar", &FinalGameOver::earningBar)
+      .field("rateUsdialog", &FinalGameOver::rateUsdialog)
+      .field("totalEarning", &FinalGameOver::totalEarning)
+      .field("totalEarningTxt", &FinalGameOver::totalEarningTxt)
+      .field("Stars", &FinalGameOver::Stars)
+      .field("storePage", &FinalGameOver::storePage)
+      .handler("Next", &FinalGameOver::Next)
+      .handler("Restart", &FinalGameOver::Restart)
+      .handler("mainMenu", &FinalGameOver::mainMenu)
+      .handler("Rateuslater", &FinalGameOver::Rateuslater)
+      .handler("Rateusnow", &FinalGameOver::Rateusnow);
 }
 
 }  // namespace missions

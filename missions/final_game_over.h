@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "missions/scene_references.h"
 
@@ -65,5 +66,8 @@ class FinalGameOver : public engine::SceneScript {
 
   SceneReferences refs_;  // references left empty, logged once each
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<FinalGameOver>& c);
 
 }  // namespace missions

@@ -1,6 +1,7 @@
 #include "missions/finish_line.h"
 
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "missions/game_play_script.h"
 
 namespace missions {
@@ -13,6 +14,10 @@ void FinishLine::OnTriggerEnter(engine::Collider& other) {
       gamePlay->LevelComplete();
       return;
     }
+}
+
+void reflect(engine::ClassBuilder<FinishLine>& c) {
+  c.field("gamePlay", &FinishLine::gamePlay);
 }
 
 }  // namespace missions

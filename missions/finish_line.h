@@ -2,6 +2,7 @@
 // the run's vehicle drives into it. Anything else passing through is ignored.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace missions {
@@ -17,5 +18,8 @@ class FinishLine : public engine::SceneScript {
  private:
   bool reached_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<FinishLine>& c);
 
 }  // namespace missions

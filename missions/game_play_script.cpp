@@ -7,6 +7,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "missions/run_ghost.h"
 
@@ -197,6 +198,38 @@ engine::FrameRoutine GamePlayScript::Wait() {
 engine::FrameRoutine GamePlayScript::menuWait() {
   co_await engine::WaitSeconds{kLeaveAfterSeconds};
   engine().loadScene("Main Menu");
+}
+
+void reflect(engine::ClassBuilder<GamePlayScript>& c) {
+  c.field("BicycleList", &GamePlayScript::BicycleList)
+      .field("Loader", &GamePlayScript::Loader)
+      .field("target", &GamePlayScript::target)
+      .field("loaderspawnobj", &GamePlayScript::loaderspawnobj)
+      .field("Spawnpoints", &GamePlayScript::Spawnpoints)
+      .field("mytime", &GamePlayScript::mytime)
+      .field("timeRemaning", &GamePlayScript::timeRemaning)
+      .field("scoress", &GamePlayScript::scoress)
+      .field("totalpoints", &GamePlayScript::totalpoints)
+      .field("pauseMenu", &GamePlayScript::pauseMenu)
+      .field("Loading", &GamePlayScript::Loading)
+      .field("ObjectiveDialog", &GamePlayScript::ObjectiveDialog)
+      .field("controllerButtonsPanel", &GamePlayScript::controllerButtonsPanel)
+      .field("click", &GamePlayScript::click)
+      .field("levelPlayed", &GamePlayScript::levelPlayed)
+      .handler("LevelComplete", &GamePlayScript::LevelComplete)
+      .handler("TimeOver", &GamePlayScript::TimeOver)
+      .handler("PauseButton", &GamePlayScript::PauseButton)
+      .handler("resumeFunction", &GamePlayScript::resumeFunction)
+      .handler("skipLevelButtonClick", &GamePlayScript::skipLevelButtonClick)
+      .handler("skipLevelyesButton", &GamePlayScript::skipLevelyesButton)
+      .handler("skipLevelNoButton", &GamePlayScript::skipLevelNoButton)
+      .handler("objectiveokbutton", &GamePlayScript::objectiveokbutton)
+      .handler("OkObjectiveDialog", &GamePlayScript::OkObjectiveDialog)
+      .handler("ResetCar1", &GamePlayScript::ResetCar1)
+      .handler("restart", &GamePlayScript::restart)
+      .handler("Menu", &GamePlayScript::Menu)
+      .handler("SettingTootgle", &GamePlayScript::SettingTootgle)
+      .handler("playClickSound", &GamePlayScript::playClickSound);
 }
 
 }  // namespace missions

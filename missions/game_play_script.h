@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -92,5 +93,8 @@ class GamePlayScript : public engine::SceneScript {
 // The whole-number part of a time in seconds as a stored integer (fraction dropped); a value that
 // is no number reads 0, one beyond the integer range stops at its end.
 int32_t wholeSeconds(float seconds);
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<GamePlayScript>& c);
 
 }  // namespace missions

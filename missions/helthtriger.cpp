@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "fps/effect_sound.h"
 #include "missions/level_manager_script.h"
@@ -44,6 +45,13 @@ void Helthtriger::OnTriggerEnter(engine::Collider& other) {
 
 void Helthtriger::HealthKitTxt() {
   if (pickedhealth) pickedhealth->object().setActive(false);
+}
+
+void reflect(engine::ClassBuilder<Helthtriger>& c) {
+  c.field("pickedhealth", &Helthtriger::pickedhealth)
+      .field("pickupSound", &Helthtriger::pickupSound)
+      .field("handPointer", &Helthtriger::handPointer)
+      .handler("HealthKitTxt", &Helthtriger::HealthKitTxt);
 }
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 // label shows for 1.5 seconds of scaled time. Every other body is ignored.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -37,5 +38,8 @@ class Helthtriger : public engine::SceneScript {
   bool reportedNoSource_ = false;
   bool reportedNoLabel_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<Helthtriger>& c);
 
 }  // namespace missions

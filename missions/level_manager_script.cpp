@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/loading_routine.h"
@@ -399,6 +400,49 @@ engine::FrameRoutine LevelManagerScript::WaitMainMenu() {
 
 void LevelManagerScript::HideHeadShotText() {
   if (headShotText) headShotText->setActive(false);
+}
+
+void reflect(engine::ClassBuilder<LevelManagerScript>& c) {
+  c.field("levels", &LevelManagerScript::levels)
+      .field("levelPrefs", &LevelManagerScript::levelPrefs)
+      .field("musicPrefs", &LevelManagerScript::musicPrefs)
+      .field("soundEffectsPrefs", &LevelManagerScript::soundEffectsPrefs)
+      .field("spawnPoints", &LevelManagerScript::spawnPoints)
+      .field("rIndx", &LevelManagerScript::rIndx)
+      .field("fpsPlayer", &LevelManagerScript::fpsPlayer)
+      .field("instantiateEnemies", &LevelManagerScript::instantiateEnemies)
+      .field("wayPoints", &LevelManagerScript::wayPoints)
+      .field("backgroundMusic", &LevelManagerScript::backgroundMusic)
+      .field("soundEffects", &LevelManagerScript::soundEffects)
+      .field("playerControlCanvas", &LevelManagerScript::playerControlCanvas)
+      .field("playerButtonsControls", &LevelManagerScript::playerButtonsControls)
+      .field("pausePanel", &LevelManagerScript::pausePanel)
+      .field("endAnimsImg", &LevelManagerScript::endAnimsImg)
+      .field("healButton", &LevelManagerScript::healButton)
+      .field("healChances", &LevelManagerScript::healChances)
+      .field("headShotText", &LevelManagerScript::headShotText)
+      .field("painFade", &LevelManagerScript::painFade)
+      .field("healChanceText", &LevelManagerScript::healChanceText)
+      .field("handpointer", &LevelManagerScript::handpointer)
+      .field("isHandpointer", &LevelManagerScript::isHandpointer)
+      .field("levelcomplete", &LevelManagerScript::levelcomplete)
+      .field("playerCamera", &LevelManagerScript::playerCamera)
+      .field("HelpDialogue", &LevelManagerScript::HelpDialogue)
+      .field("levelCompleteDialogue", &LevelManagerScript::levelCompleteDialogue)
+      .field("levelFailedDialogue", &LevelManagerScript::levelFailedDialogue)
+      .field("gameOverScript", &LevelManagerScript::gameOverScript)
+      .field("loading", &LevelManagerScript::loading)
+      .field("loadingbar", &LevelManagerScript::loadingbar)
+      .field("pauseBtn", &LevelManagerScript::pauseBtn)
+      .handler("LevelFailed", &LevelManagerScript::LevelFailed)
+      .handler("HideHeadShotText", &LevelManagerScript::HideHeadShotText)
+      .handler("HealPlayer", &LevelManagerScript::HealPlayer)
+      .handler("PauseButton", &LevelManagerScript::PauseButton)
+      .handler("ResumeButton", &LevelManagerScript::ResumeButton)
+      .handler("HelpOKButton", &LevelManagerScript::HelpOKButton)
+      .handler("RestartBtn", &LevelManagerScript::RestartBtn)
+      .handler("Menu", &LevelManagerScript::Menu)
+      .handler("Next", &LevelManagerScript::Next);
 }
 
 }  // namespace missions

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "missions/levels_data.h"
 #include "missions/scene_references.h"
@@ -130,5 +131,8 @@ class LevelManagerScript : public engine::SceneScript {
   bool hasRow_ = true;    // "Level" has a row in the table: there is a mission to play
   bool leaving_ = false;  // no mission: on the way back to the menu
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<LevelManagerScript>& c);
 
 }  // namespace missions

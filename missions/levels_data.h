@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/reflection_fwd.h"
+
 namespace missions {
 
 struct LevelsData {
@@ -13,5 +15,8 @@ struct LevelsData {
   int32_t enemiesCount = 0;  // deaths that complete the mission
   int32_t HealthkitCount = 0;
 };
+
+// The fields that scene files and the driver reach by name.
+void reflect(engine::RecordBuilder<LevelsData>& r);
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "missions/game_play_script.h"
 
@@ -28,6 +29,12 @@ void RunCountdown::Update() {
   if (left > 0.f) return;
   over_ = true;
   gamePlay->TimeOver();
+}
+
+void reflect(engine::ClassBuilder<RunCountdown>& c) {
+  c.field("gamePlay", &RunCountdown::gamePlay)
+      .field("timeLeftText", &RunCountdown::timeLeftText)
+      .field("warnBelow", &RunCountdown::warnBelow);
 }
 
 }  // namespace missions

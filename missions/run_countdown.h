@@ -3,6 +3,7 @@
 // once the run is being left (restart, Menu), so that a last second does not override the choice.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -25,5 +26,8 @@ class RunCountdown : public engine::SceneScript {
   bool over_ = false;
   bool warned_ = false;  // a missing controller was logged
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunCountdown>& c);
 
 }  // namespace missions

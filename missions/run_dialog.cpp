@@ -1,6 +1,7 @@
 #include "missions/run_dialog.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 
 namespace missions {
 
@@ -14,6 +15,12 @@ void RunDialog::Show() {
 
 void RunDialog::Hide() {
   object().setActive(false);
+}
+
+void reflect(engine::ClassBuilder<RunDialog>& c) {
+  c.field("freezeGame", &RunDialog::freezeGame)
+      .handler("Show", &RunDialog::Show)
+      .handler("Hide", &RunDialog::Hide);
 }
 
 }  // namespace missions

@@ -3,6 +3,7 @@
 // allowance while the player reads it.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace missions {
@@ -17,5 +18,8 @@ class RunDialog : public engine::SceneScript {
   void Show();
   void Hide();
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunDialog>& c);
 
 }  // namespace missions

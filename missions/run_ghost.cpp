@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/save_store.h"
 #include "engine/ui.h"
 #include "foundation/player_settings.h"
@@ -225,6 +226,13 @@ void RunGhost::finished() {
   std::optional<GhostPath> kept = GhostPath::parse(store().getString(GhostPath::storeKey(course_)));
   if (kept && kept->time <= path_.time) return;
   store().setString(GhostPath::storeKey(course_), path_.text());
+}
+
+void reflect(engine::ClassBuilder<RunGhost>& c) {
+  c.field("gamePlay", &RunGhost::gamePlay)
+      .field("cars", &RunGhost::cars)
+      .field("timeText", &RunGhost::timeText)
+      .field("timeBox", &RunGhost::timeBox);
 }
 
 }  // namespace missions

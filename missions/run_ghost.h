@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -84,5 +85,8 @@ class RunGhost : public engine::SceneScript {
   engine::SceneObject* shown_ = nullptr;
   bool saved_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunGhost>& c);
 
 }  // namespace missions

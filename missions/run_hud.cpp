@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/physics_vehicle.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "missions/car_drive_script.h"
 #include "missions/game_play_script.h"
@@ -19,6 +20,12 @@ void RunHud::Update() {
                     ? std::abs(drive->vehicle->forwardSpeed()) * 3.6f
                     : 0.f;
   speedText->text = std::to_string(static_cast<int>(std::lround(std::fmin(speed, 999.f)))) + " km/h";
+}
+
+void reflect(engine::ClassBuilder<RunHud>& c) {
+  c.field("gamePlay", &RunHud::gamePlay)
+      .field("courseText", &RunHud::courseText)
+      .field("speedText", &RunHud::speedText);
 }
 
 }  // namespace missions

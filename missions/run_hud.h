@@ -1,6 +1,7 @@
 // The vehicle run's heads-up labels beside the clock: the course being driven and the speed.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -19,5 +20,8 @@ class RunHud : public engine::SceneScript {
 
   void Update() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunHud>& c);
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/player_settings.h"
 
@@ -42,6 +43,16 @@ void RunMenuScript::PlayCourse(const std::string& level) {
 void RunMenuScript::GameMenuButton() {
   playClick();
   engine().loadScene("MainMenu");
+}
+
+void reflect(engine::ClassBuilder<RunMenuScript>& c) {
+  c.field("vehicleText", &RunMenuScript::vehicleText)
+      .field("vehicleNames", &RunMenuScript::vehicleNames)
+      .field("cashText", &RunMenuScript::cashText)
+      .field("courseCount", &RunMenuScript::courseCount)
+      .field("click", &RunMenuScript::click)
+      .handler("PlayCourse", &RunMenuScript::PlayCourse)
+      .handler("GameMenuButton", &RunMenuScript::GameMenuButton);
 }
 
 }  // namespace missions

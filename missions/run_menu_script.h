@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -32,5 +33,8 @@ class RunMenuScript : public engine::SceneScript {
  private:
   void playClick();
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunMenuScript>& c);
 
 }  // namespace missions

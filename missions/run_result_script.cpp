@@ -5,6 +5,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/player_settings.h"
 #include "missions/saturating_add.h"
@@ -72,6 +73,21 @@ void RunResultScript::NextButton() {
 void RunResultScript::MenuButton() {
   playClick();
   engine().loadScene("Main Menu");
+}
+
+void reflect(engine::ClassBuilder<RunResultScript>& c) {
+  c.field("titleText", &RunResultScript::titleText)
+      .field("detailText", &RunResultScript::detailText)
+      .field("earningText", &RunResultScript::earningText)
+      .field("cashText", &RunResultScript::cashText)
+      .field("completeBanner", &RunResultScript::completeBanner)
+      .field("failedBanner", &RunResultScript::failedBanner)
+      .field("nextButton", &RunResultScript::nextButton)
+      .field("courseCount", &RunResultScript::courseCount)
+      .field("click", &RunResultScript::click)
+      .handler("RetryButton", &RunResultScript::RetryButton)
+      .handler("NextButton", &RunResultScript::NextButton)
+      .handler("MenuButton", &RunResultScript::MenuButton);
 }
 
 }  // namespace missions

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -37,5 +38,8 @@ class RunResultScript : public engine::SceneScript {
  private:
   void playClick();
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunResultScript>& c);
 
 }  // namespace missions

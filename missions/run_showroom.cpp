@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "maths/portable_rotation.h"
 
 namespace missions {
@@ -21,6 +22,10 @@ void RunShowroom::Update() {
   const float step = glm::radians(turnSpeed) * static_cast<float>(time().unscaledDeltaTime);
   transform().localRotation =
       glm::normalize(maths::angleAxis(step, glm::vec3(0, 1, 0)) * transform().localRotation);
+}
+
+void reflect(engine::ClassBuilder<RunShowroom>& c) {
+  c.field("vehicles", &RunShowroom::vehicles).field("turnSpeed", &RunShowroom::turnSpeed);
 }
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -20,5 +21,8 @@ class RunShowroom : public engine::SceneScript {
   void Start() override;
   void Update() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RunShowroom>& c);
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "fps/weapon.h"
 #include "shop/weapon_selection.h"
 
@@ -35,6 +36,10 @@ void SetPlayerWeapon::setWeapon() {
     return;
   }
   weapon->owned = true;
+}
+
+void reflect(engine::ClassBuilder<SetPlayerWeapon>& c) {
+  c.field("weapons", &SetPlayerWeapon::weapons);
 }
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -22,5 +23,8 @@ class SetPlayerWeapon : public engine::SceneScript {
  private:
   void setWeapon();
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<SetPlayerWeapon>& c);
 
 }  // namespace missions

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
 #include "foundation/player_settings.h"
@@ -159,6 +160,36 @@ engine::FrameRoutine TutorialGameScript::WaitRestart() {
 engine::FrameRoutine TutorialGameScript::WaitforNext() {
   return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
                                     foundation::LoadingVariant::Plain);
+}
+
+void reflect(engine::ClassBuilder<TutorialGameScript>& c) {
+  c.field("tutorialPlayerControls", &TutorialGameScript::tutorialPlayerControls)
+      .field("playButton", &TutorialGameScript::playButton)
+      .field("joystickImg1", &TutorialGameScript::joystickImg1)
+      .field("trackpadImg2", &TutorialGameScript::trackpadImg2)
+      .field("follwSignImg", &TutorialGameScript::follwSignImg)
+      .field("joystickObj", &TutorialGameScript::joystickObj)
+      .field("levelCompleteDialogue", &TutorialGameScript::levelCompleteDialogue)
+      .field("endAnimsImg", &TutorialGameScript::endAnimsImg)
+      .field("playerControlCanvas", &TutorialGameScript::playerControlCanvas)
+      .field("playerCamera", &TutorialGameScript::playerCamera)
+      .field("pausePanel", &TutorialGameScript::pausePanel)
+      .field("loadingbar", &TutorialGameScript::loadingbar)
+      .field("loading", &TutorialGameScript::loading)
+      .field("earningTxt", &TutorialGameScript::earningTxt)
+      .field("levelCompleteClip", &TutorialGameScript::levelCompleteClip)
+      .field("backgroundMusic", &TutorialGameScript::backgroundMusic)
+      .field("soundEffects", &TutorialGameScript::soundEffects)
+      .field("totalEarning", &TutorialGameScript::totalEarning)
+      .field("musicPrefs", &TutorialGameScript::musicPrefs)
+      .field("soundEffectsPrefs", &TutorialGameScript::soundEffectsPrefs)
+      .field("levelcomplete", &TutorialGameScript::levelcomplete)
+      .handler("PauseButton", &TutorialGameScript::PauseButton)
+      .handler("ResumeButton", &TutorialGameScript::ResumeButton)
+      .handler("MenuforPause", &TutorialGameScript::MenuforPause)
+      .handler("mainMenu", &TutorialGameScript::mainMenu)
+      .handler("Restart", &TutorialGameScript::Restart)
+      .handler("Next", &TutorialGameScript::Next);
 }
 
 }  // namespace missions

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 #include "missions/scene_references.h"
 
@@ -89,5 +90,8 @@ class TutorialGameScript : public engine::SceneScript {
 
   SceneReferences refs_;  // references left empty, logged once each
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<TutorialGameScript>& c);
 
 }  // namespace missions

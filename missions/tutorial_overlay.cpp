@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
@@ -71,6 +72,14 @@ void TutorialOverlay::Update() {
   glm::vec3 f = player->transform().forward(), r = player->transform().right();
   float bearing = glm::degrees(maths::atan2(glm::dot(to, r), glm::dot(to, f)));
   arrowText->text = arrowFor(bearing);
+}
+
+void reflect(engine::ClassBuilder<TutorialOverlay>& c) {
+  c.field("hints", &TutorialOverlay::hints)
+      .field("arrowText", &TutorialOverlay::arrowText)
+      .field("endText", &TutorialOverlay::endText)
+      .field("completionDialog", &TutorialOverlay::completionDialog)
+      .field("mirrored", &TutorialOverlay::mirrored);
 }
 
 }  // namespace missions

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -36,5 +37,8 @@ class TutorialOverlay : public engine::SceneScript {
   bool ended_ = false;
   bool isMirrored_ = false;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<TutorialOverlay>& c);
 
 }  // namespace missions

@@ -1,6 +1,7 @@
 #include "presentation/camera_shake.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "fps/player_controller.h"
@@ -40,6 +41,16 @@ void CameraShake::Update() {
     duration = initialDuration;
     cam->transform.localPosition = startPosition;
   }
+}
+
+void reflect(engine::ClassBuilder<CameraShake>& c) {
+  c.field("power", &CameraShake::power)
+      .field("duration", &CameraShake::duration)
+      .field("slowDownAmount", &CameraShake::slowDownAmount)
+      .field("shouldShake", &CameraShake::shouldShake)
+      .field("cam", &CameraShake::cam)
+      .field("startPosition", &CameraShake::startPosition)
+      .field("initialDuration", &CameraShake::initialDuration);
 }
 
 }  // namespace presentation

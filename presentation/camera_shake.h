@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace presentation {
@@ -33,5 +34,8 @@ class CameraShake : public engine::SceneScript {
   void Start() override;
   void Update() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<CameraShake>& c);
 
 }  // namespace presentation

@@ -1,5 +1,7 @@
 #include "presentation/invoke_events_on_activation.h"
 
+#include "engine/reflection.h"
+
 namespace presentation {
 
 void InvokeEventsOnActivation::OnEnable() {
@@ -8,6 +10,11 @@ void InvokeEventsOnActivation::OnEnable() {
 
 void InvokeEventsOnActivation::OnDisable() {
   onDeactivateEvent.invoke(engine());
+}
+
+void reflect(engine::ClassBuilder<InvokeEventsOnActivation>& c) {
+  c.field("onActivateEvent", &InvokeEventsOnActivation::onActivateEvent)
+      .field("onDeactivateEvent", &InvokeEventsOnActivation::onDeactivateEvent);
 }
 
 }  // namespace presentation

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/events.h"
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace presentation {
@@ -17,5 +18,8 @@ class InvokeEventsOnActivation : public engine::SceneScript {
   void OnEnable() override;
   void OnDisable() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<InvokeEventsOnActivation>& c);
 
 }  // namespace presentation

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/event_trigger.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "maths/portable_rotation.h"
@@ -95,6 +96,21 @@ float MouseOrbitScript::ClampAngle(float angle, float min, float max) {
   if (angle < min) return min;
   if (angle > max) return max;
   return angle;
+}
+
+void reflect(engine::ClassBuilder<MouseOrbitScript>& c) {
+  c.field("target", &MouseOrbitScript::target)
+      .field("distance", &MouseOrbitScript::distance)
+      .field("lerpSpeed", &MouseOrbitScript::lerpSpeed)
+      .field("xSpeed", &MouseOrbitScript::xSpeed)
+      .field("ySpeed", &MouseOrbitScript::ySpeed)
+      .field("yMinLimit", &MouseOrbitScript::yMinLimit)
+      .field("yMaxLimit", &MouseOrbitScript::yMaxLimit)
+      .field("isDrag", &MouseOrbitScript::isDrag)
+      .field("x", &MouseOrbitScript::x)
+      .field("y", &MouseOrbitScript::y)
+      .field("position", &MouseOrbitScript::position)
+      .handler("HandleDragEvent", &MouseOrbitScript::HandleDragEvent);
 }
 
 }  // namespace presentation

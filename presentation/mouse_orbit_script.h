@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace engine {
@@ -56,5 +57,8 @@ class MouseOrbitScript : public engine::SceneScript {
   engine::EventTrigger* dragArea_ = nullptr;
   glm::vec2 movement_{0.f};  // pointer movement since the last frame, in movement units
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<MouseOrbitScript>& c);
 
 }  // namespace presentation

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 
@@ -40,6 +41,10 @@ void MultiResScript::ResizeSpriteToScreen() {
   const float worldWidth =
       worldHeight / static_cast<float>(screen.height) * static_cast<float>(screen.width);
   transform().localScale = glm::vec3(worldWidth / w, worldHeight / h, 0.f);
+}
+
+void reflect(engine::ClassBuilder<MultiResScript>& c) {
+  c.handler("ResizeSpriteToScreen", &MultiResScript::ResizeSpriteToScreen);
 }
 
 }  // namespace presentation

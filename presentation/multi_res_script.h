@@ -4,6 +4,7 @@
 // stretches the sprite to the screen's shape and is not redone when the screen size changes.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace presentation {
@@ -16,5 +17,8 @@ class MultiResScript : public engine::SceneScript {
   // SpriteRenderer the object is left as it is.
   void ResizeSpriteToScreen();
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<MultiResScript>& c);
 
 }  // namespace presentation

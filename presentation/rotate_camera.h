@@ -3,6 +3,7 @@
 // frozen. Field: speed.
 #pragma once
 
+#include "engine/reflection_fwd.h"
 #include "engine/scene_script.h"
 
 namespace presentation {
@@ -13,5 +14,8 @@ class RotateCamera : public engine::SceneScript {
 
   void Update() override;
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<RotateCamera>& c);
 
 }  // namespace presentation

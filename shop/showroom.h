@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflection_fwd.h"
 #include "foundation/menu_screen.h"
 
 namespace engine {
@@ -101,5 +102,27 @@ class Showroom : public foundation::MenuScreen {
 
   ShowroomKind kind_;
 };
+
+// A field of the shared showroom as a member of the screen's own class, for the screen's reflect.
+template <class T, class M>
+M T::*showroomMember(M Showroom::*m) {
+  return m;
+}
+
+// The handlers both showrooms share, under the same names.
+template <class T>
+void reflectShowroomHandlers(engine::ClassBuilder<T>& c) {
+  c.handler("LeftFun", &T::LeftFun)
+      .handler("RightFun", &T::RightFun)
+      .handler("UnlockYesFun", &T::UnlockYesFun)
+      .handler("UnlockNoBtn", &T::UnlockNoBtn)
+      .handler("CashOKBtnFun", &T::CashOKBtnFun)
+      .handler("showAd", &T::showAd)
+      .handler("GiveReward", &T::GiveReward)
+      .handler("showDialogs", &T::showDialogs)
+      .handler("unlockFunction", &T::unlockFunction)
+      .handler("NextBtnFun", &T::NextBtnFun)
+      .handler("BackButtonFun", &T::BackButtonFun);
+}
 
 }  // namespace shop

@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 
@@ -94,6 +95,47 @@ engine::FrameRoutine VehicleSelection::waitforback() {
   check = false;
   switchRef(loading, false, "loading");
   setBar(0.f);
+}
+
+void reflect(engine::ClassBuilder<VehicleSelection>& c) {
+  using V = VehicleSelection;
+  c.field("activeObjectIdx", &V::activeObjectIdx)
+      .field("vehicleList", showroomMember<V>(&Showroom::itemList))
+      .field("vehicles", showroomMember<V>(&Showroom::items))
+      .field("Car_Specs", showroomMember<V>(&Showroom::specs))
+      .field("vehicleprice", showroomMember<V>(&Showroom::shownPrice))
+      .field("Vehicle2Price", showroomMember<V>(&Showroom::price2))
+      .field("Vehicle3Price", showroomMember<V>(&Showroom::price3))
+      .field("Vehicle4Price", showroomMember<V>(&Showroom::price4))
+      .field("Vehicle5Price", showroomMember<V>(&Showroom::price5))
+      .field("Vehicle6Price", showroomMember<V>(&Showroom::price6))
+      .field("totalEarningTxt", showroomMember<V>(&Showroom::totalEarningTxt))
+      .field("vehiclepricetxt", showroomMember<V>(&Showroom::pricetxt))
+      .field("lockedImage", showroomMember<V>(&Showroom::lockedImage))
+      .field("buyBtn", showroomMember<V>(&Showroom::buyBtn))
+      .field("ownedTag", showroomMember<V>(&Showroom::ownedTag))
+      .field("unlockText", showroomMember<V>(&Showroom::unlockText))
+      .field("leftButton", showroomMember<V>(&Showroom::leftButton))
+      .field("rightButton", showroomMember<V>(&Showroom::rightButton))
+      .field("unlockDialog", showroomMember<V>(&Showroom::unlockDialog))
+      .field("insuficientCash", showroomMember<V>(&Showroom::insuficientCash))
+      .field("vehcicleselectionPanel", showroomMember<V>(&Showroom::ownPanel))
+      .field("vehicleSelectionScript", showroomMember<V>(&Showroom::ownScript))
+      .field("mainMenuPanel", showroomMember<V>(&Showroom::mainMenuPanel))
+      .field("mainMenuScript", showroomMember<V>(&Showroom::mainMenuScript))
+      .field("LevelSelectionPanel", showroomMember<V>(&Showroom::nextPanel))
+      .field("LevelSelectionScript", showroomMember<V>(&Showroom::nextScript))
+      .field("loading", showroomMember<V>(&Showroom::loading))
+      .field("loadingbar", &V::loadingbar)
+      .field("check", &V::check)
+      .field("vcam", showroomMember<V>(&Showroom::itemCam))
+      .field("mcam", showroomMember<V>(&Showroom::menuCam))
+      .field("click", &V::click)
+      .field("SettingsClick", &V::SettingsClick)
+      .field("isLocked", showroomMember<V>(&Showroom::isLocked))
+      .handler("playClickSound", &V::playClickSound)
+      .handler("SettingsClickSound", &V::SettingsClickSound);
+  reflectShowroomHandlers(c);
 }
 
 }  // namespace shop

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/reflection_fwd.h"
 #include "shop/showroom.h"
 
 namespace engine {
@@ -53,5 +54,8 @@ class VehicleSelection : public Showroom {
   bool barFull() const;
   void setBar(float value);
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<VehicleSelection>& c);
 
 }  // namespace shop

@@ -1,6 +1,7 @@
 #include "shop/weapon_selection.h"
 
 #include "engine/engine.h"
+#include "engine/reflection.h"
 #include "engine/scene_object.h"
 
 namespace shop {
@@ -62,6 +63,40 @@ engine::FrameRoutine WeaponSelection::waitforback() {
   switchRef(mainMenuPanel, true, "mainMenuPanel");
   switchRef(ownScript, false, "WeaponSelectionScript");
   switchRef(loading, false, "loading");
+}
+
+void reflect(engine::ClassBuilder<WeaponSelection>& c) {
+  using W = WeaponSelection;
+  c.field("WeaponList", showroomMember<W>(&Showroom::itemList))
+      .field("Weapons", showroomMember<W>(&Showroom::items))
+      .field("Weapon_Specs", showroomMember<W>(&Showroom::specs))
+      .field("Weaponprice", showroomMember<W>(&Showroom::shownPrice))
+      .field("Weapon2Price", showroomMember<W>(&Showroom::price2))
+      .field("Weapon3Price", showroomMember<W>(&Showroom::price3))
+      .field("Weapon4Price", showroomMember<W>(&Showroom::price4))
+      .field("Weapon5Price", showroomMember<W>(&Showroom::price5))
+      .field("Weapon6Price", showroomMember<W>(&Showroom::price6))
+      .field("totalEarningTxt", showroomMember<W>(&Showroom::totalEarningTxt))
+      .field("Weaponpricetxt", showroomMember<W>(&Showroom::pricetxt))
+      .field("lockedImage", showroomMember<W>(&Showroom::lockedImage))
+      .field("buyBtn", showroomMember<W>(&Showroom::buyBtn))
+      .field("ownedTag", showroomMember<W>(&Showroom::ownedTag))
+      .field("unlockText", showroomMember<W>(&Showroom::unlockText))
+      .field("leftButton", showroomMember<W>(&Showroom::leftButton))
+      .field("rightButton", showroomMember<W>(&Showroom::rightButton))
+      .field("unlockDialog", showroomMember<W>(&Showroom::unlockDialog))
+      .field("insuficientCash", showroomMember<W>(&Showroom::insuficientCash))
+      .field("weaponSelectionPanel", showroomMember<W>(&Showroom::ownPanel))
+      .field("WeaponSelectionScript", showroomMember<W>(&Showroom::ownScript))
+      .field("mainMenuPanel", showroomMember<W>(&Showroom::mainMenuPanel))
+      .field("mainMenuScript", showroomMember<W>(&Showroom::mainMenuScript))
+      .field("levelSelectionPanel", showroomMember<W>(&Showroom::nextPanel))
+      .field("levelSelectionScript", showroomMember<W>(&Showroom::nextScript))
+      .field("loading", showroomMember<W>(&Showroom::loading))
+      .field("wCam", showroomMember<W>(&Showroom::itemCam))
+      .field("mCam", showroomMember<W>(&Showroom::menuCam))
+      .field("isLocked", showroomMember<W>(&Showroom::isLocked));
+  reflectShowroomHandlers(c);
 }
 
 }  // namespace shop

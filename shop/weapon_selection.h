@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/reflection_fwd.h"
 #include "shop/showroom.h"
 
 namespace shop {
@@ -37,5 +38,8 @@ class WeaponSelection : public Showroom {
   void playClick() override { clickSound(); }
   void playArrowClick() override { settingsClickSound(); }
 };
+
+// The fields and handlers that scene files, buttons and the driver reach by name.
+void reflect(engine::ClassBuilder<WeaponSelection>& c);
 
 }  // namespace shop
