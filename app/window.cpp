@@ -309,6 +309,31 @@ class WindowLoop {
   bool contextRemade_ = false;  // SDL made a new context; the renderer's GL objects are to rebuild
 };
 
+// The run's last steps: the screenshot, the replay's verdict, the store's last commit and the
+// recording, each of which turns a clean exit into a failed one when it fails.
+template <class Report>
+int endRun(WindowLoop& loop, const RunOptions& options, Game& game,
+           const std::optional<Replayer>& replay, const std::optional<PlayRecorder>& recorder,
+           const Report& report, int code) {
+  if (!options.screenshot.empty()) {
+    std::string why;
+    if (!loop.writeShot(options.screenshot, why)) {
+      report("no screenshot: " + why);
+      code = 1;
+    }
+  }
+  if (replay) {
+    std::cout << replay->verdict() << std::endl;
+    if (!replay->finished() || replay->failed()) code = code ? code : 1;
+  }
+  game.commit();
+  if (std::string why; recorder && !recorder->save(options.record, why)) {
+    report(why);
+    code = code ? code : 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::string& whyNot) {
@@ -389,23 +414,7 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
     code = loop.runScript(options.script != "-" ? static_cast<std::istream&>(file) : std::cin);
   }
   loop.runFrames(code);
-
-  if (!options.screenshot.empty()) {
-    std::string why;
-    if (!loop.writeShot(options.screenshot, why)) {
-      report("no screenshot: " + why);
-      code = 1;
-    }
-  }
-  if (replay) {
-    std::cout << replay->verdict() << std::endl;
-    if (!replay->finished() || replay->failed()) code = code ? code : 1;
-  }
-  game.commit();
-  if (std::string why; recorder && !recorder->save(options.record, why)) {
-    report(why);
-    code = code ? code : 1;
-  }
+  code = endRun(loop, options, game, replay, recorder, report, code);
   e.log().echo = nullptr;
   services.onVibrate = nullptr;
   return code;
