@@ -116,7 +116,8 @@ std::vector<uint64_t> objectDigests(engine::Engine& engine) {
       h.text(info->name);
       h.value(static_cast<uint8_t>(c->enabled ? 1 : 0));
       for (const engine::FieldInfo& f : info->fields)
-        hashValue(h, f.type, f.address(static_cast<void*>(c.get())), 0);
+        if (!f.check)  // a name of content, fixed by the scene file
+          hashValue(h, f.type, f.address(static_cast<void*>(c.get())), 0);
     }
     out.push_back(h.digest());
   });

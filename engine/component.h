@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 
@@ -41,5 +43,22 @@ class Component {
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
 };
+
+// The component as a T, or null. For a final class (the engine's own components are) that is a
+// compare of the exact type and a static cast, cheap enough for every shape of every frame; for
+// a class that may have subclasses (a game script's base), a dynamic cast.
+template <class T>
+T* componentAs(Component* c) {
+  static_assert(std::is_base_of_v<Component, T>);
+  if (!c) return nullptr;
+  if constexpr (std::is_final_v<T>)
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+template <class T>
+const T* componentAs(const Component* c) {
+  return componentAs<T>(const_cast<Component*>(c));
+}
 
 }  // namespace engine

@@ -24,7 +24,7 @@ enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 // A shape on an object. Without a RigidBody on the same object it is static (it follows its
 // object's transform when the object is moved by code). With isTrigger it does not collide but
 // reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
-class Collider : public Component {
+class Collider final : public Component {
  public:
   int32_t shape = 0;            // a ShapeKind
   glm::vec3 size{1.f};          // box: full extents
@@ -56,7 +56,7 @@ class Collider : public Component {
 };
 
 // Makes the Collider on the same object a moving body.
-class RigidBody : public Component {
+class RigidBody final : public Component {
  public:
   float mass = 1.f;
   bool isKinematic = false;     // moved by code only, pushes dynamic bodies

@@ -51,6 +51,10 @@ struct FieldInfo {
   std::string name;
   const TypeDesc* type = nullptr;
   std::function<void*(void*)> address;  // object -> member
+  // For a field that names content from a fixed list (a shape's look): what is wrong with a
+  // value a scene file gave, empty when nothing is. Such a name is content fixed by the file, as a
+  // sprite or a clip is, not play state: the world's digest leaves it out as it leaves those.
+  std::function<std::string(const void*)> check;
 };
 
 struct TypeDesc {
@@ -235,7 +239,18 @@ class ClassBuilder {
     if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
     info_.fields.push_back(FieldInfo{name, typeOf<M>(), [member](void* o) -> void* {
                                        return &(static_cast<T*>(static_cast<Component*>(o))->*member);
-                                     }});
+                                     },
+                                     nullptr});
+    return *this;
+  }
+  // A field naming content from a fixed list: `check` says what is wrong with a value from a
+  // scene file, or nothing, and the file is refused with that.
+  template <class M>
+  ClassBuilder& field(const std::string& name, M T::*member, std::string (*check)(const M&)) {
+    field(name, member);
+    info_.fields.back().check = [check](const void* value) {
+      return check(*static_cast<const M*>(value));
+    };
     return *this;
   }
   ClassBuilder& handler(const std::string& name, void (T::*fn)()) {
@@ -275,7 +290,8 @@ class RecordBuilder {
   RecordBuilder& field(const std::string& name, M T::*member) {
     if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
     info_.fields.push_back(FieldInfo{
-        name, typeOf<M>(), [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }});
+        name, typeOf<M>(), [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); },
+        nullptr});
     return *this;
   }
 

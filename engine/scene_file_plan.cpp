@@ -126,7 +126,10 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
       for (const FieldInfo& fi : info->fields) names.push_back(fi.name);
       refuse(fieldWhere, type + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
     }
-    readValue(plan, f->type, value, f->address(static_cast<void*>(instance)), fieldWhere);
+    void* slot = f->address(static_cast<void*>(instance));
+    readValue(plan, f->type, value, slot, fieldWhere);
+    if (f->check)
+      if (std::string why = f->check(slot); !why.empty()) refuse(fieldWhere, why);
   }
 }
 

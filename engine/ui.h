@@ -36,7 +36,7 @@ class SpriteLibrary {
 // high as the screen, placed across the screen's width by `anchorX` (0 against the left edge, 0.5
 // centred, 1 against the right edge). A layout made for 16:9 so keeps its shapes on wider phones
 // (19.5:9, 21:9) instead of stretching; on a narrower screen the box is the screen.
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   float x = 0, y = 0, width = 1, height = 1;
   bool aspectFit = false;
@@ -55,7 +55,7 @@ inline constexpr float kMinTargetOfHeight = 0.1102f;
 // Label::fontSize is in pixels of a 720-high screen.
 inline constexpr float kMinFontSize = 20.f;
 
-class Label : public Component {
+class Label final : public Component {
  public:
   std::string text;
   float fontSize = 32;
@@ -65,7 +65,7 @@ class Label : public Component {
   std::string style;
 };
 
-class Image : public Component {
+class Image final : public Component {
  public:
   const Sprite* sprite = nullptr;
   glm::vec4 color{1.f};
@@ -84,7 +84,7 @@ class SpriteRenderer : public Component {
   glm::vec4 color{1.f};
 };
 
-class Button : public Component {
+class Button final : public Component {
  public:
   bool interactable = true;
   const Sprite* sprite = nullptr;  // the button's image sprite
@@ -94,7 +94,7 @@ class Button : public Component {
   bool click();
 };
 
-class Slider : public Component {
+class Slider final : public Component {
  public:
   float value = 0, minValue = 0, maxValue = 1;
   // Sets the value within [minValue, maxValue].
@@ -111,7 +111,7 @@ enum class PointerPhase { Down, Drag, Up };
 // through Engine::dispatch.
 void sendPointer(SceneObject& target, PointerPhase phase, const PointerEvent& e);
 
-class Camera : public Component {
+class Camera final : public Component {
  public:
   float fieldOfView = 60;   // vertical, degrees
   bool orthographic = false;

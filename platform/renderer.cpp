@@ -84,7 +84,7 @@ const glm::vec4 kSliderFill{0.98f, 0.72f, 0.16f, 1.f};
 const glm::vec3 kSun = glm::normalize(glm::vec3(0.45f, 0.75f, -0.5f));
 const glm::vec3 kSunColor{1.0f, 0.93f, 0.8f};
 const glm::vec3 kMoonColor{0.1f, 0.13f, 0.22f};  // night's light, in the sun's place
-constexpr float kFogDensity = 0.025f;  // the haze is half way at 40 m
+constexpr float kFogDensity = 0.025f;            // the haze is half way at 40 m
 
 }  // namespace
 
@@ -107,7 +107,7 @@ engine::Camera* viewingCamera(const engine::Scene& scene) {
   scene.forEachObject([&best](engine::SceneObject& o) {
     if (!activeAndLive(o)) return;
     for (const auto& c : o.components())
-      if (auto* cam = dynamic_cast<engine::Camera*>(c.get()))
+      if (auto* cam = engine::componentAs<engine::Camera>(c.get()))
         if (cam->enabled && (!best || cam->depth > best->depth)) best = cam;
   });
   return best;
@@ -115,14 +115,14 @@ engine::Camera* viewingCamera(const engine::Scene& scene) {
 
 glm::vec3 colliderColour(const engine::SceneObject& object) {
   const std::string& name = object.name();
-  if (isEnemy(object))
-    return has(name, {"head"}) ? glm::vec3(0.92f, 0.68f, 0.52f) : glm::vec3(0.9f, 0.22f, 0.12f);
+  auto look = [](const char* n) { return engine::namedLook(n)->color; };
+  if (isEnemy(object)) return look(has(name, {"head"}) ? "enemy head" : "enemy");
   if (equalsNoCase(object.tag, "usable") || has(name, {"health", "kit", "pickup"}))
-    return {0.95f, 0.95f, 0.95f};
-  if (has(name, {"floor", "ground", "terrain"})) return {0.58f, 0.6f, 0.58f};
-  if (has(name, {"wall"})) return {0.7f, 0.66f, 0.6f};
-  if (has(name, {"cover", "crate", "box"})) return {0.62f, 0.45f, 0.26f};
-  if (has(name, {"barrel", "metal", "pipe"})) return {0.42f, 0.5f, 0.56f};
+    return look("medkit");
+  if (has(name, {"floor", "ground", "terrain"})) return look("floor");
+  if (has(name, {"wall"})) return look("wall");
+  if (has(name, {"cover", "crate", "box"})) return look("wood");
+  if (has(name, {"barrel", "metal", "pipe"})) return look("metal");
   // Anything else: a muted colour of its own, the same every run.
   uint32_t h = 2166136261u;
   for (unsigned char c : name) h = (h ^ c) * 16777619u;
@@ -230,6 +230,16 @@ bool Renderer::restoreGl() {
 }
 
 bool Renderer::createGl() {
+  if (!buildPrograms()) return false;
+  findUniforms();
+  buildMeshes();
+  buildTextures();
+  gl_ = GlState::Built;
+  checkErrors();
+  return true;
+}
+
+bool Renderer::buildPrograms() {
   std::string error;
   bool built = true;
   for (int v = 0; v < kWorldVariants && built; ++v)
@@ -244,6 +254,10 @@ bool Renderer::createGl() {
     gl_ = GlState::Failed;
     return false;
   }
+  return true;
+}
+
+void Renderer::findUniforms() {
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
   for (WorldProgram& w : world_) {
     w.viewProj = at(w.id, "uViewProj");
@@ -275,7 +289,9 @@ bool Renderer::createGl() {
     u.quad = at(u.id, "uQuad");
     u.uv = at(u.id, "uUv");
   }
+}
 
+void Renderer::buildMeshes() {
   auto upload = [](Batch& b, const MeshData& data) {
     glGenVertexArrays(1, &b.vao);
     glBindVertexArray(b.vao);
@@ -325,7 +341,9 @@ bool Renderer::createGl() {
   // Quads and the sky take their corners from gl_VertexID: nothing to upload per draw, so no
   // draw ever waits for the one before it to finish reading a buffer.
   glGenVertexArrays(1, &quadVao_);
+}
 
+void Renderer::buildTextures() {
   auto sampling = [](GLenum target, GLint minify, GLint magnify, GLint wrap) {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minify);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magnify);
@@ -365,13 +383,10 @@ bool Renderer::createGl() {
   sampling(GL_TEXTURE_2D_ARRAY, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
   for (const WorldProgram& w : world_) {
     glUseProgram(w.id);
-    glUniform1i(at(w.id, "uPatterns"), 1);
-    glUniform1fv(at(w.id, "uPatternMetres"), kSurfacePatternCount, kSurfacePatternMetres);
+    glUniform1i(glGetUniformLocation(w.id, "uPatterns"), 1);
+    glUniform1fv(glGetUniformLocation(w.id, "uPatternMetres"), kSurfacePatternCount,
+                 kSurfacePatternMetres);
   }
-
-  gl_ = GlState::Built;
-  checkErrors();
-  return true;
 }
 
 void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
@@ -380,7 +395,7 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   if (pixels.x <= 0 || pixels.y <= 0) return;  // minimised
   if (gl_ == GlState::None) return;            // no context to draw with
   glViewport(0, 0, pixels.x, pixels.y);
-  const engine::Scene* scene = engine.scene();
+  engine::Scene* scene = engine.scene();
   engine::Camera* camera = scene ? viewingCamera(*scene) : nullptr;
   glm::vec4 bg = camera ? camera->background : glm::vec4(0.05f, 0.05f, 0.06f, 1.f);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
@@ -536,8 +551,81 @@ void Renderer::finish() {
   glFinish();
 }
 
-bool Renderer::gatherWorld(const engine::Scene& scene, const engine::Camera& camera,
-                           glm::ivec2 pixels) {
+// The scene's drawn components, kept with the scene (so it never outlives its objects) and listed
+// again only when its objects or components change.
+struct Renderer::WorldList : engine::SceneExtension {
+  explicit WorldList(engine::Scene&) {}
+  uint64_t structure = 0;  // the scene's structure version it was listed at
+  std::vector<WorldObject> objects;
+  std::vector<WorldPart> parts;
+};
+
+const Renderer::WorldList& Renderer::listWorld(engine::Scene& scene) {
+  WorldList& list = scene.extension<WorldList>();
+  if (list.structure == scene.structureVersion()) return list;
+  list.structure = scene.structureVersion();
+  list.objects.clear();
+  list.parts.clear();
+  std::vector<WorldPart>& parts = list.parts;
+  scene.forEachObject([&](engine::SceneObject& o) {
+    WorldObject w;
+    w.object = &o;
+    w.first = static_cast<uint32_t>(parts.size());
+    // Meshes, then lights, then colliders, each in the object's order.
+    for (const auto& c : o.components())
+      if (const auto* m = engine::componentAs<engine::MeshShape>(c.get())) {
+        WorldPart part{m, {}};
+        if (const engine::Look* look = m->look.empty() ? nullptr : engine::namedLook(m->look))
+          part.look = {look->color, static_cast<float>(patternNamed(std::string(look->pattern))),
+                       true};
+        parts.push_back(part);
+        ++w.meshes;
+      }
+    for (const auto& c : o.components())
+      if (const auto* l = engine::componentAs<engine::PointLight>(c.get())) {
+        parts.push_back({l, {}});
+        ++w.lights;
+      }
+    for (const auto& c : o.components()) {
+      if (const auto* k = engine::componentAs<engine::Collider>(c.get())) {
+        parts.push_back({k, {}});
+        ++w.colliders;
+      } else if (engine::componentAs<engine::RigidBody>(c.get())) {
+        w.body = true;
+      }
+    }
+    if (w.meshes + w.lights + w.colliders == 0) return;
+    // What a collider without a MeshShape is drawn in, by its names, once.
+    if (w.colliders && !w.meshes)
+      w.colliderLook = {colliderColour(o), static_cast<float>(patternNamed(colliderPattern(o))),
+                        true};
+    list.objects.push_back(w);
+  });
+  return list;
+}
+
+void Renderer::addMesh(const engine::SceneObject& o, const engine::MeshShape& m,
+                       const ResolvedLook& look) {
+  if (!m.enabled || m.opacity <= 0.f) return;
+  seeThrough_ = m.opacity < 1.f;
+  if (seeThrough_) seeThroughOpacity_ = m.opacity;
+  // A named look was resolved when the shape was listed; otherwise its own colour and pattern.
+  addShape(m.shape, o.transform.localToWorld(), m.size, m.radius, m.height, m.center,
+           look.given ? look.color : m.color,
+           look.given ? look.pattern : static_cast<float>(patternNamed(m.pattern)));
+  seeThrough_ = false;
+}
+
+void Renderer::addLight(const engine::SceneObject& o, const engine::PointLight& l,
+                        glm::vec3 eyeForward) {
+  glm::vec3 at = glm::vec3(o.transform.localToWorld() * glm::vec4(l.center, 1.f));
+  // One wholly behind the camera lights nothing in view.
+  bool behind = glm::dot(at - eyePosition_, eyeForward) < -l.range;
+  if (l.enabled && l.range > 0.f && std::isfinite(l.range) && l.intensity > 0.f && !behind)
+    lights_.push_back({at, l.color * l.intensity, l.range, glm::distance(at, eyePosition_)});
+}
+
+bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels) {
   const engine::SceneObject& eye = camera.object();
   eye_ = &eye;
   float aspect = static_cast<float>(pixels.x) / static_cast<float>(pixels.y);
@@ -576,46 +664,30 @@ bool Renderer::gatherWorld(const engine::Scene& scene, const engine::Camera& cam
   lights_.clear();
   eyePosition_ = eyePos;
   frustum_ = frustumPlanes(viewProj);
-  // One walk over the scene gathers every shape into its mesh's batch.
+  const WorldList& list = listWorld(scene);
+  // One walk over the world's objects gathers every shape into its mesh's batch.
   const glm::vec3 eyeForward = eye.transform.forward();
-  scene.forEachObject([this, eyeForward](engine::SceneObject& o) {
-    if (!activeAndLive(o)) return;
-    const engine::MeshShape* mesh = nullptr;
+  for (const WorldObject& w : list.objects) {
+    const engine::SceneObject& o = *w.object;
+    if (!activeAndLive(o)) continue;
+    const WorldPart* part = list.parts.data() + w.first;
+    for (const WorldPart* end = part + w.meshes; part != end; ++part)
+      addMesh(o, *static_cast<const engine::MeshShape*>(part->component), part->look);
+    for (const WorldPart* end = part + w.lights; part != end; ++part)
+      addLight(o, *static_cast<const engine::PointLight*>(part->component), eyeForward);
     const engine::Collider* collider = nullptr;
-    bool body = false;
-    for (const auto& c : o.components()) {
-      if (auto* m = dynamic_cast<const engine::MeshShape*>(c.get())) {
-        if (m->enabled && !(m->opacity <= 0.f)) {
-          seeThrough_ = m->opacity < 1.f;
-          if (seeThrough_) seeThroughOpacity_ = m->opacity;
-          addShape(m->shape, o.transform.localToWorld(), m->size, m->radius, m->height, m->center,
-                   m->color, static_cast<float>(patternNamed(m->pattern)));
-          seeThrough_ = false;
-        }
-        mesh = m;
-      } else if (auto* k = dynamic_cast<const engine::Collider*>(c.get())) {
-        if (!collider && k->enabled && k->visible && !k->isTrigger) collider = k;
-      } else if (dynamic_cast<const engine::RigidBody*>(c.get())) {
-        body = true;
-      } else if (auto* l = dynamic_cast<const engine::PointLight*>(c.get())) {
-        glm::vec3 at = glm::vec3(o.transform.localToWorld() * glm::vec4(l->center, 1.f));
-        // One wholly behind the camera lights nothing in view.
-        bool behind = glm::dot(at - eyePosition_, eyeForward) < -l->range;
-        if (l->enabled && l->range > 0.f && std::isfinite(l->range) && l->intensity > 0.f &&
-            !behind)
-          lights_.push_back(
-              {at, l->color * l->intensity, l->range, glm::distance(at, eyePosition_)});
-      }
+    for (const WorldPart* end = part + w.colliders; part != end && !collider; ++part) {
+      const auto* k = static_cast<const engine::Collider*>(part->component);
+      if (k->enabled && k->visible && !k->isTrigger) collider = k;
     }
     // The body the camera sits in (the player's capsule) would hide the whole view.
     bool around = false;
     for (const engine::SceneObject* p = eye_; p && !around; p = p->parent()) around = p == &o;
-    if (collider && !mesh && !around)
+    if (collider && !w.meshes && !around)
       addShape(collider->shape, o.transform.localToWorld(), collider->size, collider->radius,
-               collider->height, collider->center, colliderColour(o),
-               static_cast<float>(patternNamed(colliderPattern(o))));
-    if (body && !around && (mesh || collider)) addShadow(o);
-  });
+               collider->height, collider->center, w.colliderLook.color, w.colliderLook.pattern);
+    if (w.body && !around && (w.meshes || collider)) addShadow(o);
+  }
 
   // A screen with no world (a menu) gets a plain backdrop, deep below and lighter above, instead
   // of a horizon over nothing.
@@ -635,11 +707,18 @@ bool Renderer::gatherWorld(const engine::Scene& scene, const engine::Camera& cam
 }
 
 void Renderer::drawWorld() {
-  const glm::mat4& viewProj = view_.viewProj;
-  const glm::vec3 eyePos = view_.eye, zenith = view_.zenith, horizon = view_.horizon,
-                  groundHaze = view_.groundHaze;
-  const float day = view_.daylight;
+  setWorldState();
+  setWorldUniforms();
+  drawOpaqueShapes();
+  drawSky();
+  drawShadows();
+  drawSeeThroughShapes();
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glBindVertexArray(0);
+}
 
+void Renderer::setWorldState() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -650,6 +729,11 @@ void Renderer::drawWorld() {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D_ARRAY, patterns_);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::setWorldUniforms() {
+  const glm::vec3 zenith = view_.zenith, horizon = view_.horizon;
+  const float day = view_.daylight;
   const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
   const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
@@ -665,7 +749,7 @@ void Renderer::drawWorld() {
   }
   for (const WorldProgram& w : world_) {
     glUseProgram(w.id);
-    glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
     glUniform1i(w.lightCount, lightCount);
@@ -675,28 +759,35 @@ void Renderer::drawWorld() {
     }
     glUniform3fv(w.sky, 1, glm::value_ptr(sky));
     glUniform3fv(w.ground, 1, glm::value_ptr(ground));
-    glUniform3fv(w.eye, 1, glm::value_ptr(eyePos));
+    glUniform3fv(w.eye, 1, glm::value_ptr(view_.eye));
     glUniform3fv(w.fog, 1, glm::value_ptr(horizon));
     glUniform1f(w.fogDensity, kFogDensity);
   }
+}
+
+void Renderer::drawOpaqueShapes() {
   glUseProgram(world_[kLit].id);
   for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
   glUseProgram(world_[kMedkit].id);
   for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
+}
 
+void Renderer::drawSky() {
   // The sky only where nothing was drawn: at the far plane, behind the depth test.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glUseProgram(sky_.id);
-  glm::mat4 inverse = glm::inverse(viewProj);
+  glm::mat4 inverse = glm::inverse(view_.viewProj);
   glUniformMatrix4fv(sky_.inverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
-  glUniform3fv(sky_.zenith, 1, glm::value_ptr(zenith));
-  glUniform3fv(sky_.horizon, 1, glm::value_ptr(horizon));
-  glUniform3fv(sky_.ground, 1, glm::value_ptr(groundHaze));
+  glUniform3fv(sky_.zenith, 1, glm::value_ptr(view_.zenith));
+  glUniform3fv(sky_.horizon, 1, glm::value_ptr(view_.horizon));
+  glUniform3fv(sky_.ground, 1, glm::value_ptr(view_.groundHaze));
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, kSkyVertices);
+}
 
+void Renderer::drawShadows() {
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
     glUseProgram(world_[kShadowed].id);
@@ -708,6 +799,9 @@ void Renderer::drawWorld() {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
   }
+}
+
+void Renderer::drawSeeThroughShapes() {
   // See-through shapes over everything drawn, hidden by what stands in front of them; they leave
   // the depth alone so the world behind them shows.
   if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
@@ -721,9 +815,6 @@ void Renderer::drawWorld() {
     for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k]);
     glDisable(GL_BLEND);
   }
-  glDepthMask(GL_TRUE);
-  glDepthFunc(GL_LESS);
-  glBindVertexArray(0);
 }
 
 void Renderer::addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius,
@@ -845,7 +936,7 @@ void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {
     // A button is drawn as its own face: the object's Image would only hide its states.
     const engine::Button* button = nullptr;
     for (const auto& c : o.components())
-      if (auto* b = dynamic_cast<const engine::Button*>(c.get()); b && b->enabled) {
+      if (auto* b = engine::componentAs<engine::Button>(c.get()); b && b->enabled) {
         button = b;
         break;
       }
@@ -855,10 +946,10 @@ void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {
       drawn = true;
     }
     for (const auto& c : o.components()) {
-      if (auto* i = dynamic_cast<const engine::Image*>(c.get()); i && i->enabled && !button) {
+      if (auto* i = engine::componentAs<engine::Image>(c.get()); i && i->enabled && !button) {
         drawImage(*i, rect, screen, scale);
         drawn = true;
-      } else if (auto* s = dynamic_cast<const engine::Slider*>(c.get()); s && s->enabled) {
+      } else if (auto* s = engine::componentAs<engine::Slider>(c.get()); s && s->enabled) {
         float span = s->maxValue - s->minValue;
         float k = span != 0 ? (s->value - s->minValue) / span : 0.f;
         k = std::isfinite(k) ? std::clamp(k, 0.f, 1.f) : 0.f;
@@ -871,7 +962,7 @@ void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {
           panel(fill, fill.w * 0.5f, shade(kSliderFill, 1.1f), shade(kSliderFill, 0.8f), scale, 0.f,
                 {0, 0, 0, 0});
         drawn = true;
-      } else if (auto* l = dynamic_cast<const engine::Label*>(c.get()); l && l->enabled) {
+      } else if (auto* l = engine::componentAs<engine::Label>(c.get()); l && l->enabled) {
         label(*l, rect, screen.y);
         drawn = true;
       }

@@ -25,9 +25,12 @@
 namespace engine {
 class Button;
 class Camera;
+class Component;
 class Engine;
 class Image;
 class Label;
+class MeshShape;
+class PointLight;
 class Scene;
 class SceneObject;
 struct Sprite;
@@ -126,8 +129,17 @@ class Renderer {
   // Health kits have a program of their own, so each mesh has a batch for each.
   // The *Ghost batches hold see-through shapes (a MeshShape's opacity below 1), drawn last.
   enum BatchKind {
-    kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit, kShadow,
-    kBoxGhost, kSphereGhost, kCylinderGhost, kBatchKinds
+    kBox,
+    kSphere,
+    kCylinder,
+    kBoxKit,
+    kSphereKit,
+    kCylinderKit,
+    kShadow,
+    kBoxGhost,
+    kSphereGhost,
+    kCylinderGhost,
+    kBatchKinds
   };
   enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
   static constexpr int kUiModes = 5;
@@ -156,11 +168,46 @@ class Renderer {
   enum class GlState { None, Built, Failed };
 
   bool createGl();
+  bool buildPrograms();
+  void findUniforms();
+  void buildMeshes();
+  void buildTextures();
   void forgetGl();
 
+  // A colour and pattern number found once, when the world's objects were listed.
+  struct ResolvedLook {
+    glm::vec3 color{0.f};
+    float pattern = 0;
+    bool given = false;
+  };
+  // The drawn components of an object, listed when the scene's objects or components change
+  // rather than found each frame.
+  struct WorldPart {
+    const engine::Component* component = nullptr;
+    ResolvedLook look;  // a MeshShape's named look
+  };
+  struct WorldObject {
+    const engine::SceneObject* object = nullptr;
+    uint32_t first = 0;  // its meshes, then lights, then colliders in worldParts_
+    uint32_t meshes = 0, lights = 0, colliders = 0;
+    bool body = false;          // a RigidBody: it casts a contact shadow
+    ResolvedLook colliderLook;  // what its collider is drawn in when it has no MeshShape
+  };
+  struct WorldList;
+  static const WorldList& listWorld(engine::Scene& scene);
   // Gathers the world's shapes and light; false when the camera cannot see (a broken matrix).
-  bool gatherWorld(const engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
+  bool gatherWorld(engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels);
+  void addMesh(const engine::SceneObject& o, const engine::MeshShape& m, const ResolvedLook& look);
+  void addLight(const engine::SceneObject& o, const engine::PointLight& l, glm::vec3 eyeForward);
+  // The world in the order it must go: opaque shapes, the sky behind them, contact shadows,
+  // see-through shapes.
   void drawWorld();
+  void setWorldState();
+  void setWorldUniforms();
+  void drawOpaqueShapes();
+  void drawSky();
+  void drawShadows();
+  void drawSeeThroughShapes();
   void drawWorldScaled(glm::ivec2 pixels, float renderScale);
   void addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
                 glm::vec3 center, glm::vec3 color, float pattern);

@@ -15,6 +15,8 @@ namespace {
 constexpr uint64_t kKeepFrames = 120;  // about two seconds at 60 frames a second
 constexpr size_t kMaxTextures = 512;
 constexpr size_t kMaxFontBytes = 32u << 20;
+constexpr size_t kSpareNodes = 64;       // made at the start, ready for the first new labels
+constexpr size_t kSpareTextLength = 47;  // the text each of those holds without growing
 }  // namespace
 
 TextCache::~TextCache() {
@@ -48,6 +50,12 @@ bool TextCache::open(const std::string& fontPath) {
       return false;
     }
     ttfStarted_ = true;
+  }
+  spare_.reserve(kMaxTextures);
+  while (spare_.size() < kSpareNodes) {
+    Key key{std::string(), -static_cast<int>(spare_.size()) - 1, 0, 0};
+    key.text.reserve(kSpareTextLength);
+    spare_.push_back(textures_.extract(textures_.emplace(std::move(key), Texture{}).first));
   }
   // Opened once here to find out now, not at the first label, whether the file is usable.
   if (!font(32, Weight::Regular)) {
@@ -117,7 +125,16 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
-  return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
+  if (spare_.empty())
+    return &(textures_[Key{text, pixelSize, wrapWidth, static_cast<int>(weight)}] = t);
+  auto node = std::move(spare_.back());
+  spare_.pop_back();
+  node.key().text.assign(text);
+  node.key().size = pixelSize;
+  node.key().wrap = wrapWidth;
+  node.key().weight = static_cast<int>(weight);
+  node.mapped() = t;
+  return &textures_.insert(std::move(node)).position->second;
 }
 
 void TextCache::clear() {
@@ -141,7 +158,12 @@ void TextCache::endFrame() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsed > kKeepFrames) {
       glDeleteTextures(1, &it->second.id);
-      it = textures_.erase(it);
+      auto next = std::next(it);
+      if (spare_.size() < spare_.capacity())
+        spare_.push_back(textures_.extract(it));
+      else
+        textures_.erase(it);
+      it = next;
     } else {
       ++it;
     }

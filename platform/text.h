@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 struct _TTF_Font;
 
@@ -86,6 +87,9 @@ class TextCache {
   uint64_t nextSerial_ = 2;
   std::map<std::pair<int, int>, _TTF_Font*> fonts_;  // by size and weight
   std::map<Key, Texture, KeyLess> textures_;
+  // The map's nodes of textures let go, kept for the next new ones: a label whose text changes
+  // (a count, a timer) then costs no allocation of ours in the frame that draws it.
+  std::vector<std::map<Key, Texture, KeyLess>::node_type> spare_;
 };
 
 }  // namespace platform

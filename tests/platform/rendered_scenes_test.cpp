@@ -17,12 +17,14 @@
 #include "engine/engine.h"
 #include "engine/mesh_shape.h"
 #include "engine/scene.h"
+#include "engine/scene_file.h"
 #include "engine/ui.h"
 #include "fps/enemy_agent.h"
 #include "fps/player_controller.h"
 #include "platform/gl_window.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
+#include "tests/platform/allocation_count.h"
 #include "tests/platform/window_run.h"
 #include "tests/support/game_command.h"
 
@@ -268,8 +270,8 @@ TEST_F(RenderedScene, EachModeLooksItsOwnAndTheNightIsLitByItsLamps) {
     size_t n = 0;
     for (int y = fromRow; y < toRow; ++y)
       for (int x = 0; x < f.width; x += 3) {
-        sum += glm::dvec3(f.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) +
-                              static_cast<size_t>(x)));
+        sum += glm::dvec3(
+            f.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)));
         ++n;
       }
     return glm::vec3(sum / static_cast<double>(std::max<size_t>(n, 1)));
@@ -482,9 +484,9 @@ TEST_F(RenderedScene, TheRunsGhostIsSeeThrough) {
   // The white hatchback's ghost standing 20 m ahead on course 1 for a second.
   std::string ghost = "ghost 1 1 1000 11";
   for (int i = 0; i <= 10; ++i) ghost += ";0 60 2600 0";
-  for (const std::string& line : {"sets RunGhost1 " + ghost, std::string("set Vehicle 2"),
-                                  std::string("load Game Play"), std::string("frames 2"),
-                                  std::string("click objectiveokbutton"), std::string("frames 2")})
+  for (const std::string& line :
+       {"sets RunGhost1 " + ghost, std::string("set Vehicle 2"), std::string("load Game Play"),
+        std::string("frames 2"), std::string("click objectiveokbutton"), std::string("frames 2")})
     ASSERT_EQ(run(line), "ok") << line;
   engine::SceneObject* car = game_->engine().scene()->find("Ghosts/Car1");
   ASSERT_NE(car, nullptr);
@@ -553,6 +555,65 @@ TEST_F(RenderedScene, TheResultsPanelShowsItsTitleOnceAndStarsAsIcons) {
   ASSERT_EQ(run("gets GameOver"), "LevelFailed");
   draw();
   EXPECT_EQ(renderer_->labelDraws("Level Failed"), 1);
+}
+
+// A shape in a named look is drawn as the look's colour and pattern given by hand, whatever its
+// own colour says; a bare collider takes the look its name asks for.
+TEST_F(RenderedScene, AShapeInANamedLookIsDrawnInThatLookAndABareColliderInItsNamesOne) {
+  auto frameOf = [&](const std::string& name, const std::string& crate) {
+    game_->engine().registerScene(name, [name, crate](engine::Scene& s, std::string& why) {
+      return engine::buildSceneFromText(R"({"scene": ")" + name + R"(", "objects": [
+            {"name": "Eye", "position": [0, 1, -4], "components": [{"type": "Camera"}]},
+            {"name": "Crate", "position": [0, 1, 0], "components": [)" +
+                                            crate + R"(]} ]})",
+                                        name + ".json", s, why);
+    });
+    EXPECT_EQ(run("load " + name), "ok");
+    EXPECT_EQ(run("frames 1"), "ok");
+    return draw();
+  };
+  start("GamePlay", 1);
+  const std::string box = R"("type": "MeshShape", "size": [2, 2, 2], )";
+  Frame wallLook = frameOf("A", "{" + box + R"("look": "wall", "color": [0, 1, 0]})");
+  Frame wallByHand = frameOf("B", "{" + box + R"("color": [0.7, 0.66, 0.6], "pattern": "brick"})");
+  Frame green = frameOf("C", "{" + box + R"("color": [0, 1, 0]})");
+  Frame bareCrate = frameOf("D", R"({"type": "Collider", "size": [2, 2, 2]})");
+  Frame woodLook = frameOf("E", "{" + box + R"("look": "wood"})");
+  EXPECT_TRUE(wallLook.rgb == wallByHand.rgb) << "the look is its colour and pattern";
+  EXPECT_GT(compare(wallLook, green).pixels, wallLook.pixels() / 20) << "the look wins";
+  EXPECT_TRUE(bareCrate.rgb == woodLook.rgb) << "a crate's collider is drawn in wood";
+  EXPECT_GT(compare(woodLook, wallLook).pixels, woodLook.pixels() / 20);
+}
+
+// After a warm-up (the label textures, the lists and batches grown to the scene), drawing a frame
+// allocates nothing: on the main menu and in a level-20 mission with its HUD, the game running
+// between the frames.
+TEST_F(RenderedScene, ADrawnFrameAllocatesNothingAfterItsWarmUp) {
+  struct Case {
+    const char* scene;
+    int level;
+  };
+  for (const Case& c : {Case{"MainMenu", 1}, Case{"GamePlay", 20}}) {
+    SCOPED_TRACE(c.scene);
+    start("MainMenu", 1);
+    ASSERT_EQ(run("set Level " + std::to_string(c.level)), "ok");
+    ASSERT_EQ(run(std::string("load ") + c.scene), "ok");
+    const glm::ivec2 px = window_->pixelSize();
+    game_->engine().screen() = {px.x, px.y, 1.f};
+    int64_t allocated = 0;
+    for (int frame = 0; frame < 180; ++frame) {
+      ASSERT_EQ(run("frames 1"), "ok");
+      const int64_t before = platform_test::allocationsSoFar();
+      renderer_->render(game_->engine(), px);
+      if (frame >= 60) allocated += platform_test::allocationsSoFar() - before;
+      window_->swap();
+    }
+    if (c.level == 20) {
+      EXPECT_TRUE(isMission());
+    }
+    EXPECT_GT(renderer_->stats().widgets, 0);
+    EXPECT_EQ(allocated, 0) << "allocations in 120 drawn frames";
+  }
 }
 
 }  // namespace
