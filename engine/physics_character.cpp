@@ -178,6 +178,7 @@ class Sweeper {
 
 bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
                                        const glm::vec3& displacement, bool wasGrounded) {
+  checkUnlocked("a character moved");
   Collider::Runtime& r = *col.runtime;
   SceneObject& o = cc.object();
   Transform& t = o.transform;

@@ -1,6 +1,7 @@
 // The Bullet world of a scene: bodies joining and leaving, the per-frame sync, step and write
 // back, joints and trigger entries.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <sstream>
 
@@ -211,7 +212,20 @@ void PhysicsWorld::Impl::warnOnce(Collider& c, unsigned bit, const std::string& 
   warn(c.object().path() + ": " + what);
 }
 
+void PhysicsWorld::Impl::misuse(const std::string& what) {
+  if (!warnedMisuse) warn(what);
+  warnedMisuse = true;
+  // A fault of the caller's: stopped where it happens in a debug build, said once in a release
+  // build, which keeps running.
+  assert(!"the physics world was used from inside its own step (see the log)");
+}
+
+void PhysicsWorld::Impl::checkUnlocked(const char* what) {
+  if (stepping) misuse(std::string(what) + " while the world steps");
+}
+
 void PhysicsWorld::Impl::join(Collider& c) {
+  checkUnlocked("a collider joined");
   auto r = std::make_unique<Collider::Runtime>();
   r->world = this;
   r->id = nextId++;
@@ -239,6 +253,7 @@ void PhysicsWorld::Impl::join(Collider& c) {
 
 void PhysicsWorld::Impl::leave(Collider& c) {
   if (!c.runtime) return;
+  checkUnlocked("a collider left");
   Collider::Runtime& r = *c.runtime;
   detachJoints(r.body.get());
   detachVehicles(r.body.get());
@@ -246,13 +261,13 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   triggers.erase(std::remove(triggers.begin(), triggers.end(), &c), triggers.end());
   structureSeen = 0;
-  for (auto it = overlaps.begin(); it != overlaps.end();)
-    it = (it->first == r.id || it->second == r.id) ? overlaps.erase(it) : std::next(it);
+  std::erase_if(overlaps, [&](const auto& p) { return p.first == r.id || p.second == r.id; });
   c.runtime.reset();
 }
 
 void PhysicsWorld::Impl::addJoint(Joint& j) {
   if (j.runtime) return;
+  checkUnlocked("a joint joined");
   j.runtime = std::make_unique<Joint::Runtime>();
   j.runtime->world = this;
   joints.push_back(&j);
@@ -261,12 +276,14 @@ void PhysicsWorld::Impl::addJoint(Joint& j) {
 
 void PhysicsWorld::Impl::removeJoint(Joint& j) {
   if (!j.runtime) return;
+  checkUnlocked("a joint left");
   if (j.runtime->constraint) world->removeConstraint(j.runtime->constraint.get());
   joints.erase(std::remove(joints.begin(), joints.end(), &j), joints.end());
   j.runtime.reset();
 }
 
 void PhysicsWorld::Impl::refresh(SceneObject& o) {
+  checkUnlocked("a body's components changed");
   // The body groups of the colliders below may have changed too.
   structureSeen = 0;
   for (const auto& comp : o.components())
@@ -635,8 +652,9 @@ void PhysicsWorld::Impl::buildJoints() {
 
 namespace {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCallback(const Collider& trigger, const btCollisionObject* self)
-      : trigger_(trigger), self_(self) {}
+  OverlapCallback(const Collider& trigger, const btCollisionObject* self,
+                  std::vector<const btCollisionObject*>& hits)
+      : trigger_(trigger), self_(self), hits(hits) {}
   // Before the narrow phase: a trigger never enters its own object or its own body group (the
   // player's pickup volume against the player's capsule), so those pairs are not measured at all.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -659,20 +677,24 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
   const Collider& trigger_;
   const btCollisionObject* self_;
-  std::vector<const btCollisionObject*> hits;
+  std::vector<const btCollisionObject*>& hits;  // the world's, kept between frames
 };
 }  // namespace
 
-std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTriggerEnters() {
-  std::vector<TriggerEnter> enters;
-  std::set<std::pair<uint64_t, uint64_t>> now;
+void PhysicsWorld::Impl::collectTriggerEnters() {
+  // Every buffer is the world's own, so a frame allocates nothing once they have grown.
+  enters.clear();
+  std::vector<std::pair<uint64_t, uint64_t>>& now = overlapsNow;
+  now.clear();
   for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
     if (!tr.inBullet) continue;
-    OverlapCallback cb(*t, tr.body.get());
+    overlapHits.clear();
+    OverlapCallback cb(*t, tr.body.get(), overlapHits);
     world->contactTest(tr.body.get(), cb);
-    std::vector<Collider*> others;
-    for (const btCollisionObject* o : cb.hits)
+    std::vector<Collider*>& others = overlapOthers;
+    others.clear();
+    for (const btCollisionObject* o : overlapHits)
       if (Collider* c = colliderOf(o); c && c != t && c->runtime) others.push_back(c);
     // Deterministic order: join order of the entering colliders.
     std::sort(others.begin(), others.end(),
@@ -681,23 +703,25 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
     const SceneObject* tg = tr.group;
     for (Collider* o : others) {
       if (&o->object() == &t->object() || (tg && tg == o->runtime->group)) continue;
-      uint64_t a = tr.id, b = o->runtime->id;
-      // Two triggers meeting are one entry, not two.
-      if (o->runtime->bodyKey.trigger && b < a) std::swap(a, b);
-      if (!now.insert({a, b}).second) continue;
-      if (!overlaps.count({a, b})) enters.push_back({t, o});
+      std::pair<uint64_t, uint64_t> key{tr.id, o->runtime->id};
+      // Two triggers meeting are one entry, not two: the pair is met from both sides.
+      bool twoTriggers = o->runtime->bodyKey.trigger;
+      if (twoTriggers && key.second < key.first) std::swap(key.first, key.second);
+      if (twoTriggers && std::find(now.begin(), now.end(), key) != now.end()) continue;
+      now.push_back(key);
+      if (!std::binary_search(overlaps.begin(), overlaps.end(), key)) enters.push_back({t, o});
     }
   }
-  overlaps = std::move(now);
-  return enters;
+  std::sort(now.begin(), now.end());
+  overlaps.swap(now);
 }
 
-std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
-    double dt, const glm::vec3& gravity) {
+void PhysicsWorld::Impl::advance(double dt, const glm::vec3& gravity) {
+  enters.clear();
   if (!std::isfinite(dt) || dt < 0) {
     if (!warnedDt) warn("a step of " + num(dt) + " s is not a valid frame time; skipped");
     warnedDt = true;
-    return {};
+    return;
   }
   deferAabbs = true;
   syncAll(gravity);
@@ -706,7 +730,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
   buildVehicles();
   if (dt == 0) {  // time scale 0: nothing moves, nothing enters
     flushAabbs();
-    return {};
+    return;
   }
   const double maxDt = kMaxSubSteps * kFixedStep;
   if (dt > maxDt) {
@@ -723,7 +747,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
     flushAabbs();
   }
   writeBack();
-  return collectTriggerEnters();
+  collectTriggerEnters();
 }
 
 // --- the public face ---------------------------------------------------------------------------
@@ -758,25 +782,39 @@ void notify(Engine& eng, Collider& self, Collider& other) {
 }  // namespace
 
 void PhysicsWorld::step(double dt) {
-  if (impl_->stepping) {
-    impl_->warn("step asked for while the world steps; ignored");
+  Impl& w = *impl_;
+  if (w.stepping || w.dispatching) {
+    w.misuse("step asked for while the world steps (from inside its own step); ignored");
     return;
   }
-  std::vector<Impl::TriggerEnter> enters;
   {
     struct Unlock {
       bool& flag;
       ~Unlock() { flag = false; }
-    } unlock{impl_->stepping};
-    impl_->stepping = true;
-    enters = impl_->advance(dt, gravity);
+    } unlock{w.stepping};
+    w.stepping = true;
+    w.advance(dt, gravity);
   }
-  if (enters.empty()) return;
+  if (w.enters.empty()) return;
   Engine& eng = scene_.engine();
   // One outer dispatch: a scene switch or deferred Start waits until every entry has been
   // handled. Nothing of this world may be touched after it returns (a switch may end it).
+  // The entries are lent to the loop and given back at its end, so their storage is kept.
   eng.dispatch([&] {
-    for (const Impl::TriggerEnter& e : enters) {
+    struct Lend {
+      Impl& w;
+      std::vector<Impl::TriggerEnter> enters;
+      explicit Lend(Impl& world) : w(world) {
+        enters.swap(w.enters);
+        w.dispatching = true;
+      }
+      ~Lend() {
+        w.dispatching = false;
+        enters.clear();
+        w.enters.swap(enters);
+      }
+    } lend(w);
+    for (const Impl::TriggerEnter& e : lend.enters) {
       notify(eng, *e.trigger, *e.other);
       notify(eng, *e.other, *e.trigger);
     }
