@@ -821,6 +821,61 @@ void PhysicsWorld::step(double dt) {
   });
 }
 
+namespace {
+// Where a ray (from `from` to `to`: origin `o`, unit direction `d`, `length` metres) first meets
+// one body's shape: the metres along it and the surface's normal, not yet of length 1. Boxes,
+// spheres and capsules in closed form (a tenth of Bullet's general convex cast); other shapes go
+// to Bullet.
+bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to,
+              const glm::vec3& o, const glm::vec3& d, float length, float& t, glm::vec3& n) {
+  const btCollisionShape* shape = obj.getCollisionShape();
+  const btTransform& tr = obj.getWorldTransform();
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      glm::vec3 lo = toGlm(tr.invXform(from));
+      glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
+      float leave = 0.f;
+      bool met =
+          ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) && t >= 0.f;
+      n = toGlm(tr.getBasis() * toBt(n));
+      return met;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const auto* sphere = static_cast<const btSphereShape*>(shape);
+      glm::vec3 centre = toGlm(tr.getOrigin());
+      bool met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
+      n = o + d * t - centre;
+      return met;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto* cap = static_cast<const btCapsuleShape*>(shape);
+      btVector3 axis(0, 0, 0);
+      axis[cap->getUpAxis()] = cap->getHalfHeight();
+      glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
+      if (!ray_shapes::capsule(o, d, a, b, cap->getRadius(), t)) return false;
+      glm::vec3 at = o + d * t, ab = b - a;
+      float len2 = glm::dot(ab, ab);
+      float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
+      n = at - (a + ab * k);
+      return true;
+    }
+    default: {
+      btCollisionWorld::ClosestRayResultCallback one(from, to);
+      btTransform fromT, toT;
+      fromT.setIdentity();
+      toT.setIdentity();
+      fromT.setOrigin(from);
+      toT.setOrigin(to);
+      btCollisionWorld::rayTestSingle(fromT, toT, &obj, shape, tr, one);
+      t = one.m_closestHitFraction * length;
+      n = toGlm(one.m_hitNormalWorld);
+      return one.hasHit();
+    }
+  }
+}
+}  // namespace
+
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                            RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
   hit = RaycastHit{};
@@ -833,8 +888,7 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   float length = std::min(maxDistance, kMaxRayLength);
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
 
-  // The broadphase walk of Bullet's own ray test, with the box, sphere and capsule met in
-  // closed form (a tenth of Bullet's general convex cast); other shapes go to Bullet.
+  // The broadphase walk of Bullet's own ray test; each body it finds is met by meetBody.
   struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
@@ -853,56 +907,9 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       if (!c || !c->runtime) return true;
       if (c->runtime->bodyKey.trigger && !triggers) return true;
       if (isUnder(c->object(), ignore)) return true;
-      const btCollisionShape* shape = obj->getCollisionShape();
-      const btTransform& tr = obj->getWorldTransform();
       float t = 0.f;
       glm::vec3 n(0.f);
-      bool met = false;
-      switch (shape->getShapeType()) {
-        case BOX_SHAPE_PROXYTYPE: {
-          const auto* box = static_cast<const btBoxShape*>(shape);
-          glm::vec3 lo = toGlm(tr.invXform(from));
-          glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
-          float leave = 0.f;
-          met = ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) &&
-                t >= 0.f;
-          n = toGlm(tr.getBasis() * toBt(n));
-          break;
-        }
-        case SPHERE_SHAPE_PROXYTYPE: {
-          const auto* sphere = static_cast<const btSphereShape*>(shape);
-          glm::vec3 centre = toGlm(tr.getOrigin());
-          met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
-          n = o + d * t - centre;
-          break;
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-          const auto* cap = static_cast<const btCapsuleShape*>(shape);
-          btVector3 axis(0, 0, 0);
-          axis[cap->getUpAxis()] = cap->getHalfHeight();
-          glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
-          met = ray_shapes::capsule(o, d, a, b, cap->getRadius(), t);
-          if (met) {
-            glm::vec3 at = o + d * t, ab = b - a;
-            float len2 = glm::dot(ab, ab);
-            float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
-            n = at - (a + ab * k);
-          }
-          break;
-        }
-        default: {
-          btCollisionWorld::ClosestRayResultCallback one(from, to);
-          btTransform fromT, toT;
-          fromT.setIdentity();
-          toT.setIdentity();
-          fromT.setOrigin(from);
-          toT.setOrigin(to);
-          btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, tr, one);
-          met = one.hasHit();
-          t = one.m_closestHitFraction * length;
-          n = toGlm(one.m_hitNormalWorld);
-        }
-      }
+      bool met = meetBody(*obj, from, to, o, d, length, t, n);
       if (met && t <= length && (!nearest || t < best)) {
         best = t;
         nearest = obj;
