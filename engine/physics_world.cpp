@@ -907,6 +907,16 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       if (!c || !c->runtime) return true;
       if (c->runtime->bodyKey.trigger && !triggers) return true;
       if (isUnder(c->object(), ignore)) return true;
+      if (nearest) {
+        // A body whose box the ray enters beyond the nearest hit so far cannot be nearer: its
+        // shape is not met at all. (The box holds the shape with room to spare; the slack keeps
+        // rounding from deciding.)
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 0, slack = 1e-3f * (1.f + best);
+        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, best + slack) ||
+            enter > best + slack)
+          return true;
+      }
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
@@ -932,7 +942,30 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;
-  impl_->world->getBroadphase()->rayTest(from, to, cb);
+  // Bullet's own walk of the broadphase's two trees, in its order (so that the same body wins a
+  // tie), except that a branch the ray enters beyond the nearest hit so far is left out.
+  auto& broadphase = static_cast<btDbvtBroadphase&>(*impl_->broadphase);  // made in Impl
+  std::vector<const btDbvtNode*>& stack = impl_->rayStack;
+  for (const btDbvt& tree : broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar reach = cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : length;
+      btScalar enter = 1.f;
+      if (!btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, reach))
+        continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      } else {
+        cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+      }
+    }
+  }
   if (!cb.nearest) return false;
   Collider* c = colliderOf(cb.nearest);
   if (!c) return false;
