@@ -44,12 +44,34 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 dir_;
 };
 
+// A capsule plainly apart from a box: along one of the box's own axes its axis keeps more than
+// its radius (and a little slack) from the box. Such a pair can have no penetration, so the
+// narrow phase is not asked (a character standing on a floor keeps a skin above it every frame).
+bool apartFromBox(const btCollisionObject& capsule, const btCollisionObject& other) {
+  const btCollisionShape* cs = capsule.getCollisionShape();
+  const btCollisionShape* os = other.getCollisionShape();
+  if (cs->getShapeType() != CAPSULE_SHAPE_PROXYTYPE || os->getShapeType() != BOX_SHAPE_PROXYTYPE)
+    return false;
+  const auto& cap = static_cast<const btCapsuleShape&>(*cs);
+  btVector3 h = static_cast<const btBoxShape&>(*os).getHalfExtentsWithMargin();
+  const btTransform& boxPose = other.getWorldTransform();
+  btVector3 axis(0, 0, 0);
+  axis[cap.getUpAxis()] = cap.getHalfHeight();
+  btVector3 a = boxPose.invXform(capsule.getWorldTransform() * -axis);
+  btVector3 b = boxPose.invXform(capsule.getWorldTransform() * axis);
+  btScalar reach = cap.getRadius() + 2e-3f;
+  for (int i = 0; i < 3; ++i)
+    if (std::min(a[i], b[i]) - h[i] > reach || -h[i] - std::max(a[i], b[i]) > reach) return true;
+  return false;
+}
+
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
   PenetrationCallback(const btCollisionObject* body, const SceneObject* self)
       : body_(body), self_(self) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ContactResultCallback::needsCollision(proxy)) return false;
-    return blocks(colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), self_);
+    auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return blocks(colliderOf(other), self_) && !apartFromBox(*body_, *other);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
