@@ -40,7 +40,12 @@ class Audio {
   void stopLoop(const void* source);
 
   // Names of one-shots played since the last take, in order (what the driver's `sounds` shows).
-  std::vector<std::string> takePlayed() { return std::exchange(played_, {}); }
+  // (The list keeps its storage, so a frame that plays sounds after a take allocates nothing.)
+  std::vector<std::string> takePlayed() {
+    std::vector<std::string> out(played_.begin(), played_.end());
+    played_.clear();
+    return out;
+  }
   const std::vector<std::string>& played() const { return played_; }
   std::vector<std::string> loopsPlaying() const;
 

@@ -35,7 +35,15 @@ Engine* Engine::currentOrNull() { return liveEngines().empty() ? nullptr : liveE
 void Engine::setStore(SaveStore* s) { store_ = s ? s : &ownStore_; }
 
 void Engine::removeSystem(EngineSystem* s) {
-  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+  auto it = std::find(systems_.begin(), systems_.end(), s);
+  if (it == systems_.end()) return;
+  size_t k = static_cast<size_t>(it - systems_.begin());
+  systems_.erase(it);
+  // The walks in progress keep their places among the ones that are left.
+  for (SystemWalk* w = systemWalk_; w; w = w->outer) {
+    if (k < w->end) --w->end;
+    if (k < w->next) --w->next;
+  }
 }
 
 void Engine::registerScene(const std::string& name, SceneBuilder builder) {
@@ -204,9 +212,17 @@ void Engine::advance(double realDt) {
   time_.advance(realDt);
   pollAsyncLoad();
   settle();  // starts queued by code outside the engine (a test, the driver)
-  for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) {
-    if (!scene_) break;
-    dispatch([&] { s->step(time_.deltaTime); });
+  {
+    struct Walk {
+      SystemWalk*& head;
+      SystemWalk walk;
+      Walk(SystemWalk*& h, size_t count) : head(h), walk{0, count, h} { head = &walk; }
+      ~Walk() { head = walk.outer; }
+    } w(systemWalk_, systems_.size());
+    while (w.walk.next < w.walk.end && scene_) {
+      EngineSystem* s = systems_[w.walk.next++];
+      dispatch([&] { s->step(time_.deltaTime); });
+    }
   }
   if (Scene* sc = scene_.get()) {
     // The frame's scripts as they stand now: one started during the loop waits for the next.

@@ -167,6 +167,15 @@ class Engine {
   Log log_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  // A frame's walk over the systems, by index (a copy of the list would allocate every frame):
+  // one removed during the walk is not stepped after it, one added waits for the next frame.
+  // Chained, for a frame run from inside a system's step.
+  struct SystemWalk {
+    size_t next = 0;  // the next one to step
+    size_t end = 0;   // one past the last that was there when the walk began
+    SystemWalk* outer = nullptr;
+  };
+  SystemWalk* systemWalk_ = nullptr;
   std::vector<SceneScript*> frameScripts_;  // reused by every frame
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> scene_;

@@ -128,6 +128,7 @@ void RigidBody::moveTo(const glm::vec3& position, const glm::quat& rotation) {
   Collider* c = primaryCollider(object());
   if (!c || !c->runtime || !c->runtime->world) return;
   PhysicsWorld::Impl& w = *c->runtime->world;
+  w.checkUnlocked("a body was moved");
   Collider::Runtime& r = *c->runtime;
   w.setPose(*c, colliderPose(*c, r.bodyKey.kind), r.bodyKey.kind == BodyKind::Dynamic);
   if (!r.inBullet) w.syncPose(*c);

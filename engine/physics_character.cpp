@@ -44,12 +44,34 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 dir_;
 };
 
+// A capsule plainly apart from a box: along one of the box's own axes its axis keeps more than
+// its radius (and a little slack) from the box. Such a pair can have no penetration, so the
+// narrow phase is not asked (a character standing on a floor keeps a skin above it every frame).
+bool apartFromBox(const btCollisionObject& capsule, const btCollisionObject& other) {
+  const btCollisionShape* cs = capsule.getCollisionShape();
+  const btCollisionShape* os = other.getCollisionShape();
+  if (cs->getShapeType() != CAPSULE_SHAPE_PROXYTYPE || os->getShapeType() != BOX_SHAPE_PROXYTYPE)
+    return false;
+  const auto& cap = static_cast<const btCapsuleShape&>(*cs);
+  btVector3 h = static_cast<const btBoxShape&>(*os).getHalfExtentsWithMargin();
+  const btTransform& boxPose = other.getWorldTransform();
+  btVector3 axis(0, 0, 0);
+  axis[cap.getUpAxis()] = cap.getHalfHeight();
+  btVector3 a = boxPose.invXform(capsule.getWorldTransform() * -axis);
+  btVector3 b = boxPose.invXform(capsule.getWorldTransform() * axis);
+  btScalar reach = cap.getRadius() + 2e-3f;
+  for (int i = 0; i < 3; ++i)
+    if (std::min(a[i], b[i]) - h[i] > reach || -h[i] - std::max(a[i], b[i]) > reach) return true;
+  return false;
+}
+
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
   PenetrationCallback(const btCollisionObject* body, const SceneObject* self)
       : body_(body), self_(self) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ContactResultCallback::needsCollision(proxy)) return false;
-    return blocks(colliderOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), self_);
+    auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return blocks(colliderOf(other), self_) && !apartFromBox(*body_, *other);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
@@ -100,8 +122,14 @@ class Sweeper {
     return std::max(0.f, hit.fraction * len - kSkin);
   }
 
-  // Across: walls and steep slopes deflect the move sideways, walkable slopes lift it.
-  glm::vec3 slide(glm::vec3 pos, glm::vec3 move, float cosSlope) const {
+  // Collide and slide: goes along `move`, stops a skin short of each surface it meets and goes
+  // on along that surface with what is left of the move, for a few surfaces at most.
+  //   Across: walls and steep slopes deflect the move sideways, walkable slopes lift it; it
+  //   stops where what is left would walk back against the wish.
+  //   Down: walkable ground ends it (`landed`); anything steeper is slid down, until what is
+  //   left no longer goes down.
+  enum class Pass { Across, Down };
+  glm::vec3 slide(glm::vec3 pos, glm::vec3 move, float cosSlope, Pass pass, bool& landed) const {
     const glm::vec3 wanted = move;
     for (int i = 0; i < kSlideIterations; ++i) {
       float len = glm::length(move);
@@ -115,7 +143,11 @@ class Sweeper {
       float travel = std::max(0.f, hit.fraction * len - kSkin);
       pos += dir * travel;
       glm::vec3 n = hit.normal;
-      if (n.y < cosSlope && n.y > 0.f) {
+      if (pass == Pass::Down && n.y >= cosSlope) {
+        landed = true;
+        break;
+      }
+      if (pass == Pass::Across && n.y < cosSlope && n.y > 0.f) {
         // Too steep to walk up: it is a wall.
         n.y = 0.f;
         float l = glm::length(n);
@@ -124,33 +156,7 @@ class Sweeper {
       }
       glm::vec3 rest = dir * (len - travel);
       rest -= n * glm::dot(rest, n);
-      if (glm::dot(rest, wanted) <= 0.f) break;  // never walk back against the wish
-      move = rest;
-    }
-    return pos;
-  }
-
-  // Down: stops on walkable ground, slides down anything steeper.
-  glm::vec3 fall(glm::vec3 pos, float distance, float cosSlope, bool& landed) const {
-    glm::vec3 move(0.f, -distance, 0.f);
-    for (int i = 0; i < kSlideIterations; ++i) {
-      float len = glm::length(move);
-      if (len < 1e-5f) break;
-      glm::vec3 dir = move / len;
-      Hit hit;
-      if (!sweep(pos, move, hit)) {
-        pos += move;
-        break;
-      }
-      float travel = std::max(0.f, hit.fraction * len - kSkin);
-      pos += dir * travel;
-      if (hit.normal.y >= cosSlope) {
-        landed = true;
-        break;
-      }
-      glm::vec3 rest = dir * (len - travel);
-      rest -= hit.normal * glm::dot(rest, hit.normal);
-      if (rest.y >= 0.f) break;
+      if (pass == Pass::Across ? glm::dot(rest, wanted) <= 0.f : rest.y >= 0.f) break;
       move = rest;
     }
     return pos;
@@ -178,6 +184,7 @@ class Sweeper {
 
 bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
                                        const glm::vec3& displacement, bool wasGrounded) {
+  checkUnlocked("a character moved");
   Collider::Runtime& r = *col.runtime;
   SceneObject& o = cc.object();
   Transform& t = o.transform;
@@ -208,10 +215,11 @@ bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
     pos.y += travelled;
     raised = std::min(travelled, raise);
   }
-  if (walking) pos = s.slide(pos, across, cosSlope);
   bool landed = false;
+  if (walking) pos = s.slide(pos, across, cosSlope, Sweeper::Pass::Across, landed);
   float down = raised + std::max(-vertical, 0.f);
-  if (down > 0.f) pos = s.fall(pos, down, cosSlope, landed);
+  if (down > 0.f)
+    pos = s.slide(pos, glm::vec3(0.f, -down, 0.f), cosSlope, Sweeper::Pass::Down, landed);
   if (!landed && vertical <= 0.f) {
     // Standing still on a floor still stands on it.
     Hit hit;

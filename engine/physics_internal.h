@@ -9,7 +9,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,21 +158,30 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btOverlapFilterCallback> filter;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
-  std::vector<Collider*> colliders;  // joined, in join order (trigger events follow it)
-  std::vector<Collider*> triggers;   // the joined colliders that are triggers, same order
-  std::vector<Joint*> joints;        // active joints, built or waiting for their bodies
+  std::vector<Collider*> colliders;       // joined, in join order (trigger events follow it)
+  std::vector<Collider*> triggers;        // the joined colliders that are triggers, same order
+  std::vector<Joint*> joints;             // active joints, built or waiting for their bodies
   std::vector<RaycastVehicle*> vehicles;  // active vehicles, built once their chassis is in
-  std::set<std::pair<uint64_t, uint64_t>> overlaps;  // (trigger id, other id) after last step
+  // (trigger id, other id) after the last step, sorted; two triggers as (lower id, higher id).
+  std::vector<std::pair<uint64_t, uint64_t>> overlaps;
   uint64_t nextId = 1;
   bool jointsDirty = false;
   uint64_t structureSeen = 0;  // the scene's structure version the cached lookups are from
+  // Locked while it steps: nothing may join, leave or move it then, nor step it again. While its
+  // trigger entries are handed out bodies may come and go, but a step is still a re-entry.
   bool stepping = false;
+  bool dispatching = false;
+  bool warnedMisuse = false;
   bool warnedDt = false;
   bool warnedGravity = false;
   glm::vec3 appliedGravity{0.f, -9.81f, 0.f};
 
   void warn(const std::string& what);
   void warnOnce(Collider& c, unsigned bit, const std::string& what);
+  // A use of the world that its step forbids: asserts in a debug build, is logged once in a
+  // release build.
+  void misuse(const std::string& what);
+  void checkUnlocked(const char* what);
 
   // --- membership ------------------------------------------------------------------------
   void join(Collider& c);
@@ -190,8 +198,8 @@ struct PhysicsWorld::Impl {
     Collider* trigger;
     Collider* other;
   };
-  // Sync, step, write back; returns the trigger entries of this step.
-  std::vector<TriggerEnter> advance(double dt, const glm::vec3& gravity);
+  // Sync, step, write back; leaves the trigger entries of this step in `enters`.
+  void advance(double dt, const glm::vec3& gravity);
   void syncAll(const glm::vec3& gravity);
   // The collider's body, shape and pose brought up to date; nothing is done when none of its
   // inputs changed since the last time.
@@ -210,7 +218,13 @@ struct PhysicsWorld::Impl {
   bool deferAabbs = false;
   std::vector<btRigidBody*> pendingAabbs;
   void flushAabbs();
-  std::vector<TriggerEnter> collectTriggerEnters();
+  void collectTriggerEnters();
+  // The entries of the last step, and the buffers that find them (kept between frames).
+  std::vector<TriggerEnter> enters;
+  std::vector<std::pair<uint64_t, uint64_t>> overlapsNow;
+  std::vector<const btCollisionObject*> overlapHits;
+  std::vector<Collider*> overlapOthers;
+  std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------
   void addToBullet(Collider::Runtime& r);

@@ -1,6 +1,7 @@
 // The Bullet world of a scene: bodies joining and leaving, the per-frame sync, step and write
 // back, joints and trigger entries.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <sstream>
 
@@ -211,7 +212,20 @@ void PhysicsWorld::Impl::warnOnce(Collider& c, unsigned bit, const std::string& 
   warn(c.object().path() + ": " + what);
 }
 
+void PhysicsWorld::Impl::misuse(const std::string& what) {
+  if (!warnedMisuse) warn(what);
+  warnedMisuse = true;
+  // A fault of the caller's: stopped where it happens in a debug build, said once in a release
+  // build, which keeps running.
+  assert(!"the physics world was used from inside its own step (see the log)");
+}
+
+void PhysicsWorld::Impl::checkUnlocked(const char* what) {
+  if (stepping) misuse(std::string(what) + " while the world steps");
+}
+
 void PhysicsWorld::Impl::join(Collider& c) {
+  checkUnlocked("a collider joined");
   auto r = std::make_unique<Collider::Runtime>();
   r->world = this;
   r->id = nextId++;
@@ -239,6 +253,7 @@ void PhysicsWorld::Impl::join(Collider& c) {
 
 void PhysicsWorld::Impl::leave(Collider& c) {
   if (!c.runtime) return;
+  checkUnlocked("a collider left");
   Collider::Runtime& r = *c.runtime;
   detachJoints(r.body.get());
   detachVehicles(r.body.get());
@@ -246,13 +261,13 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   triggers.erase(std::remove(triggers.begin(), triggers.end(), &c), triggers.end());
   structureSeen = 0;
-  for (auto it = overlaps.begin(); it != overlaps.end();)
-    it = (it->first == r.id || it->second == r.id) ? overlaps.erase(it) : std::next(it);
+  std::erase_if(overlaps, [&](const auto& p) { return p.first == r.id || p.second == r.id; });
   c.runtime.reset();
 }
 
 void PhysicsWorld::Impl::addJoint(Joint& j) {
   if (j.runtime) return;
+  checkUnlocked("a joint joined");
   j.runtime = std::make_unique<Joint::Runtime>();
   j.runtime->world = this;
   joints.push_back(&j);
@@ -261,12 +276,14 @@ void PhysicsWorld::Impl::addJoint(Joint& j) {
 
 void PhysicsWorld::Impl::removeJoint(Joint& j) {
   if (!j.runtime) return;
+  checkUnlocked("a joint left");
   if (j.runtime->constraint) world->removeConstraint(j.runtime->constraint.get());
   joints.erase(std::remove(joints.begin(), joints.end(), &j), joints.end());
   j.runtime.reset();
 }
 
 void PhysicsWorld::Impl::refresh(SceneObject& o) {
+  checkUnlocked("a body's components changed");
   // The body groups of the colliders below may have changed too.
   structureSeen = 0;
   for (const auto& comp : o.components())
@@ -635,8 +652,9 @@ void PhysicsWorld::Impl::buildJoints() {
 
 namespace {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCallback(const Collider& trigger, const btCollisionObject* self)
-      : trigger_(trigger), self_(self) {}
+  OverlapCallback(const Collider& trigger, const btCollisionObject* self,
+                  std::vector<const btCollisionObject*>& hits)
+      : trigger_(trigger), self_(self), hits(hits) {}
   // Before the narrow phase: a trigger never enters its own object or its own body group (the
   // player's pickup volume against the player's capsule), so those pairs are not measured at all.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -659,20 +677,24 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
   const Collider& trigger_;
   const btCollisionObject* self_;
-  std::vector<const btCollisionObject*> hits;
+  std::vector<const btCollisionObject*>& hits;  // the world's, kept between frames
 };
 }  // namespace
 
-std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTriggerEnters() {
-  std::vector<TriggerEnter> enters;
-  std::set<std::pair<uint64_t, uint64_t>> now;
+void PhysicsWorld::Impl::collectTriggerEnters() {
+  // Every buffer is the world's own, so a frame allocates nothing once they have grown.
+  enters.clear();
+  std::vector<std::pair<uint64_t, uint64_t>>& now = overlapsNow;
+  now.clear();
   for (Collider* t : triggers) {
     Collider::Runtime& tr = *t->runtime;
     if (!tr.inBullet) continue;
-    OverlapCallback cb(*t, tr.body.get());
+    overlapHits.clear();
+    OverlapCallback cb(*t, tr.body.get(), overlapHits);
     world->contactTest(tr.body.get(), cb);
-    std::vector<Collider*> others;
-    for (const btCollisionObject* o : cb.hits)
+    std::vector<Collider*>& others = overlapOthers;
+    others.clear();
+    for (const btCollisionObject* o : overlapHits)
       if (Collider* c = colliderOf(o); c && c != t && c->runtime) others.push_back(c);
     // Deterministic order: join order of the entering colliders.
     std::sort(others.begin(), others.end(),
@@ -681,23 +703,25 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::collectTrigger
     const SceneObject* tg = tr.group;
     for (Collider* o : others) {
       if (&o->object() == &t->object() || (tg && tg == o->runtime->group)) continue;
-      uint64_t a = tr.id, b = o->runtime->id;
-      // Two triggers meeting are one entry, not two.
-      if (o->runtime->bodyKey.trigger && b < a) std::swap(a, b);
-      if (!now.insert({a, b}).second) continue;
-      if (!overlaps.count({a, b})) enters.push_back({t, o});
+      std::pair<uint64_t, uint64_t> key{tr.id, o->runtime->id};
+      // Two triggers meeting are one entry, not two: the pair is met from both sides.
+      bool twoTriggers = o->runtime->bodyKey.trigger;
+      if (twoTriggers && key.second < key.first) std::swap(key.first, key.second);
+      if (twoTriggers && std::find(now.begin(), now.end(), key) != now.end()) continue;
+      now.push_back(key);
+      if (!std::binary_search(overlaps.begin(), overlaps.end(), key)) enters.push_back({t, o});
     }
   }
-  overlaps = std::move(now);
-  return enters;
+  std::sort(now.begin(), now.end());
+  overlaps.swap(now);
 }
 
-std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
-    double dt, const glm::vec3& gravity) {
+void PhysicsWorld::Impl::advance(double dt, const glm::vec3& gravity) {
+  enters.clear();
   if (!std::isfinite(dt) || dt < 0) {
     if (!warnedDt) warn("a step of " + num(dt) + " s is not a valid frame time; skipped");
     warnedDt = true;
-    return {};
+    return;
   }
   deferAabbs = true;
   syncAll(gravity);
@@ -706,7 +730,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
   buildVehicles();
   if (dt == 0) {  // time scale 0: nothing moves, nothing enters
     flushAabbs();
-    return {};
+    return;
   }
   const double maxDt = kMaxSubSteps * kFixedStep;
   if (dt > maxDt) {
@@ -723,7 +747,7 @@ std::vector<PhysicsWorld::Impl::TriggerEnter> PhysicsWorld::Impl::advance(
     flushAabbs();
   }
   writeBack();
-  return collectTriggerEnters();
+  collectTriggerEnters();
 }
 
 // --- the public face ---------------------------------------------------------------------------
@@ -758,30 +782,99 @@ void notify(Engine& eng, Collider& self, Collider& other) {
 }  // namespace
 
 void PhysicsWorld::step(double dt) {
-  if (impl_->stepping) {
-    impl_->warn("step asked for while the world steps; ignored");
+  Impl& w = *impl_;
+  if (w.stepping || w.dispatching) {
+    w.misuse("step asked for while the world steps (from inside its own step); ignored");
     return;
   }
-  std::vector<Impl::TriggerEnter> enters;
   {
     struct Unlock {
       bool& flag;
       ~Unlock() { flag = false; }
-    } unlock{impl_->stepping};
-    impl_->stepping = true;
-    enters = impl_->advance(dt, gravity);
+    } unlock{w.stepping};
+    w.stepping = true;
+    w.advance(dt, gravity);
   }
-  if (enters.empty()) return;
+  if (w.enters.empty()) return;
   Engine& eng = scene_.engine();
   // One outer dispatch: a scene switch or deferred Start waits until every entry has been
   // handled. Nothing of this world may be touched after it returns (a switch may end it).
+  // The entries are lent to the loop and given back at its end, so their storage is kept.
   eng.dispatch([&] {
-    for (const Impl::TriggerEnter& e : enters) {
+    struct Lend {
+      Impl& w;
+      std::vector<Impl::TriggerEnter> enters;
+      explicit Lend(Impl& world) : w(world) {
+        enters.swap(w.enters);
+        w.dispatching = true;
+      }
+      ~Lend() {
+        w.dispatching = false;
+        enters.clear();
+        w.enters.swap(enters);
+      }
+    } lend(w);
+    for (const Impl::TriggerEnter& e : lend.enters) {
       notify(eng, *e.trigger, *e.other);
       notify(eng, *e.other, *e.trigger);
     }
   });
 }
+
+namespace {
+// Where a ray (from `from` to `to`: origin `o`, unit direction `d`, `length` metres) first meets
+// one body's shape: the metres along it and the surface's normal, not yet of length 1. Boxes,
+// spheres and capsules in closed form (a tenth of Bullet's general convex cast); other shapes go
+// to Bullet.
+bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to,
+              const glm::vec3& o, const glm::vec3& d, float length, float& t, glm::vec3& n) {
+  const btCollisionShape* shape = obj.getCollisionShape();
+  const btTransform& tr = obj.getWorldTransform();
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      glm::vec3 lo = toGlm(tr.invXform(from));
+      glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
+      float leave = 0.f;
+      bool met =
+          ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) && t >= 0.f;
+      n = toGlm(tr.getBasis() * toBt(n));
+      return met;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const auto* sphere = static_cast<const btSphereShape*>(shape);
+      glm::vec3 centre = toGlm(tr.getOrigin());
+      bool met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
+      n = o + d * t - centre;
+      return met;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto* cap = static_cast<const btCapsuleShape*>(shape);
+      btVector3 axis(0, 0, 0);
+      axis[cap->getUpAxis()] = cap->getHalfHeight();
+      glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
+      if (!ray_shapes::capsule(o, d, a, b, cap->getRadius(), t)) return false;
+      glm::vec3 at = o + d * t, ab = b - a;
+      float len2 = glm::dot(ab, ab);
+      float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
+      n = at - (a + ab * k);
+      return true;
+    }
+    default: {
+      btCollisionWorld::ClosestRayResultCallback one(from, to);
+      btTransform fromT, toT;
+      fromT.setIdentity();
+      toT.setIdentity();
+      fromT.setOrigin(from);
+      toT.setOrigin(to);
+      btCollisionWorld::rayTestSingle(fromT, toT, &obj, shape, tr, one);
+      t = one.m_closestHitFraction * length;
+      n = toGlm(one.m_hitNormalWorld);
+      return one.hasHit();
+    }
+  }
+}
+}  // namespace
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                            RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
@@ -795,8 +888,7 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   float length = std::min(maxDistance, kMaxRayLength);
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
 
-  // The broadphase walk of Bullet's own ray test, with the box, sphere and capsule met in
-  // closed form (a tenth of Bullet's general convex cast); other shapes go to Bullet.
+  // The broadphase walk of Bullet's own ray test; each body it finds is met by meetBody.
   struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
@@ -815,56 +907,19 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       if (!c || !c->runtime) return true;
       if (c->runtime->bodyKey.trigger && !triggers) return true;
       if (isUnder(c->object(), ignore)) return true;
-      const btCollisionShape* shape = obj->getCollisionShape();
-      const btTransform& tr = obj->getWorldTransform();
+      if (nearest) {
+        // A body whose box the ray enters beyond the nearest hit so far cannot be nearer: its
+        // shape is not met at all. (The box holds the shape with room to spare; the slack keeps
+        // rounding from deciding.)
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 0, slack = 1e-3f * (1.f + best);
+        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, best + slack) ||
+            enter > best + slack)
+          return true;
+      }
       float t = 0.f;
       glm::vec3 n(0.f);
-      bool met = false;
-      switch (shape->getShapeType()) {
-        case BOX_SHAPE_PROXYTYPE: {
-          const auto* box = static_cast<const btBoxShape*>(shape);
-          glm::vec3 lo = toGlm(tr.invXform(from));
-          glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
-          float leave = 0.f;
-          met = ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) &&
-                t >= 0.f;
-          n = toGlm(tr.getBasis() * toBt(n));
-          break;
-        }
-        case SPHERE_SHAPE_PROXYTYPE: {
-          const auto* sphere = static_cast<const btSphereShape*>(shape);
-          glm::vec3 centre = toGlm(tr.getOrigin());
-          met = ray_shapes::sphere(o, d, centre, sphere->getRadius(), t);
-          n = o + d * t - centre;
-          break;
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-          const auto* cap = static_cast<const btCapsuleShape*>(shape);
-          btVector3 axis(0, 0, 0);
-          axis[cap->getUpAxis()] = cap->getHalfHeight();
-          glm::vec3 a = toGlm(tr * -axis), b = toGlm(tr * axis);
-          met = ray_shapes::capsule(o, d, a, b, cap->getRadius(), t);
-          if (met) {
-            glm::vec3 at = o + d * t, ab = b - a;
-            float len2 = glm::dot(ab, ab);
-            float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
-            n = at - (a + ab * k);
-          }
-          break;
-        }
-        default: {
-          btCollisionWorld::ClosestRayResultCallback one(from, to);
-          btTransform fromT, toT;
-          fromT.setIdentity();
-          toT.setIdentity();
-          fromT.setOrigin(from);
-          toT.setOrigin(to);
-          btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, tr, one);
-          met = one.hasHit();
-          t = one.m_closestHitFraction * length;
-          n = toGlm(one.m_hitNormalWorld);
-        }
-      }
+      bool met = meetBody(*obj, from, to, o, d, length, t, n);
       if (met && t <= length && (!nearest || t < best)) {
         best = t;
         nearest = obj;
@@ -887,7 +942,30 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;
-  impl_->world->getBroadphase()->rayTest(from, to, cb);
+  // Bullet's own walk of the broadphase's two trees, in its order (so that the same body wins a
+  // tie), except that a branch the ray enters beyond the nearest hit so far is left out.
+  auto& broadphase = static_cast<btDbvtBroadphase&>(*impl_->broadphase);  // made in Impl
+  std::vector<const btDbvtNode*>& stack = impl_->rayStack;
+  for (const btDbvt& tree : broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar reach = cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : length;
+      btScalar enter = 1.f;
+      if (!btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, reach))
+        continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      } else {
+        cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+      }
+    }
+  }
   if (!cb.nearest) return false;
   Collider* c = colliderOf(cb.nearest);
   if (!c) return false;

@@ -12,7 +12,7 @@ namespace foundation {
 
 namespace {
 
-int32_t percent(const engine::SaveStore& store, const char* key, int32_t lo, int32_t hi) {
+int32_t percent(const engine::SaveStore& store, const std::string& key, int32_t lo, int32_t hi) {
   int32_t v = store.getInt(key);
   return v == 0 ? 100 : std::clamp(v, lo, hi);
 }
@@ -148,12 +148,12 @@ PlayerSettings PlayerSettings::read(const engine::SaveStore& store) {
   s.vibration = vibration < 0 ? 0 : vibration == 2 ? 2 : 1;
   int32_t gyro = store.getInt(kGyroKey);
   s.gyro = gyro == 1 || gyro == 2 ? gyro : 0;
-  s.gyroSensitivityX =
-      percent(store, kGyroSensitivityXKey, fps::PlayerController::kMinGyroSensitivity,
-              fps::PlayerController::kMaxGyroSensitivity);
-  s.gyroSensitivityY =
-      percent(store, kGyroSensitivityYKey, fps::PlayerController::kMinGyroSensitivity,
-              fps::PlayerController::kMaxGyroSensitivity);
+  // Too long for a string's own buffer: made once, as the mission's HUD reads these every frame.
+  static const std::string gyroX = kGyroSensitivityXKey, gyroY = kGyroSensitivityYKey;
+  s.gyroSensitivityX = percent(store, gyroX, fps::PlayerController::kMinGyroSensitivity,
+                               fps::PlayerController::kMaxGyroSensitivity);
+  s.gyroSensitivityY = percent(store, gyroY, fps::PlayerController::kMinGyroSensitivity,
+                               fps::PlayerController::kMaxGyroSensitivity);
   s.gyroInvert = store.getInt(kGyroInvertKey) == 1;
   int32_t assist = store.getInt(kAimAssistKey);
   s.aimAssist = assist < 0    ? 0

@@ -277,6 +277,33 @@ TEST_F(PhysicsTest, RaycastSkipsEveryColliderUnderTheIgnoredObject) {
   EXPECT_EQ(hit.object->name(), "Wall");
 }
 
+// Many bodies along the ray, in both of the broadphase's trees (static ones and moving ones),
+// made far ones first and near ones first: the nearest is the one hit, whatever the order the
+// tree hands them out.
+TEST_F(PhysicsTest, RaycastHitsTheNearestOfManyBodiesAlongTheRay) {
+  load([&](Scene& s) {
+    const int order[] = {7, 2, 9, 0, 5, 3, 8, 1, 6, 4};
+    for (int i : order) {
+      SceneObject& o = box(s, "B" + std::to_string(i), {0.1f * (i % 3), 0, 4.f + 3.f * i});
+      auto& c = *o.getComponent<Collider>();
+      c.shape = i % 3;  // box, sphere, capsule
+      if (i % 2) o.addComponent<RigidBody>().isKinematic = true;
+    }
+  });
+  eng.runFrames(1);
+  struct Case {
+    glm::vec3 from, dir;
+    const char* first;
+  };
+  for (const Case& k : {Case{{0, 0, 0}, {0, 0, 1}, "B0"}, Case{{0, 0, 40}, {0, 0, -1}, "B9"},
+                        Case{{0, 0, 15}, {0, 0, 1}, "B4"}, Case{{0, 0, 15}, {0, 0, -1}, "B3"},
+                        Case{{0, 3, 19}, {0, -1, 0}, "B5"}}) {
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world().raycast(k.from, k.dir, 100, hit)) << k.first;
+    EXPECT_EQ(hit.object->name(), k.first);
+  }
+}
+
 enum class MoveKind { Static, Kinematic, MovedParent, SyncWithoutStep };
 
 class MovedByCodeTest : public PhysicsTest, public ::testing::WithParamInterface<MoveKind> {};
