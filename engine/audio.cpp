@@ -18,6 +18,8 @@ const AudioClip* Audio::clip(const std::string& name) {
 }
 
 void Audio::playOneShot(const AudioClip& c, float volume) {
+  if (played_.size() >= kPlayedKept)
+    played_.erase(played_.begin(), played_.begin() + kPlayedKept / 2);
   played_.push_back(c.name);
   if (backend_) backend_->playOneShot(c, volume);
 }
@@ -65,7 +67,9 @@ void AudioSource::onActivated() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::onDeactivated() { Stop(); }
+void AudioSource::onDeactivated() {
+  Stop();
+}
 
 AudioSource::~AudioSource() {
   // Components are freed before their objects, so the engine is still reachable here.

@@ -41,6 +41,9 @@ class Audio {
 
   // Names of one-shots played since the last take, in order (what the driver's `sounds` shows).
   // (The list keeps its storage, so a frame that plays sounds after a take allocates nothing.)
+  // Only the driver takes them: in a window nobody does, so the list keeps the latest
+  // kPlayedKept and forgets older halves rather than growing for the whole session.
+  static constexpr size_t kPlayedKept = 512;
   std::vector<std::string> takePlayed() {
     std::vector<std::string> out(played_.begin(), played_.end());
     played_.clear();

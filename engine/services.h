@@ -130,7 +130,14 @@ class AppServices {
   virtual void openURL(const std::string& url) { openedUrls.push_back(url); }
   // Records the pulse; the platform's services also play it on the phone's vibrator and the pads'
   // rumble, where there are any.
-  virtual void vibrate(const HapticPulse& pulse) { pulses.push_back(pulse); }
+  // Only the driver takes them, so the record keeps the latest kPulsesKept (older halves are
+  // forgotten) instead of growing for as long as a window plays.
+  virtual void vibrate(const HapticPulse& pulse) {
+    if (pulses.size() >= kPulsesKept)
+      pulses.erase(pulses.begin(), pulses.begin() + kPulsesKept / 2);
+    pulses.push_back(pulse);
+  }
+  static constexpr size_t kPulsesKept = 256;
   std::vector<HapticPulse> pulses;  // since the driver last took them
   virtual void quit() { quitRequested = true; }
   std::string identifier = FPS_APP_IDENTIFIER;
