@@ -117,6 +117,9 @@ class Engine {
   void leaveEngineCode() {
     if (--depth_ == 0 && settleDue()) settle();
   }
+  // Whether leaving the outermost bracket now would settle anything (a start or a scene switch
+  // was asked for): while it would not, a caller may keep its bracket open for the next step.
+  bool settlePending() const { return settleDue(); }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }
