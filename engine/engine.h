@@ -67,7 +67,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
-  // The engine the scripts run in (the last one made). Tests make one per test.
+  // The engine the scripts run in (the last one made). Tests make one per test. current() stops
+  // the program with a message when there is none; code that may run without one asks
+  // currentOrNull().
   static Engine& current();
   static Engine* currentOrNull();
 
