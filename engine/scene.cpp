@@ -264,13 +264,22 @@ void Scene::armWait(Routine& r) {
   r.suspendedFrame = t.frameCount;
   r.kind = w.kind;
   r.condition = nullptr;
-  r.target = 0;
-  if (w.kind == WaitKind::Until && w.condition) {
-    r.condition = w.condition.call();
-    r.conditionSelf = w.condition.self();
+  switch (w.kind) {
+    case WaitKind::Scaled:
+      r.target = t.time + w.seconds;
+      break;
+    case WaitKind::Real:
+      r.target = t.realTime + w.seconds;
+      break;
+    case WaitKind::Until:
+      if (w.condition) {
+        r.condition = w.condition.call();
+        r.conditionSelf = w.condition.self();
+      }
+      break;
+    default:
+      break;
   }
-  if (w.kind == WaitKind::Scaled) r.target = t.time + w.seconds;
-  if (w.kind == WaitKind::Real) r.target = t.realTime + w.seconds;
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
@@ -321,27 +330,32 @@ void Scene::resumeRoutines() {
     switch (r->kind) {
       case WaitKind::Scaled:
         if (scaledNow < r->target) continue;
+        engine_->enterEngineCode();
         break;
       case WaitKind::Real:
         if (realNow < r->target) continue;
-        break;
-      default:  // the next frame, or a condition (checked below)
-        break;
-    }
-    engine_->enterEngineCode();
-    if (r->condition) {
-      // The condition and the step it lets through share one bracket, unless the condition
-      // asked for something that leaving the bracket settles (a start, a scene switch).
-      const bool ready = conditionHolds(*r);
-      if (engine_->settlePending()) [[unlikely]] {
-        engine_->leaveEngineCode();
-        if (engine_->scene() != this) return;
-        if (!ready || routines_[i].dead) continue;
         engine_->enterEngineCode();
-      } else if (!ready || routines_[i].dead) {  // (the condition may have started routines)
-        engine_->leaveEngineCode();
-        continue;
-      }
+        break;
+      case WaitKind::Until:
+        engine_->enterEngineCode();
+        if (r->condition) {
+          // The condition and the step it lets through share one bracket, unless the condition
+          // asked for something that leaving the bracket settles (a start, a scene switch).
+          const bool ready = conditionHolds(*r);
+          if (engine_->settlePending()) [[unlikely]] {
+            engine_->leaveEngineCode();
+            if (engine_->scene() != this) return;
+            if (!ready || routines_[i].dead) continue;
+            engine_->enterEngineCode();
+          } else if (!ready || routines_[i].dead) {  // (the condition may have started routines)
+            engine_->leaveEngineCode();
+            continue;
+          }
+        }
+        break;
+      default:  // the next frame
+        engine_->enterEngineCode();
+        break;
     }
     resumeStep(i);
     if (engine_->scene() != this) return;

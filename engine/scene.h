@@ -116,6 +116,8 @@ class Scene {
   struct Routine {
     FrameRoutine::Handle handle;
     SceneObject* object;
+    bool dead = false;
+    WaitKind kind = WaitKind::None;
     uint64_t suspendedFrame = 0;
     // A condition in the promise while it waits on one, as its call; the call's argument shares
     // its place with a timed wait's end, as a wait is of one kind or the other.
@@ -124,8 +126,6 @@ class Scene {
       double target = 0;          // WaitKind::Scaled, Real
       const void* conditionSelf;  // WaitKind::Until, when `condition` is set
     };
-    bool dead = false;
-    WaitKind kind = WaitKind::None;
   };
   static_assert(sizeof(Routine) <= 48, "a frame's resume pass walks these side by side");
   struct DelayedCall {
