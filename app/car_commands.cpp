@@ -7,6 +7,7 @@
 #include "app/driver.h"
 #include "app/driver_text.h"
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "engine/physics_vehicle.h"
 #include "maths/portable_math.h"
 #include "missions/car_drive_script.h"
@@ -34,19 +35,12 @@ float headingOf(const engine::Transform& t) {
   return glm::degrees(maths::atan2(f.x, f.z));
 }
 
-template <class T>
-T* ofScene(Driver& d) {
-  engine::Scene* scene = d.engine().scene();
-  T* s = T::instance;
-  return scene && s && &s->scene() == scene && !s->object().destroyed() ? s : nullptr;
-}
-
 std::string stateCommand(Driver& d, const std::string& rest) {
   if (!trim(rest).empty()) return Driver::error("car state takes no argument");
-  GamePlayScript* run = ofScene<GamePlayScript>(d);
+  GamePlayScript* run = engine::ofScene<GamePlayScript>(d.engine().scene());
   if (!run) return Driver::error("no vehicle run in the scene");
   if (!run->target) return Driver::error("the run has no vehicle");
-  CarDriveScript* drive = ofScene<CarDriveScript>(d);
+  CarDriveScript* drive = engine::ofScene<CarDriveScript>(d.engine().scene());
   float speed = drive && drive->vehicle ? drive->vehicle->forwardSpeed() : 0.f;
   glm::vec3 p = run->target->transform.position();
   return "speed " + tenths(speed) + " position " + tenths(p.x) + " " + tenths(p.y) + " " +
@@ -60,7 +54,7 @@ std::string driveCommand(Driver& d, const std::string& rest) {
   std::optional<double> steer = parseNumber(s.rest);
   if (!throttle || !steer || std::abs(*throttle) > 1 || std::abs(*steer) > 1)
     return Driver::error("car drive needs THROTTLE STEER, each from -1 to 1");
-  CarDriveScript* drive = ofScene<CarDriveScript>(d);
+  CarDriveScript* drive = engine::ofScene<CarDriveScript>(d.engine().scene());
   if (!drive) return Driver::error("no vehicle to drive in the scene");
   drive->heldThrottle = static_cast<float>(*throttle);
   drive->heldSteer = static_cast<float>(*steer);
@@ -69,7 +63,7 @@ std::string driveCommand(Driver& d, const std::string& rest) {
 
 std::string ghostCommand(Driver& d, const std::string& rest) {
   if (!trim(rest).empty()) return Driver::error("car ghost takes no argument");
-  missions::RunGhost* ghost = ofScene<missions::RunGhost>(d);
+  missions::RunGhost* ghost = engine::ofScene<missions::RunGhost>(d.engine().scene());
   if (!ghost) return Driver::error("no vehicle run in the scene");
   const engine::SceneObject* car = ghost->shownCar();
   if (!car || !ghost->best()) return "none";

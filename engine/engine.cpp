@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/builtin_types.h"
 #include "engine/scene_script.h"
@@ -29,10 +31,22 @@ Engine::~Engine() {
   engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
 }
 
-Engine& Engine::current() { return *currentOrNull(); }
-Engine* Engine::currentOrNull() { return liveEngines().empty() ? nullptr : liveEngines().back(); }
+Engine& Engine::current() {
+  Engine* e = currentOrNull();
+  if (!e) {
+    // A caller that can run outside an engine asks currentOrNull(); reaching here is a bug.
+    std::fputs("Engine::current(): no engine is running\n", stderr);
+    std::abort();
+  }
+  return *e;
+}
+Engine* Engine::currentOrNull() {
+  return liveEngines().empty() ? nullptr : liveEngines().back();
+}
 
-void Engine::setStore(SaveStore* s) { store_ = s ? s : &ownStore_; }
+void Engine::setStore(SaveStore* s) {
+  store_ = s ? s : &ownStore_;
+}
 
 void Engine::removeSystem(EngineSystem* s) {
   auto it = std::find(systems_.begin(), systems_.end(), s);
@@ -196,7 +210,9 @@ void Engine::switchTo(const std::string& name) {
   --depth_;
 }
 
-void Engine::step() { advance(clock_->nextFrameSeconds()); }
+void Engine::step() {
+  advance(clock_->nextFrameSeconds());
+}
 
 void Engine::advance(double realDt) {
   inFrame_ = true;

@@ -67,7 +67,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
-  // The engine the scripts run in (the last one made). Tests make one per test.
+  // The engine the scripts run in (the last one made). Tests make one per test. current() stops
+  // the program with a message when there is none; code that may run without one asks
+  // currentOrNull().
   static Engine& current();
   static Engine* currentOrNull();
 
@@ -117,6 +119,9 @@ class Engine {
   void leaveEngineCode() {
     if (--depth_ == 0 && settleDue()) settle();
   }
+  // Whether leaving the outermost bracket now would settle anything (a start or a scene switch
+  // was asked for): while it would not, a caller may keep its bracket open for the next step.
+  bool settlePending() const { return settleDue(); }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }

@@ -55,6 +55,11 @@ class WaitCondition {
   }
 
   explicit operator bool() const { return call_ != nullptr; }
+  // The call and its argument, for a caller that keeps them while the condition stays put (the
+  // frame's resume pass, which then reaches the condition without going through this object).
+  using Call = bool (*)(const void*);
+  Call call() const { return call_; }
+  const void* self() const { return target_ ? target_ : storage_; }
   void reset() {
     call_ = nullptr;
     target_ = nullptr;

@@ -224,7 +224,7 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
     return;
   }
   if (!live_) return;  // the scene is ending
-  routines_.push_back(Routine{routine.release(), &owner, &owner.object()});
+  routines_.push_back(Routine{routine.release(), &owner.object()});
   size_t index = routines_.size() - 1;
   engine_->runHooks([&] { runStep(index); });
 }
@@ -263,9 +263,23 @@ void Scene::armWait(Routine& r) {
   const WaitRequest& w = r.handle.promise().wait;
   r.suspendedFrame = t.frameCount;
   r.kind = w.kind;
-  r.condition = w.kind == WaitKind::Until && w.condition ? &w.condition : nullptr;
-  if (w.kind == WaitKind::Scaled) r.target = t.time + w.seconds;
-  if (w.kind == WaitKind::Real) r.target = t.realTime + w.seconds;
+  r.condition = nullptr;
+  switch (w.kind) {
+    case WaitKind::Scaled:
+      r.target = t.time + w.seconds;
+      break;
+    case WaitKind::Real:
+      r.target = t.realTime + w.seconds;
+      break;
+    case WaitKind::Until:
+      if (w.condition) {
+        r.condition = w.condition.call();
+        r.conditionSelf = w.condition.self();
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
@@ -276,65 +290,77 @@ void Scene::stopRoutinesOf(const SceneObject& object) {
     }
 }
 
+inline bool Scene::conditionHolds(const Routine& r) {
+  try {
+    return r.condition(r.conditionSelf);
+  } catch (const std::exception& e) {
+    engine_->log().write(std::string("error: ") + e.what());
+  } catch (...) {
+    engine_->log().write("error: unknown exception");
+  }
+  return false;
+}
+
+// One step of routine `i`, inside the engine bracket its caller entered, which it leaves.
+// Straight to the coroutine: an exception in its body is caught by its promise.
+inline void Scene::resumeStep(size_t i) {
+  FrameRoutine::Handle h = routines_[i].handle;
+  h.resume();
+  Routine& r = routines_[i];  // the step may have started routines
+  if (h.promise().error) [[unlikely]]
+    routineFailed(r);
+  else if (h.done()) {
+    r.dead = true;
+    anyDeadRoutine_ = true;
+  } else
+    armWait(r);
+  engine_->leaveEngineCode();
+}
+
 void Scene::resumeRoutines() {
   const Time& t = engine_->time();
   const uint64_t frame = t.frameCount;
   const double scaledNow = t.time + kTimeEpsilon, realNow = t.realTime + kTimeEpsilon;
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
-    Routine* r = &routines_[i];
+    const Routine* r = &routines_[i];
     // (An object switched off has stopped its routines already: stopRoutinesOf.)
     if (r->dead) continue;
     if (r->suspendedFrame >= frame) continue;  // suspended during this very frame
     switch (r->kind) {
-      case WaitKind::None:
-      case WaitKind::NextFrame:
-        break;
       case WaitKind::Scaled:
         if (scaledNow < r->target) continue;
+        engine_->enterEngineCode();
         break;
       case WaitKind::Real:
         if (realNow < r->target) continue;
+        engine_->enterEngineCode();
         break;
       case WaitKind::Until:
+        engine_->enterEngineCode();
         if (r->condition) {
-          bool ready = conditionHolds(*r->condition);
-          if (engine_->scene() != this) return;
-          r = &routines_[i];  // the condition may have started routines
-          if (!ready || r->dead) continue;
+          // The condition and the step it lets through share one bracket, unless the condition
+          // asked for something that leaving the bracket settles (a start, a scene switch).
+          const bool ready = conditionHolds(*r);
+          if (engine_->settlePending()) [[unlikely]] {
+            engine_->leaveEngineCode();
+            if (engine_->scene() != this) return;
+            if (!ready || routines_[i].dead) continue;
+            engine_->enterEngineCode();
+          } else if (!ready || routines_[i].dead) {  // (the condition may have started routines)
+            engine_->leaveEngineCode();
+            continue;
+          }
         }
         break;
+      default:  // the next frame
+        engine_->enterEngineCode();
+        break;
     }
-    // Straight to the coroutine: an exception in its body is caught by its promise.
-    engine_->enterEngineCode();
-    FrameRoutine::Handle h = r->handle;
-    h.resume();
-    r = &routines_[i];  // the step may have started routines
-    if (h.promise().error) [[unlikely]]
-      routineFailed(*r);
-    else if (h.done()) {
-      r->dead = true;
-      anyDeadRoutine_ = true;
-    } else
-      armWait(*r);
-    engine_->leaveEngineCode();
+    resumeStep(i);
     if (engine_->scene() != this) return;
   }
   if (anyDeadRoutine_) sweepRoutines();
-}
-
-bool Scene::conditionHolds(const WaitCondition& c) {
-  bool ready = false;
-  engine_->enterEngineCode();
-  try {
-    ready = c();
-  } catch (const std::exception& e) {
-    engine_->log().write(std::string("error: ") + e.what());
-  } catch (...) {
-    engine_->log().write("error: unknown exception");
-  }
-  engine_->leaveEngineCode();
-  return ready;
 }
 
 void Scene::sweepRoutines() {

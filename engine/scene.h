@@ -115,14 +115,19 @@ class Scene {
   // suspends, so deciding whether to resume it does not touch its coroutine frame.
   struct Routine {
     FrameRoutine::Handle handle;
-    SceneScript* owner;
     SceneObject* object;
     bool dead = false;
     WaitKind kind = WaitKind::None;
     uint64_t suspendedFrame = 0;
-    double target = 0;
-    const WaitCondition* condition = nullptr;  // in the promise, while it waits on one
+    // A condition in the promise while it waits on one, as its call; the call's argument shares
+    // its place with a timed wait's end, as a wait is of one kind or the other.
+    WaitCondition::Call condition = nullptr;
+    union {
+      double target = 0;          // WaitKind::Scaled, Real
+      const void* conditionSelf;  // WaitKind::Until, when `condition` is set
+    };
   };
+  static_assert(sizeof(Routine) <= 48, "a frame's resume pass walks these side by side");
   struct DelayedCall {
     SceneScript* owner;
     std::string method;
@@ -130,8 +135,10 @@ class Scene {
     uint64_t scheduledFrame;
   };
   void runStep(size_t index);
-  void routineFailed(Routine& r);               // logs the exception that ended it
-  bool conditionHolds(const WaitCondition& c);  // an exception is logged, and is not ready
+  void routineFailed(Routine& r);  // logs the exception that ended it
+  // Inside the engine bracket: an exception is logged, and is not ready.
+  bool conditionHolds(const Routine& r);
+  void resumeStep(size_t index);  // leaves the bracket its caller entered
   void armWait(Routine& r);
   void sweepRoutines();
   bool anyDeadRoutine_ = false;  // one was marked dead since the last sweep

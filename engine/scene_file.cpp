@@ -278,24 +278,38 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
 }
 
 bool buildScene(const json& doc, const std::string& fileName, Scene& scene, std::string& error) {
+  return scene_file::buildScene(doc, fileName, scene, error, nullptr);
+}
+
+bool scene_file::buildScene(const json& doc, const std::string& fileName, Scene& scene,
+                            std::string& error, ReadMemo* memo) {
   if (scene.live()) {
     error = fileName + ": a scene file is built into a fresh scene, not a live one";
     return false;
   }
   scene_file::Plan plan;
+  plan.memo = memo;
+  // A read that does not get through leaves nothing half-recorded for the next one.
+  auto forget = [&] {
+    if (plan.recording()) *memo = ReadMemo{};
+  };
   try {
     scene_file::readPlan(doc, plan);
     scene_file::resolveReferences(plan);
   } catch (const scene_file::Refusal& r) {
+    forget();
     error = scene_file::formatRefusal(fileName, r);
     return false;
   } catch (const std::exception& e) {
+    forget();
     error = fileName + ": " + e.what();
     return false;
   } catch (...) {
+    forget();
     error = fileName + ": unknown error while reading the file";
     return false;
   }
+  if (plan.recording()) memo->complete = true;
   // Everything is checked: from here on only a failing engine or script constructor can throw.
   try {
     scene_file::buildPlan(plan, scene);
@@ -345,9 +359,10 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue
                            "\"; this file is not registered");
         continue;
       }
+    auto memo = std::make_shared<scene_file::ReadMemo>();
     {
       Scene check(engine, sceneName);
-      if (!buildScene(*doc, fileName, check, error)) {
+      if (!scene_file::buildScene(*doc, fileName, check, error, memo.get())) {
         messages.push_back(error);
         continue;
       }
@@ -359,8 +374,8 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue
     }
     fileOfScene[sceneName] = fileName;
     std::shared_ptr<const json> shared = std::move(doc);
-    engine.registerScene(sceneName, [shared, fileName](Scene& scene, std::string& err) {
-      return buildScene(*shared, fileName, scene, err);
+    engine.registerScene(sceneName, [shared, memo, fileName](Scene& scene, std::string& err) {
+      return scene_file::buildScene(*shared, fileName, scene, err, memo.get());
     });
   }
   return messages;
@@ -401,8 +416,9 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
     // Read and parsed on the first load, kept for the next ones: a scene file does not change
     // while the game runs.
     auto parsed = std::make_shared<std::shared_ptr<const json>>();
+    auto memo = std::make_shared<scene_file::ReadMemo>();
     engine.registerScene(
-        entry.scene, [parsed, entry, fileName, read](Scene& scene, std::string& error) {
+        entry.scene, [parsed, memo, entry, fileName, read](Scene& scene, std::string& error) {
           if (!*parsed) {
             std::string text;
             auto doc = std::make_shared<json>();
@@ -424,7 +440,7 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
             }
             *parsed = std::move(doc);
           }
-          return buildScene(**parsed, fileName, scene, error);
+          return scene_file::buildScene(**parsed, fileName, scene, error, memo.get());
         });
   }
   return messages;

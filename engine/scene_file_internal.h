@@ -6,6 +6,7 @@
 // Steps 1 and 2 throw Refusal at the first problem; nothing outside the plan exists yet then.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
@@ -103,7 +104,23 @@ struct PendingBinding {
   EventBinding* binding;  // its script, handler and argument are already checked
 };
 
+// What a read of one document looked up by name, in reading order: the class of every component
+// entry and the place of each of its fields among the class's. Kept beside a parsed document once
+// a build of it succeeded, a later read of the same document takes them from here and skips the
+// checks that document has passed; a read that is refused records nothing that stays.
+struct ReadMemo {
+  std::vector<const ClassInfo*> classes;
+  std::vector<uint32_t> fields;
+  bool complete = false;
+};
+
 struct Plan {
+  // Recording into `memo` while it is incomplete, reading from it once it is.
+  ReadMemo* memo = nullptr;
+  size_t classAt = 0, fieldAt = 0;  // the replay's place in the memo
+  bool replaying() const { return memo && memo->complete; }
+  bool recording() const { return memo && !memo->complete; }
+
   std::vector<std::unique_ptr<Node>> nodes;  // pre-order: objects first, then templates
   std::vector<std::unique_ptr<PlannedComponent>> components;
   std::map<std::string, Node*> rootByName;
@@ -129,6 +146,9 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, cons
 float readFloat(const json& v, const Where& where, const std::string& what);
 
 void readPlan(const json& doc, Plan& plan);
+// buildScene with the document's memo (null for none); see ReadMemo.
+bool buildScene(const json& doc, const std::string& fileName, Scene& scene, std::string& error,
+                ReadMemo* memo);
 void resolveReferences(Plan& plan);
 void buildPlan(Plan& plan, Scene& scene);
 

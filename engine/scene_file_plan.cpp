@@ -89,7 +89,29 @@ void readSprites(const json& table, Plan& plan) {
   }
 }
 
+// A component entry of a document read before: its class and fields as the memo has them.
+void replayComponent(const json& c, Node& node, Plan& plan) {
+  const ClassInfo* info = plan.memo->classes[plan.classAt++];
+  Where where;
+  where.object = node.path;
+  where.component = info->name;
+  auto planned = std::make_unique<PlannedComponent>();
+  planned->info = info;
+  planned->owner = &node;
+  planned->instance = info->create();
+  Component* instance = planned->instance.get();
+  node.components.push_back(planned.get());
+  plan.components.push_back(std::move(planned));
+  for (const auto& [key, value] : c.items()) {
+    if (key == "type") continue;
+    const FieldInfo& f = info->fields[plan.memo->fields[plan.fieldAt++]];
+    where.field = key;
+    readValue(plan, f.type, value, f.address(static_cast<void*>(instance)), where);
+  }
+}
+
 void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
+  if (plan.replaying()) return replayComponent(c, node, plan);
   Where where;
   where.object = node.path;
   where.component = "#" + std::to_string(index + 1);
@@ -107,6 +129,7 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
   }
   where.component = type;
   if (!info->create) refuse(where, type + " cannot be made from a file (no default constructor)");
+  if (plan.recording()) plan.memo->classes.push_back(info);
 
   auto planned = std::make_unique<PlannedComponent>();
   planned->info = info;
@@ -126,6 +149,8 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
       for (const FieldInfo& fi : info->fields) names.push_back(fi.name);
       refuse(fieldWhere, type + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
     }
+    if (plan.recording())
+      plan.memo->fields.push_back(static_cast<uint32_t>(f - info->fields.data()));
     void* slot = f->address(static_cast<void*>(instance));
     readValue(plan, f->type, value, slot, fieldWhere);
     if (f->check)
@@ -152,7 +177,7 @@ void readNode(const json& o, const std::string& label, Node* parent, bool isTemp
   std::string path =
       parent ? parent->path + "/" + name : (isTemplate ? kTemplatePrefix : "") + name;
   where.object = path;
-  checkKeys(o, kObjectKeys, where, "on an object");
+  if (!plan.replaying()) checkKeys(o, kObjectKeys, where, "on an object");
   auto& siblings =
       parent ? parent->childByName : (isTemplate ? plan.templateByName : plan.rootByName);
   if (siblings.count(name))

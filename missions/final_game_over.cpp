@@ -133,21 +133,6 @@ void FinalGameOver::Rateusnow() {
   switchRef(rateUsdialog, false, "rateUsdialog");
 }
 
-engine::FrameRoutine FinalGameOver::Wait0() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[0], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
-}
-
-engine::FrameRoutine FinalGameOver::Wait1() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[1], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
-}
-
-engine::FrameRoutine FinalGameOver::Wait2() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[2], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
-}
-
 engine::FrameRoutine FinalGameOver::WaitMainMenu() {
   return foundation::LoadingRoutine(engine(), "MainMenu", &loadingbar,
                                     foundation::LoadingVariant::ClosingWait);

@@ -52,9 +52,6 @@ class FinalGameOver : public engine::SceneScript {
   void Rateuslater();
   void Rateusnow();
 
-  engine::FrameRoutine Wait0();  // "GamePlay"
-  engine::FrameRoutine Wait1();  // "GamePlay 1"
-  engine::FrameRoutine Wait2();  // "GamePlay 2"
   engine::FrameRoutine WaitMainMenu();
 
  private:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "foundation/audio_script.h"
 #include "fps/enemy_agent.h"
 #include "fps/events.h"
@@ -21,16 +22,6 @@ using foundation::AudioScript;
 
 constexpr float kPainHitPoints = 25.f;
 
-// The registered script, when it belongs to the scene now running: a replaced scene's script
-// lingers until the engine frees that scene, and must not be driven meanwhile.
-template <class T>
-T* registered() {
-  T* s = T::instance;
-  engine::Engine* e = engine::Engine::currentOrNull();
-  if (!s || !e || &s->scene() != e->scene()) return nullptr;
-  return s;
-}
-
 void setActive(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
 }
@@ -42,18 +33,19 @@ engine::FrameRoutine RestartScene(engine::Engine& eng, std::string scene) {
 
 void onPlayerDamaged(fps::PlayerController& player) {
   if (player.hitPoints > kPainHitPoints) return;
-  if (LevelManagerScript* lm = registered<LevelManagerScript>()) setActive(lm->painFade, true);
+  if (LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>())
+    setActive(lm->painFade, true);
 }
 
 void onPlayerHealed(fps::PlayerController& player, bool fullAmount) {
-  LevelManagerScript* lm = registered<LevelManagerScript>();
+  LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>();
   if (!lm) return;
   if (fullAmount) setActive(lm->painFade, false);
   if (player.hitPoints <= kPainHitPoints) setActive(lm->painFade, true);
 }
 
 void onPlayerDied(fps::PlayerController& player) {
-  if (LevelManagerScript* lm = registered<LevelManagerScript>()) {
+  if (LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>()) {
     lm->LevelFailed();
     return;
   }
@@ -65,24 +57,25 @@ void onPlayerDied(fps::PlayerController& player) {
 
 void onEnemyDiedRagdoll(fps::EnemyAgent& /*enemy*/, bool firstDeath) {
   if (firstDeath)
-    if (EnemySpawnScript* counter = registered<EnemySpawnScript>())
+    if (EnemySpawnScript* counter = engine::ofRunningScene<EnemySpawnScript>())
       counter->enemyCount = saturatingAdd(counter->enemyCount, -1);
-  if (LevelManagerScript* lm = registered<LevelManagerScript>()) lm->HideHeadShotText();
+  if (LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>()) lm->HideHeadShotText();
 }
 
 void onKillingHeadShot(fps::EnemyAgent& /*enemy*/, fps::BodyPart& /*part*/) {
-  if (LevelManagerScript* lm = registered<LevelManagerScript>()) setActive(lm->headShotText, true);
-  if (AudioScript* board = registered<AudioScript>()) board->PlayHeadShotSound();
+  if (LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>())
+    setActive(lm->headShotText, true);
+  if (AudioScript* board = engine::ofRunningScene<AudioScript>()) board->PlayHeadShotSound();
 }
 
 void onUsed(fps::PlayerController& /*player*/, engine::SceneObject& used) {
   if (!used.compareTag("Usable")) return;
   // A kit is only worth taking where there is a mission to keep the heal chance.
-  LevelManagerScript* lm = registered<LevelManagerScript>();
+  LevelManagerScript* lm = engine::ofRunningScene<LevelManagerScript>();
   if (!lm) return;
   lm->addHealChance();
   used.setActive(false);
-  if (AudioScript* board = registered<AudioScript>()) board->PlayPickupHealthSound();
+  if (AudioScript* board = engine::ofRunningScene<AudioScript>()) board->PlayPickupHealthSound();
 }
 
 int32_t weaponStartPosition() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
@@ -19,7 +20,6 @@
 #include "fps/weapon_set.h"
 #include "missions/enemy_spawn_script.h"
 #include "missions/mode_loads.h"
-#include "missions/of_scene.h"
 #include "missions/saturating_add.h"
 #include "missions/sound_switches.h"
 
@@ -219,7 +219,7 @@ void LevelManagerScript::Update() {
 
   // A level without a row is no mission: it must not finish (and pay) with its untouched
   // counter, so the player goes back to the menu instead.
-  EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
+  EnemySpawnScript* counter = engine::ofScene<EnemySpawnScript>(scene());
   if (!hasRow_) {
     if (!leaving_) leaveWithoutRow();
   } else if (!counter) {
@@ -233,7 +233,7 @@ void LevelManagerScript::Update() {
       b->interactable = healChances >= kHealChancesForButton;
 
   if (levelPrefs == 1 && !isHandpointer) {
-    fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+    fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene());
     if (!player)
       present(nullptr, "player (PlayerController)");
     else if (player->hitPoints <= kHintHitPoints)
@@ -268,7 +268,7 @@ void LevelManagerScript::slowMotionFinish() {
   time().timeScale = kFinishTimeScale;
   switchRef(playerControlCanvas, false, "playerControlCanvas");
   // The wide view shows the fight, not the gun floating in the middle of it.
-  if (fps::PlayerController* player = ofScene<fps::PlayerController>(scene()))
+  if (fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene()))
     if (fps::WeaponSet* set = player->weaponSet()) set->hideViewModels(true);
   switchRef(endAnimsImg, true, "endAnimsImg");
   levelcomplete = true;
@@ -310,14 +310,14 @@ engine::FrameRoutine LevelManagerScript::WaitLevelFailed() {
 void LevelManagerScript::HealPlayer() {
   switchRef(handpointer, false, "handpointer");
   isHandpointer = true;
-  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene());
   if (!player) {
     present(nullptr, "player (PlayerController)");
     return;
   }
   // Written as the range that heals, so that a hit-point value that is no number heals nothing.
   if (!(player->hitPoints > kHealAbove && player->hitPoints < kHealBelow)) return;
-  if (foundation::AudioScript* board = ofScene<foundation::AudioScript>(scene()))
+  if (foundation::AudioScript* board = engine::ofScene<foundation::AudioScript>(scene()))
     board->PlayHealPlayerSound();
   else
     present(nullptr, "sound board (AudioScript)");
@@ -373,21 +373,6 @@ void LevelManagerScript::Next() {
   switchRef(loading, true, "loading");
   store().setInt("Level", level + 1);
   startModeLoad(*this, mode);
-}
-
-engine::FrameRoutine LevelManagerScript::Wait0() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[0], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
-}
-
-engine::FrameRoutine LevelManagerScript::Wait1() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[1], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
-}
-
-engine::FrameRoutine LevelManagerScript::Wait2() {
-  return foundation::LoadingRoutine(engine(), kMissionScenes[2], &loadingbar,
-                                    foundation::LoadingVariant::Plain);
 }
 
 // The closing wait is in scaled time, so the routine itself unfreezes the game first.

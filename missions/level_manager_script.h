@@ -110,9 +110,6 @@ class LevelManagerScript : public engine::SceneScript {
 
   engine::FrameRoutine WaitLevelComplete();
   engine::FrameRoutine WaitLevelFailed();
-  engine::FrameRoutine Wait0();  // "GamePlay"
-  engine::FrameRoutine Wait1();  // "GamePlay 1"
-  engine::FrameRoutine Wait2();  // "GamePlay 2"
   engine::FrameRoutine WaitMainMenu();
 
  private:

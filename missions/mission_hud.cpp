@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "engine/ui.h"
 #include "fps/player_controller.h"
 #include "fps/weapon.h"
@@ -33,12 +34,6 @@ const glm::vec4 kKillRed{1.f, 0.1f, 0.05f, 1.f};
 
 constexpr float kTopLeftX = 0.14f;  // where the health row starts, beside the pause button
 constexpr float kStickRestX = 0.16f, kStickRestY = 0.27f;  // left frame, the stick's centre
-
-template <class T>
-T* ofScene(const engine::Scene& scene) {
-  T* s = T::instance;
-  return s && &s->scene() == &scene && !s->object().destroyed() ? s : nullptr;
-}
 
 glm::vec4 pixelRectOf(const engine::SceneObject* o, glm::vec2 screen) {
   auto* r = o ? o->getComponent<engine::RectTransform>() : nullptr;
@@ -112,9 +107,9 @@ void MissionHud::build() {
   // the mission ends, and under the scene's buttons and panels, which draw (and take touches)
   // above it.
   engine::SceneObject* parent = nullptr;
-  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+  if (LevelManagerScript* lm = engine::ofScene<LevelManagerScript>(scene()))
     parent = lm->playerControlCanvas;
-  else if (TutorialGameScript* tutorial = ofScene<TutorialGameScript>(scene()))
+  else if (TutorialGameScript* tutorial = engine::ofScene<TutorialGameScript>(scene()))
     parent = tutorial->playerControlCanvas;
   root_ = &scene().createObject("Hud", parent ? parent : &object());
   root_->addComponent<engine::RectTransform>();
@@ -208,7 +203,7 @@ void MissionHud::build() {
     if (Widget* w = find(hidden)) w->object->setActive(false);
 
   // Hits taken before the HUD existed point nowhere.
-  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene());
   if (player) seenDamage_ = seenHeavyHits_ = player->hitsTaken();
   if (player && player->weaponSet()) seenRefusals_ = player->weaponSet()->switchesRefused();
   findParts();
@@ -309,7 +304,7 @@ void MissionHud::applySettings() {
   shown.height = s.height;
   const engine::SafeArea& safe = engine().input().safeArea;
   shown.safe = {safe.left, safe.right, safe.top, safe.bottom};
-  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene()))
+  if (LevelManagerScript* lm = engine::ofScene<LevelManagerScript>(scene()))
     if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy()) {
       shown.pauseShown = true;
       shown.pauseRect =
@@ -344,8 +339,8 @@ void MissionHud::mirrorSceneButtons() {
   // The scene's own pause and heal buttons, the hint pointing at the heal button and the
   // enemies-left counter go to the other side with the rest of the HUD.
   sceneMirrored_ = !sceneMirrored_;
-  LevelManagerScript* lm = ofScene<LevelManagerScript>(scene());
-  EnemySpawnScript* spawn = ofScene<EnemySpawnScript>(scene());
+  LevelManagerScript* lm = engine::ofScene<LevelManagerScript>(scene());
+  EnemySpawnScript* spawn = engine::ofScene<EnemySpawnScript>(scene());
   engine::SceneObject* counter =
       spawn && spawn->enemyCountText ? &spawn->enemyCountText->object() : nullptr;
   for (engine::SceneObject* button : {lm ? lm->pauseBtn : nullptr, lm ? lm->healButton : nullptr,
@@ -363,7 +358,7 @@ void MissionHud::mirrorSceneButtons() {
 void MissionHud::Update() {
   if (!built_) return;
   applySettings();
-  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene());
   bool shown = root_->activeInHierarchy();
   bool playing = shown && player && !player->isDead() && engine().time().timeScale > 0;
   publishControls(playing);
@@ -391,7 +386,7 @@ void MissionHud::Update() {
 }
 
 void MissionHud::showEdgeFlash() {
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   double now = engine().time().realTime;
   if (p && p->hitsTaken() != seenHeavyHits_) {
     seenHeavyHits_ = p->hitsTaken();
@@ -422,7 +417,7 @@ void MissionHud::showEdgeFlash() {
 }
 
 void MissionHud::showSwitchNotice() {
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   fps::WeaponSet* set = p ? p->weaponSet() : nullptr;
   double now = engine().time().realTime;
   if (set && set->switchesRefused() != seenRefusals_) {
@@ -433,7 +428,7 @@ void MissionHud::showSwitchNotice() {
 }
 
 void MissionHud::showHealth() {
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   if (!p || !changed(healthShown_, HealthShown{p->hitPoints, p->maxHitPoints})) return;
   float max = p->maxHitPoints > 0 ? p->maxHitPoints : 100.f;
   float k = std::isfinite(p->hitPoints / max) ? std::clamp(p->hitPoints / max, 0.f, 1.f) : 0.f;
@@ -449,7 +444,7 @@ void MissionHud::showHealth() {
 }
 
 void MissionHud::showWeapon() {
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   fps::Weapon* w = p && p->weaponSet() ? p->weaponSet()->held() : nullptr;
   WeaponShown now;
   if (w) {
@@ -473,7 +468,7 @@ void MissionHud::showWeapon() {
 }
 
 void MissionHud::showCrosshair() {
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   bool onEnemy = p && p->reticleOnEnemy();
   // Down the sights the weapon's own sight aims: the crosshair goes.
   bool shown = !(p && p->aiming());
@@ -487,7 +482,7 @@ void MissionHud::showCrosshair() {
 
 void MissionHud::showMarkers() {
   double now = engine().time().realTime;
-  fps::PlayerController* p = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* p = engine::ofScene<fps::PlayerController>(scene());
   fps::Weapon* w = p && p->weaponSet() ? p->weaponSet()->held() : nullptr;
   if (w) {
     // Counters of the held weapon: after a switch they start from where it left them.
@@ -564,7 +559,7 @@ void MissionHud::publishControls(bool playing) {
   const engine::Screen& sc = engine().screen();
   glm::vec2 screen(static_cast<float>(sc.width), static_cast<float>(sc.height));
   // The scene's own buttons, so a script can name them; they take a touch before the controls.
-  if (LevelManagerScript* lm = ofScene<LevelManagerScript>(scene())) {
+  if (LevelManagerScript* lm = engine::ofScene<LevelManagerScript>(scene())) {
     if (lm->healButton && lm->healButton->activeInHierarchy())
       spots.push_back({"heal", pixelRectOf(lm->healButton, screen)});
     if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy())

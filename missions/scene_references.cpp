@@ -1,10 +1,10 @@
 #include "missions/scene_references.h"
 
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_script.h"
 #include "foundation/audio_script.h"
-#include "missions/of_scene.h"
 
 namespace missions {
 
@@ -23,7 +23,7 @@ void SceneReferences::switchRef(const engine::SceneScript& owner, engine::SceneO
 }
 
 foundation::AudioScript* SceneReferences::soundBoard(const engine::SceneScript& owner) {
-  foundation::AudioScript* board = ofScene<foundation::AudioScript>(owner.scene());
+  foundation::AudioScript* board = engine::ofScene<foundation::AudioScript>(owner.scene());
   present(owner, board, "sound board (AudioScript)");
   return board;
 }

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/of_scene.h"
 #include "engine/reflection.h"
 #include "engine/ui.h"
 #include "foundation/audio_script.h"
-#include "foundation/player_settings.h"
 #include "foundation/loading_routine.h"
+#include "foundation/player_settings.h"
 #include "fps/player_controller.h"
 #include "fps/weapon_set.h"
 #include "missions/enemy_spawn_script.h"
-#include "missions/of_scene.h"
 #include "missions/saturating_add.h"
 #include "missions/sound_switches.h"
 
@@ -35,7 +35,7 @@ void TutorialGameScript::Start() {
   musicPrefs = store().getInt("Music");
   soundEffectsPrefs = store().getInt("SoundEffects");
   switchRef(endAnimsImg, false, "endAnimsImg");
-  if (EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene()))
+  if (EnemySpawnScript* counter = engine::ofScene<EnemySpawnScript>(scene()))
     counter->enemyCount = 1;
   else
     present(nullptr, "enemy counter (EnemySpawnScript)");
@@ -63,7 +63,7 @@ void TutorialGameScript::showEarning(int32_t earning) {
 
 void TutorialGameScript::Update() {
   if (levelcomplete) return;
-  EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
+  EnemySpawnScript* counter = engine::ofScene<EnemySpawnScript>(scene());
   if (!counter) {
     present(nullptr, "enemy counter (EnemySpawnScript)");
     return;
@@ -78,7 +78,7 @@ void TutorialGameScript::finish() {
   switchRef(playerControlCanvas, false, "playerControlCanvas");
   switchRef(joystickImg1, false, "joystickImg1");
   // The wide view shows the fight, not the gun floating in the middle of it.
-  if (fps::PlayerController* player = ofScene<fps::PlayerController>(scene()))
+  if (fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene()))
     if (fps::WeaponSet* set = player->weaponSet()) set->hideViewModels(true);
   switchRef(endAnimsImg, true, "endAnimsImg");
   StartRoutine(WaitLevelComplete());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/of_scene.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
@@ -11,7 +12,6 @@
 #include "fps/player_controller.h"
 #include "maths/portable_math.h"
 #include "missions/enemy_spawn_script.h"
-#include "missions/of_scene.h"
 
 namespace missions {
 
@@ -45,7 +45,7 @@ void TutorialOverlay::Update() {
   }
   if (completionDialog && endText && completionDialog->activeInHierarchy())
     endText->setActive(false);
-  EnemySpawnScript* counter = ofScene<EnemySpawnScript>(scene());
+  EnemySpawnScript* counter = engine::ofScene<EnemySpawnScript>(scene());
   if (!ended_ && counter && counter->enemyCount <= 0) {
     ended_ = true;
     for (engine::SceneObject* hint : hints)
@@ -54,7 +54,7 @@ void TutorialOverlay::Update() {
   if (ended_ || !arrowText) return;
 
   // The nearest living enemy, seen from the player.
-  fps::PlayerController* player = ofScene<fps::PlayerController>(scene());
+  fps::PlayerController* player = engine::ofScene<fps::PlayerController>(scene());
   if (!player) return;
   const glm::vec3 from = player->transform().position();
   const fps::EnemyAgent* nearest = nullptr;

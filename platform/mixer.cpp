@@ -40,6 +40,16 @@ void Mixer::stopAll() {
   voices_.clear();
 }
 
+void Mixer::setMasterVolume(float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  masterVolume_ = safeVolume(volume);
+}
+
+float Mixer::masterVolume() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return masterVolume_;
+}
+
 size_t Mixer::voiceCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return voices_.size();
@@ -63,7 +73,7 @@ void Mixer::mix(float* out, size_t frames, int channels) {
   }
   std::erase_if(voices_,
                 [](const Voice& v) { return !v.loopSource && v.position >= v.samples->size(); });
-  float gain = safeVolume(masterVolume);
+  const float gain = masterVolume_;
   for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i] * gain, -1.f, 1.f);
 }
 

@@ -25,11 +25,14 @@ class Mixer {
   void stopLoop(const void* source);
   void stopAll();
 
-  // Writes `frames` frames of `channels` interleaved floats: the sum of the voices times
-  // `masterVolume`, clipped to [-1, 1]; silence when nothing plays. Finished one-shots are removed.
+  // Writes `frames` frames of `channels` interleaved floats: the sum of the voices times the
+  // master volume, clipped to [-1, 1]; silence when nothing plays. Finished one-shots are removed.
   void mix(float* out, size_t frames, int channels);
 
-  float masterVolume = 1.f;
+  // The gain over every voice, from 0 to 4 (1 leaves the voices as they are); a value outside
+  // that range is clamped and one that is not a number mutes.
+  void setMasterVolume(float volume);
+  float masterVolume() const;
   size_t voiceCount() const;
 
  private:
@@ -39,8 +42,9 @@ class Mixer {
     float volume = 1.f;
     const void* loopSource = nullptr;  // null for a one-shot
   };
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards everything below
   std::vector<Voice> voices_;
+  float masterVolume_ = 1.f;
 };
 
 }  // namespace platform

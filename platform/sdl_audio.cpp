@@ -33,7 +33,7 @@ bool SdlAudio::open(std::string& error) {
   }
   rate_ = have.freq > 0 ? have.freq : 48000;
   channels_ = have.channels > 0 ? have.channels : 2;
-  mixer_.masterVolume = 0.8f;
+  mixer_.setMasterVolume(0.8f);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }

@@ -26,6 +26,7 @@
 #include "missions/fps_rules.h"
 #include "missions/level_manager_script.h"
 #include "shop/weapon_selection.h"
+#include "tests/support/script_statics.h"
 
 namespace fps_test {
 
@@ -63,6 +64,7 @@ inline engine::Collider& addCollider(SceneObject& o) {
 
 class FpsWorld : public ::testing::Test {
  protected:
+  test_support::FreshScriptStatics fresh;  // first: made before the engine, ended after it
   engine::Engine eng;
   engine::PhysicsSystem physics{eng};
 
@@ -79,14 +81,10 @@ class FpsWorld : public ::testing::Test {
   void SetUp() override {
     app::registerGameTypes();
     savedEvents_ = fps::events();
-    savedWeaponIdx_ = shop::WeaponSelection::activeObjectIdx;
     missions::installFpsRules();
     eng.addSystem(&physics);
   }
-  void TearDown() override {
-    fps::events() = savedEvents_;
-    shop::WeaponSelection::activeObjectIdx = savedWeaponIdx_;
-  }
+  void TearDown() override { fps::events() = savedEvents_; }
 
   // Builds the scene "T" with `fill` and loads it; the pointers above are set by the helpers.
   void load(const std::function<void(engine::Scene&)>& fill, const std::string& name = "T") {
@@ -284,7 +282,6 @@ class FpsWorld : public ::testing::Test {
 
  private:
   fps::Events savedEvents_;
-  int32_t savedWeaponIdx_ = 0;
 };
 
 }  // namespace fps_test

@@ -23,7 +23,8 @@ using ::testing::HasSubstr;
 constexpr int32_t kNoEntry = -1;
 
 // A player whose weapon set holds a fallback at position 0 and the armoury's six weapons at 1 to
-// 6; only armoury weapon 0 is owned in the scene. SetPlayerWeapon sits on the camera, the weapons' holder.
+// 6; only armoury weapon 0 is owned in the scene. SetPlayerWeapon sits on the camera, the weapons'
+// holder.
 class WeaponSetting : public fps_test::FpsWorld {
  protected:
   std::vector<fps::Weapon*> armoury;
@@ -148,7 +149,7 @@ TEST_F(WeaponSetting, TheLargestIndexIsComparedWithoutOverflow) {
 
 // Over the real mission scene: the weapon chosen in the armoury is the one the player holds.
 TEST(WeaponSettingInTheArena, ThePlayerStartsOnTheArmourysChoice) {
-  const int32_t savedIdx = shop::WeaponSelection::activeObjectIdx;
+  test_support::FreshScriptStatics fresh;
   struct Case {
     int32_t weapon, activeIdx;
     const char* held;
@@ -167,7 +168,6 @@ TEST(WeaponSettingInTheArena, ThePlayerStartsOnTheArmourysChoice) {
     EXPECT_EQ(driver.execute("field SetPlayerWeapon.weapons"), "6");
     EXPECT_EQ(driver.execute("log"), "none");
   }
-  shop::WeaponSelection::activeObjectIdx = savedIdx;
 }
 
 }  // namespace

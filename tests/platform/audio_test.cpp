@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/mixer.h"
 #include "platform/sdl_audio.h"
@@ -141,6 +144,45 @@ TEST(Mixer, AFullMixerDropsNewOneShotsButKeepsItsLoops) {
   // Bad volumes play nothing rather than poison the mix.
   m.playOneShot(constant(0.5f, 4), std::nanf(""));
   for (float v : mix(m, 2)) EXPECT_FLOAT_EQ(v, 0.001f);
+}
+
+TEST(Mixer, TheMasterVolumeScalesTheSumAndIsKeptInRange) {
+  struct Case {
+    float set, kept, out;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, 0.1f}, {2.f, 2.f, 0.4f}, {-1.f, 0.f, 0.f}, {9.f, 4.f, 0.8f}, {NAN, 0.f, 0.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    platform::Mixer m;
+    m.setMasterVolume(c.set);
+    EXPECT_FLOAT_EQ(m.masterVolume(), c.kept);
+    m.playOneShot(constant(0.2f, 10), 1.f);
+    for (float v : mix(m, 4, 2)) EXPECT_FLOAT_EQ(v, c.out);
+  }
+}
+
+// The game thread turns the volume while the audio thread mixes: every buffer is mixed at one
+// volume or the other, never at a torn or unclamped one.
+TEST(Mixer, TheVolumeTurnedWhileMixingGivesWholeBuffers) {
+  platform::Mixer m;
+  int music = 0;
+  m.startLoop(&music, constant(0.1f, 64), 1.f);
+  std::atomic<bool> done{false};
+  std::thread turner([&] {
+    for (int i = 0; i < 20000; ++i) m.setMasterVolume(i % 2 ? 1.f : 3.f);
+    done = true;
+  });
+  bool allWhole = true;
+  while (!done) {
+    std::vector<float> out = mix(m, 32);
+    const bool whole = std::all_of(out.begin(), out.end(), [&](float v) { return v == out[0]; });
+    const bool known = std::fabs(out[0] - 0.1f) < 1e-6f || std::fabs(out[0] - 0.3f) < 1e-6f;
+    allWhole = allWhole && whole && known;
+  }
+  turner.join();
+  EXPECT_TRUE(allWhole);
+  EXPECT_FLOAT_EQ(m.masterVolume(), 1.f);
 }
 
 // --- the SDL output -----------------------------------------------------------------------------

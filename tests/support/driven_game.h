@@ -8,6 +8,7 @@
 
 #include "app/driver.h"
 #include "app/game.h"
+#include "tests/support/script_statics.h"
 
 namespace test_support {
 
@@ -21,6 +22,7 @@ struct DrivenGame {
   std::string run(const std::string& line) { return driver.execute(line).value_or("(nothing)"); }
   void ok(const std::string& line) { ASSERT_EQ(run(line), "ok") << line; }
 
+  FreshScriptStatics fresh;  // first: made before the game, ended after it
   app::Game game{options()};
   app::Driver driver{game.engine()};
 };

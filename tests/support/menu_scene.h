@@ -11,6 +11,7 @@
 #include "app/driver.h"
 #include "app/game.h"
 #include "engine/engine.h"
+#include "tests/support/script_statics.h"
 
 namespace menu_test {
 
@@ -22,6 +23,7 @@ inline app::GameOptions memoryStore() {
 
 class MenuScene : public ::testing::Test {
  protected:
+  test_support::FreshScriptStatics fresh;  // first: made before the game, ended after it
   app::Game game{memoryStore()};
   app::Driver driver{game.engine()};
 
