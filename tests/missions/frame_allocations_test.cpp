@@ -1,107 +1,17 @@
 // A mission frame allocates nothing once the mission is under way: every buffer a frame needs is
-// kept from the frames before. Counted by a replaced operator new (ASan replaces malloc, not
-// this), on the thread that runs the frames only.
+// kept from the frames before. Counted by the test program's replaced operator new (ASan replaces
+// malloc, not this), on the thread that runs the frames only.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 
 #include "app/game.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "fps/enemy_agent.h"
 #include "fps/player_controller.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/driven_game.h"
-
-namespace {
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-}  // namespace
-
-namespace {
-void* allocate(std::size_t n) {
-  if (t_counting) ++t_allocations;
-  return std::malloc(n ? n : 1);
-}
-void* allocate(std::size_t n, std::align_val_t a) {
-  if (t_counting) ++t_allocations;
-  std::size_t align = std::max(static_cast<std::size_t>(a), sizeof(void*));
-  void* p = nullptr;
-  return posix_memalign(&p, align, n ? n : 1) == 0 ? p : nullptr;
-}
-template <typename... A>
-void* allocateOrThrow(A... a) {
-  if (void* p = allocate(a...)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every form, so that what one form allocates another frees (libraries call the nothrow ones).
-void* operator new(std::size_t n) {
-  return allocateOrThrow(n);
-}
-void* operator new[](std::size_t n) {
-  return allocateOrThrow(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  return allocate(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  return allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return allocateOrThrow(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return allocateOrThrow(n, a);
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return allocate(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return allocate(n, a);
-}
-// GCC takes the replaced pairs for a mismatch of new and free; they are the pairs themselves.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -109,25 +19,24 @@ class FrameAllocations : public ::testing::Test, protected test_support::DrivenG
  protected:
   // Allocations made while `frames` frames run. Between frames the sounds played are taken, as
   // the driver and the autoplay do (the engine keeps their names until then).
-  long countFrames(int frames) {
-    t_allocations = 0;
+  int64_t countFrames(int frames) {
+    int64_t allocated = 0;
     for (int i = 0; i < frames; ++i) {
-      t_counting = true;
+      const int64_t before = test_support::allocationsOnThisThread();
       game.engine().runFrames(1);
-      t_counting = false;
+      allocated += test_support::allocationsOnThisThread() - before;
       game.engine().audio().takePlayed();
     }
-    return t_allocations;
+    return allocated;
   }
 };
 
 TEST_F(FrameAllocations, CountingSeesAnAllocation) {
-  t_allocations = 0;
-  t_counting = true;
+  const int64_t before = test_support::allocationsOnThisThread();
   auto* p = new int(7);
-  t_counting = false;
+  const int64_t after = test_support::allocationsOnThisThread();
   delete p;
-  EXPECT_EQ(t_allocations, 1);
+  EXPECT_EQ(after - before, 1);
 }
 
 TEST_F(FrameAllocations, NoneInALevelTwentyMissionAfterWarmUp) {

@@ -24,8 +24,8 @@
 #include "platform/gl_window.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
-#include "tests/platform/allocation_count.h"
 #include "tests/platform/window_run.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/game_command.h"
 
 namespace {
@@ -603,9 +603,9 @@ TEST_F(RenderedScene, ADrawnFrameAllocatesNothingAfterItsWarmUp) {
     int64_t allocated = 0;
     for (int frame = 0; frame < 180; ++frame) {
       ASSERT_EQ(run("frames 1"), "ok");
-      const int64_t before = platform_test::allocationsSoFar();
+      const int64_t before = test_support::allocationsOnThisThread();
       renderer_->render(game_->engine(), px);
-      if (frame >= 60) allocated += platform_test::allocationsSoFar() - before;
+      if (frame >= 60) allocated += test_support::allocationsOnThisThread() - before;
       window_->swap();
     }
     if (c.level == 20) {
