@@ -89,12 +89,8 @@ void readSprites(const json& table, Plan& plan) {
   }
 }
 
-// A component entry of a document read before: its class and fields as the memo has them.
-void replayComponent(const json& c, Node& node, Plan& plan) {
-  const ClassInfo* info = plan.memo->classes[plan.classAt++];
-  Where where;
-  where.object = node.path;
-  where.component = info->name;
+// A new component of `info`'s class on `node`, kept by the plan until the scene is built.
+Component* planComponent(const ClassInfo* info, Node& node, Plan& plan) {
   auto planned = std::make_unique<PlannedComponent>();
   planned->info = info;
   planned->owner = &node;
@@ -102,6 +98,16 @@ void replayComponent(const json& c, Node& node, Plan& plan) {
   Component* instance = planned->instance.get();
   node.components.push_back(planned.get());
   plan.components.push_back(std::move(planned));
+  return instance;
+}
+
+// A component entry of a document read before: its class and fields as the memo has them.
+void replayComponent(const json& c, Node& node, Plan& plan) {
+  const ClassInfo* info = plan.memo->classes[plan.classAt++];
+  Where where;
+  where.object = node.path;
+  where.component = info->name;
+  Component* instance = planComponent(info, node, plan);
   for (const auto& [key, value] : c.items()) {
     if (key == "type") continue;
     const FieldInfo& f = info->fields[plan.memo->fields[plan.fieldAt++]];
@@ -131,13 +137,7 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
   if (!info->create) refuse(where, type + " cannot be made from a file (no default constructor)");
   if (plan.recording()) plan.memo->classes.push_back(info);
 
-  auto planned = std::make_unique<PlannedComponent>();
-  planned->info = info;
-  planned->owner = &node;
-  planned->instance = info->create();
-  Component* instance = planned->instance.get();
-  node.components.push_back(planned.get());
-  plan.components.push_back(std::move(planned));
+  Component* instance = planComponent(info, node, plan);
 
   Where fieldWhere = where;
   for (const auto& [key, value] : c.items()) {
