@@ -242,9 +242,9 @@ bool Renderer::createGl() {
 bool Renderer::buildPrograms() {
   std::string error;
   bool built = true;
-  for (int v = 0; v < kWorldVariants && built; ++v)
-    built = (world_[v].id =
-                 linkProgram(programSource(static_cast<Program>(int(Program::World) + v)), error));
+  static_assert(static_cast<int>(Program::World) == 0);
+  for (int v = 0; v < kWorldPrograms && built; ++v)
+    built = (world_[v].id = linkProgram(programSource(static_cast<Program>(v)), error));
   if (built) built = (sky_.id = linkProgram(programSource(Program::Sky), error));
   for (int m = 0; m < kUiModes && built; ++m)
     built = (ui_[m].id = linkProgram(
@@ -268,7 +268,6 @@ void Renderer::findUniforms() {
     w.eye = at(w.id, "uEye");
     w.fog = at(w.id, "uFog");
     w.fogDensity = at(w.id, "uFogDensity");
-    w.lightCount = at(w.id, "uLightCount");
     w.lightPos = at(w.id, "uLightPos");
     w.lightColor = at(w.id, "uLightColor");
   }
@@ -741,21 +740,27 @@ void Renderer::setWorldUniforms() {
   std::sort(lights_.begin(), lights_.end(),
             [](const Light& a, const Light& b) { return a.distance < b.distance; });
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  // The programs that take this many lights; the spare ones are black at the origin (no range),
+  // adding nothing.
+  lightTier_ = worldLightTier(lightCount);
+  const int taken = kWorldTierLights[lightTier_];
   glm::vec4 lightPos[kMaxLights];
   glm::vec3 lightColor[kMaxLights];
-  for (int i = 0; i < lightCount; ++i) {
-    lightPos[i] = glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range));
-    lightColor[i] = lights_[i].color;
+  for (int i = 0; i < taken; ++i) {
+    const bool used = i < lightCount;
+    lightPos[i] = used ? glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range))
+                       : glm::vec4(0.f);
+    lightColor[i] = used ? lights_[i].color : glm::vec3(0.f);
   }
-  for (const WorldProgram& w : world_) {
+  for (int p : {lightTier_, kMedkitPrograms + lightTier_, kShadowProgram}) {
+    const WorldProgram& w = world_[p];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform1i(w.lightCount, lightCount);
-    if (lightCount > 0) {
-      glUniform4fv(w.lightPos, lightCount, glm::value_ptr(lightPos[0]));
-      glUniform3fv(w.lightColor, lightCount, glm::value_ptr(lightColor[0]));
+    if (taken > 0 && p != kShadowProgram) {
+      glUniform4fv(w.lightPos, taken, glm::value_ptr(lightPos[0]));
+      glUniform3fv(w.lightColor, taken, glm::value_ptr(lightColor[0]));
     }
     glUniform3fv(w.sky, 1, glm::value_ptr(sky));
     glUniform3fv(w.ground, 1, glm::value_ptr(ground));
@@ -766,9 +771,9 @@ void Renderer::setWorldUniforms() {
 }
 
 void Renderer::drawOpaqueShapes() {
-  glUseProgram(world_[kLit].id);
+  glUseProgram(world_[lightTier_].id);
   for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
-  glUseProgram(world_[kMedkit].id);
+  glUseProgram(world_[kMedkitPrograms + lightTier_].id);
   for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
 }
 
@@ -790,7 +795,7 @@ void Renderer::drawSky() {
 void Renderer::drawShadows() {
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
-    glUseProgram(world_[kShadowed].id);
+    glUseProgram(world_[kShadowProgram].id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -806,7 +811,7 @@ void Renderer::drawSeeThroughShapes() {
   // the depth alone so the world behind them shows.
   if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
       !batches_[kCylinderGhost].items.empty()) {
-    glUseProgram(world_[kLit].id);
+    glUseProgram(world_[lightTier_].id);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/ui.h"
+#include "platform/shaders.h"
 #include "platform/text.h"
 
 namespace engine {
@@ -109,14 +110,15 @@ class Renderer {
   struct WorldProgram {
     GLuint id = 0;
     GLint viewProj = -1, sun = -1, sunColor = -1, sky = -1, ground = -1, eye = -1, fog = -1,
-          fogDensity = -1, lightCount = -1, lightPos = -1, lightColor = -1;
+          fogDensity = -1, lightPos = -1, lightColor = -1;
   };
   // A point light of this frame, in the world.
   struct Light {
     glm::vec3 position{0.f}, color{0.f};
     float range = 1, distance = 0;  // from the eye
   };
-  static constexpr int kMaxLights = 12;  // as many as the world shader takes
+  static constexpr int kMaxLights =
+      kWorldTierLights[kWorldLightTiers - 1];  // the most a shader takes
   struct SkyProgram {
     GLuint id = 0;
     GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -141,7 +143,11 @@ class Renderer {
     kCylinderGhost,
     kBatchKinds
   };
-  enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
+  // The world's programs in Program's order: the lit ones and the health kits' for each tier of
+  // lights, then the contact shadows'.
+  static constexpr int kWorldPrograms = static_cast<int>(Program::WorldShadow) + 1;
+  static constexpr int kMedkitPrograms = static_cast<int>(Program::WorldMedkit);
+  static constexpr int kShadowProgram = static_cast<int>(Program::WorldShadow);
   static constexpr int kUiModes = 5;
   enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
   // The rounded rectangle the next panel or shadow quad draws.
@@ -243,7 +249,8 @@ class Renderer {
   GlState gl_ = GlState::None;
   std::string fontPath_;
   bool errorTold_ = false;
-  WorldProgram world_[kWorldVariants];
+  WorldProgram world_[kWorldPrograms];
+  int lightTier_ = 0;  // the world programs' tier for this frame's lights
   SkyProgram sky_;
   UiProgram ui_[kUiModes];
   int uiMode_ = -1;  // the program in use while the widgets draw
