@@ -431,6 +431,7 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
         worldKey_.insert(worldKey_.end(), i.color, i.color + 4);
       }
   }
+  if (world) stats_.lights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   if (world)
     for (const Batch& b : batches_)
       if (!b.items.empty()) {
@@ -620,8 +621,14 @@ void Renderer::addLight(const engine::SceneObject& o, const engine::PointLight& 
   glm::vec3 at = glm::vec3(o.transform.localToWorld() * glm::vec4(l.center, 1.f));
   // One wholly behind the camera lights nothing in view.
   bool behind = glm::dot(at - eyePosition_, eyeForward) < -l.range;
+  // Nor does one whose reach lies wholly past a side of the view; it still counts among the
+  // nearest (which are all the shader takes), so that leaving it out changes no pixel.
+  bool outside = false;
+  for (const glm::vec4& plane : frustum_)
+    outside = outside || glm::dot(plane, glm::vec4(at, 1.f)) < -l.range;
   if (l.enabled && l.range > 0.f && std::isfinite(l.range) && l.intensity > 0.f && !behind)
-    lights_.push_back({at, l.color * l.intensity, l.range, glm::distance(at, eyePosition_)});
+    lights_.push_back(
+        {at, l.color * l.intensity, l.range, glm::distance(at, eyePosition_), !outside});
 }
 
 bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels) {
@@ -697,6 +704,14 @@ bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, g
     groundHaze = bg * 0.45f;
     horizon = glm::mix(bg, zenith, 0.5f);
   }
+  // The lights nearest the eye, as many as the shader takes, less those that reach no pixel of
+  // the view.
+  std::sort(lights_.begin(), lights_.end(),
+            [](const Light& a, const Light& b) { return a.distance < b.distance; });
+  if (lights_.size() > kMaxLights) lights_.resize(kMaxLights);
+  lights_.erase(
+      std::remove_if(lights_.begin(), lights_.end(), [](const Light& l) { return !l.inView; }),
+      lights_.end());
   for (Batch& b : batches_)
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     std::sort(b.items.begin(), b.items.end(),
@@ -736,9 +751,6 @@ void Renderer::setWorldUniforms() {
   const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
   const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
-  // The lights nearest the eye, as many as the shader takes; beyond their range they add nothing.
-  std::sort(lights_.begin(), lights_.end(),
-            [](const Light& a, const Light& b) { return a.distance < b.distance; });
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   // The programs that take this many lights; the spare ones are black at the origin (no range),
   // adding nothing.

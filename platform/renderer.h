@@ -89,6 +89,7 @@ class Renderer {
     int drawCalls = 0;    // of the world
     int widgets = 0;      // rectangles with something drawn
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
+    int lights = 0;       // point lights that reach the view (as many as the world shader takes)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -116,6 +117,7 @@ class Renderer {
   struct Light {
     glm::vec3 position{0.f}, color{0.f};
     float range = 1, distance = 0;  // from the eye
+    bool inView = true;             // its reach overlaps the view
   };
   static constexpr int kMaxLights =
       kWorldTierLights[kWorldLightTiers - 1];  // the most a shader takes
