@@ -242,9 +242,9 @@ bool Renderer::createGl() {
 bool Renderer::buildPrograms() {
   std::string error;
   bool built = true;
-  for (int v = 0; v < kWorldVariants && built; ++v)
-    built = (world_[v].id =
-                 linkProgram(programSource(static_cast<Program>(int(Program::World) + v)), error));
+  static_assert(static_cast<int>(Program::World) == 0);
+  for (int v = 0; v < kWorldPrograms && built; ++v)
+    built = (world_[v].id = linkProgram(programSource(static_cast<Program>(v)), error));
   if (built) built = (sky_.id = linkProgram(programSource(Program::Sky), error));
   for (int m = 0; m < kUiModes && built; ++m)
     built = (ui_[m].id = linkProgram(
@@ -268,7 +268,6 @@ void Renderer::findUniforms() {
     w.eye = at(w.id, "uEye");
     w.fog = at(w.id, "uFog");
     w.fogDensity = at(w.id, "uFogDensity");
-    w.lightCount = at(w.id, "uLightCount");
     w.lightPos = at(w.id, "uLightPos");
     w.lightColor = at(w.id, "uLightColor");
   }
@@ -432,6 +431,7 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
         worldKey_.insert(worldKey_.end(), i.color, i.color + 4);
       }
   }
+  if (world) stats_.lights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   if (world)
     for (const Batch& b : batches_)
       if (!b.items.empty()) {
@@ -621,8 +621,14 @@ void Renderer::addLight(const engine::SceneObject& o, const engine::PointLight& 
   glm::vec3 at = glm::vec3(o.transform.localToWorld() * glm::vec4(l.center, 1.f));
   // One wholly behind the camera lights nothing in view.
   bool behind = glm::dot(at - eyePosition_, eyeForward) < -l.range;
+  // Nor does one whose reach lies wholly past a side of the view; it still counts among the
+  // nearest (which are all the shader takes), so that leaving it out changes no pixel.
+  bool outside = false;
+  for (const glm::vec4& plane : frustum_)
+    outside = outside || glm::dot(plane, glm::vec4(at, 1.f)) < -l.range;
   if (l.enabled && l.range > 0.f && std::isfinite(l.range) && l.intensity > 0.f && !behind)
-    lights_.push_back({at, l.color * l.intensity, l.range, glm::distance(at, eyePosition_)});
+    lights_.push_back(
+        {at, l.color * l.intensity, l.range, glm::distance(at, eyePosition_), !outside});
 }
 
 bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, glm::ivec2 pixels) {
@@ -698,6 +704,14 @@ bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, g
     groundHaze = bg * 0.45f;
     horizon = glm::mix(bg, zenith, 0.5f);
   }
+  // The lights nearest the eye, as many as the shader takes, less those that reach no pixel of
+  // the view.
+  std::sort(lights_.begin(), lights_.end(),
+            [](const Light& a, const Light& b) { return a.distance < b.distance; });
+  if (lights_.size() > kMaxLights) lights_.resize(kMaxLights);
+  lights_.erase(
+      std::remove_if(lights_.begin(), lights_.end(), [](const Light& l) { return !l.inView; }),
+      lights_.end());
   for (Batch& b : batches_)
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     std::sort(b.items.begin(), b.items.end(),
@@ -737,25 +751,28 @@ void Renderer::setWorldUniforms() {
   const glm::vec3 sky = glm::mix(zenith, horizon, 0.5f) * 0.85f;
   const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
-  // The lights nearest the eye, as many as the shader takes; beyond their range they add nothing.
-  std::sort(lights_.begin(), lights_.end(),
-            [](const Light& a, const Light& b) { return a.distance < b.distance; });
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  // The programs that take this many lights; the spare ones are black at the origin (no range),
+  // adding nothing.
+  lightTier_ = worldLightTier(lightCount);
+  const int taken = kWorldTierLights[lightTier_];
   glm::vec4 lightPos[kMaxLights];
   glm::vec3 lightColor[kMaxLights];
-  for (int i = 0; i < lightCount; ++i) {
-    lightPos[i] = glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range));
-    lightColor[i] = lights_[i].color;
+  for (int i = 0; i < taken; ++i) {
+    const bool used = i < lightCount;
+    lightPos[i] = used ? glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range))
+                       : glm::vec4(0.f);
+    lightColor[i] = used ? lights_[i].color : glm::vec3(0.f);
   }
-  for (const WorldProgram& w : world_) {
+  for (int p : {lightTier_, kMedkitPrograms + lightTier_, kShadowProgram}) {
+    const WorldProgram& w = world_[p];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform1i(w.lightCount, lightCount);
-    if (lightCount > 0) {
-      glUniform4fv(w.lightPos, lightCount, glm::value_ptr(lightPos[0]));
-      glUniform3fv(w.lightColor, lightCount, glm::value_ptr(lightColor[0]));
+    if (taken > 0 && p != kShadowProgram) {
+      glUniform4fv(w.lightPos, taken, glm::value_ptr(lightPos[0]));
+      glUniform3fv(w.lightColor, taken, glm::value_ptr(lightColor[0]));
     }
     glUniform3fv(w.sky, 1, glm::value_ptr(sky));
     glUniform3fv(w.ground, 1, glm::value_ptr(ground));
@@ -766,9 +783,9 @@ void Renderer::setWorldUniforms() {
 }
 
 void Renderer::drawOpaqueShapes() {
-  glUseProgram(world_[kLit].id);
+  glUseProgram(world_[lightTier_].id);
   for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
-  glUseProgram(world_[kMedkit].id);
+  glUseProgram(world_[kMedkitPrograms + lightTier_].id);
   for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
 }
 
@@ -790,7 +807,7 @@ void Renderer::drawSky() {
 void Renderer::drawShadows() {
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
-    glUseProgram(world_[kShadowed].id);
+    glUseProgram(world_[kShadowProgram].id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -806,7 +823,7 @@ void Renderer::drawSeeThroughShapes() {
   // the depth alone so the world behind them shows.
   if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
       !batches_[kCylinderGhost].items.empty()) {
-    glUseProgram(world_[kLit].id);
+    glUseProgram(world_[lightTier_].id);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/ui.h"
+#include "platform/shaders.h"
 #include "platform/text.h"
 
 namespace engine {
@@ -88,6 +89,7 @@ class Renderer {
     int drawCalls = 0;    // of the world
     int widgets = 0;      // rectangles with something drawn
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
+    int lights = 0;       // point lights that reach the view (as many as the world shader takes)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -109,14 +111,16 @@ class Renderer {
   struct WorldProgram {
     GLuint id = 0;
     GLint viewProj = -1, sun = -1, sunColor = -1, sky = -1, ground = -1, eye = -1, fog = -1,
-          fogDensity = -1, lightCount = -1, lightPos = -1, lightColor = -1;
+          fogDensity = -1, lightPos = -1, lightColor = -1;
   };
   // A point light of this frame, in the world.
   struct Light {
     glm::vec3 position{0.f}, color{0.f};
     float range = 1, distance = 0;  // from the eye
+    bool inView = true;             // its reach overlaps the view
   };
-  static constexpr int kMaxLights = 12;  // as many as the world shader takes
+  static constexpr int kMaxLights =
+      kWorldTierLights[kWorldLightTiers - 1];  // the most a shader takes
   struct SkyProgram {
     GLuint id = 0;
     GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -141,7 +145,11 @@ class Renderer {
     kCylinderGhost,
     kBatchKinds
   };
-  enum WorldVariant { kLit, kMedkit, kShadowed, kWorldVariants };
+  // The world's programs in Program's order: the lit ones and the health kits' for each tier of
+  // lights, then the contact shadows'.
+  static constexpr int kWorldPrograms = static_cast<int>(Program::WorldShadow) + 1;
+  static constexpr int kMedkitPrograms = static_cast<int>(Program::WorldMedkit);
+  static constexpr int kShadowProgram = static_cast<int>(Program::WorldShadow);
   static constexpr int kUiModes = 5;
   enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
   // The rounded rectangle the next panel or shadow quad draws.
@@ -243,7 +251,8 @@ class Renderer {
   GlState gl_ = GlState::None;
   std::string fontPath_;
   bool errorTold_ = false;
-  WorldProgram world_[kWorldVariants];
+  WorldProgram world_[kWorldPrograms];
+  int lightTier_ = 0;  // the world programs' tier for this frame's lights
   SkyProgram sky_;
   UiProgram ui_[kUiModes];
   int uiMode_ = -1;  // the program in use while the widgets draw

@@ -39,8 +39,9 @@ void main() {
 }
 )";
 
-// One source, three programs: LIT (every shape, its pattern read from the texture array; layer 0
-// is plain), MEDKIT (a white box with a red cross on each face) and SHADOW (a soft dark disc).
+// One source, three kinds of program, the first two for each count of lights: LIT (every shape,
+// its pattern read from the texture array; layer 0 is plain), MEDKIT (a white box with a red cross
+// on each face) and SHADOW (a soft dark disc).
 // Separate programs, not branches: a software renderer runs every branch of a shader for every
 // pixel.
 const char* const kWorldFragment = R"(
@@ -58,11 +59,14 @@ uniform vec3 uGround;
 uniform vec3 uEye;
 uniform vec3 uFog;
 uniform float uFogDensity;
-// Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour; the first
-// uLightCount are used, none by day.
-uniform int uLightCount;
-uniform vec4 uLightPos[12];
-uniform vec3 uLightColor[12];
+// Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour. LIGHTS is
+// fixed in each program (0, 1, 4 or 12) and the frame picks the smallest that holds its lights,
+// the spare ones black: a software renderer runs a loop's every iteration and every branch for
+// every pixel, so a loop cut short by a uniform count costs as much as the full twelve.
+#if LIGHTS > 0
+uniform vec4 uLightPos[LIGHTS];
+uniform vec3 uLightColor[LIGHTS];
+#endif
 uniform mediump sampler2DArray uPatterns;
 out vec4 fragColor;
 
@@ -70,8 +74,8 @@ vec4 lit(vec3 albedo, vec3 n) {
   float sun = max(dot(n, uSun), 0.0);
   vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
   vec3 c = albedo * (ambient + uSunColor * sun);
-  for (int i = 0; i < 12; ++i) {
-    if (i >= uLightCount) break;
+#if LIGHTS > 0
+  for (int i = 0; i < LIGHTS; ++i) {
     vec3 d = uLightPos[i].xyz - vWorld;
     float d2 = dot(d, d);
     float fall = max(1.0 - d2 * uLightPos[i].w, 0.0);
@@ -79,6 +83,7 @@ vec4 lit(vec3 albedo, vec3 n) {
     float facing = max(dot(n, d * inversesqrt(max(d2, 1e-4))), 0.0) * 0.8 + 0.2;
     c += albedo * uLightColor[i] * (fall * fall * facing);
   }
+#endif
   // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
   // 1 - exp(-d / r) where it shows, without the exponential and the square root per pixel.
   vec3 toEye = vWorld - uEye;
@@ -229,6 +234,12 @@ WorldPattern patternNamed(const std::string& name) {
   return WorldPattern::Plain;
 }
 
+int worldLightTier(int lights) {
+  for (int t = 0; t < kWorldLightTiers; ++t)
+    if (lights <= kWorldTierLights[t]) return t;
+  return kWorldLightTiers - 1;
+}
+
 std::string assembleShader(const char* source, const char* defines) {
   std::string text;
   const char* body = source;
@@ -247,9 +258,16 @@ std::string assembleShader(const char* source, const char* defines) {
 
 const ProgramSource& programSource(Program program) {
   static const ProgramSource kPrograms[] = {
-      {"world", kWorldVertex, kWorldFragment, nullptr},
-      {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n"},
-      {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n"},
+      {"world", kWorldVertex, kWorldFragment, "#define LIGHTS 0\n"},
+      {"world-lights-1", kWorldVertex, kWorldFragment, "#define LIGHTS 1\n"},
+      {"world-lights-4", kWorldVertex, kWorldFragment, "#define LIGHTS 4\n"},
+      {"world-lights-12", kWorldVertex, kWorldFragment, "#define LIGHTS 12\n"},
+      {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 0\n"},
+      {"world-medkit-lights-1", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 1\n"},
+      {"world-medkit-lights-4", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 4\n"},
+      {"world-medkit-lights-12", kWorldVertex, kWorldFragment,
+       "#define MEDKIT\n#define LIGHTS 12\n"},
+      {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n#define LIGHTS 0\n"},
       {"sky", kSkyVertex, kSkyFragment, nullptr},
       {"ui-texture", kUiVertex, kUiFragment, "#define MODE 0\n"},
       {"ui-panel", kUiVertex, kUiFragment, "#define MODE 1\n"},

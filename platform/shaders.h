@@ -41,9 +41,16 @@ WorldPattern patternNamed(const std::string& name);
 std::string assembleShader(const char* source, const char* defines);
 
 // Every program the renderer builds, in the order of Program.
+// The lit world's programs come in tiers of point lights, kWorldLightTiers of each kind.
 enum class Program : int {
-  World,
+  World,  // no point light
+  WorldLights1,
+  WorldLights4,
+  WorldLights12,
   WorldMedkit,
+  WorldMedkitLights1,
+  WorldMedkitLights4,
+  WorldMedkitLights12,
   WorldShadow,
   Sky,
   UiTexture,
@@ -53,6 +60,12 @@ enum class Program : int {
   UiFlat,
   Count
 };
+constexpr int kWorldLightTiers = 4;
+// How many point lights each tier's program takes, in Program's order.
+constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 4, 12};
+// The first tier that takes `lights` (the last for more than it takes).
+int worldLightTier(int lights);
+
 struct ProgramSource {
   const char* name;
   const char* vertex;

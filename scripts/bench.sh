@@ -27,8 +27,9 @@ xvfb=(xvfb-run -a -s "-screen 0 2400x1200x24")
 export LP_NUM_THREADS=4 SDL_AUDIODRIVER=dummy
 # Screen, and the game's step per frame: the splash moves on after 4 s and the level-20 player
 # falls after about 10 s, so their frames step less game time to stay on the screen measured.
+# Night Ops (level 20, its lamps and torches lit) is the world with the most lights.
 screens=(splash:0.004 main_menu:0.0166667 armoury:0.0166667 mission_level_1:0.0166667
-  mission_level_20:0.008 results:0.0166667 failure:0.0166667 tutorial:0.0166667
+  mission_level_20:0.008 night_ops:0.008 results:0.0166667 failure:0.0166667 tutorial:0.0166667
   vehicle_run:0.0166667)
 for size in 1280x720 2340x1080; do
   width=${size%x*} height=${size#*x}

@@ -318,6 +318,47 @@ TEST_F(RenderedScene, EachModeLooksItsOwnAndTheNightIsLitByItsLamps) {
   shoot(lit, "night-ops");
 }
 
+// A lamp whose reach lies wholly outside the view (behind the camera, far to a side) is left out
+// of the frame's lights and the picture is the same to the pixel; one in front of the camera is
+// taken.
+TEST_F(RenderedScene, ALampOutOfViewIsLeftOutAndTheFrameIsTheSame) {
+  start("GamePlay 1", 30);
+  engine::Scene& scene = *game_->engine().scene();
+  engine::Camera* camera = platform::viewingCamera(scene);
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 eye = camera->object().transform.position();
+  const glm::vec3 ahead = camera->object().transform.forward();
+  const glm::vec3 side = glm::normalize(glm::cross(ahead, glm::vec3(0, 1, 0)));
+  Frame before = draw();
+  const int taken = renderer_->stats().lights;
+  ASSERT_GT(taken, 0) << "no lamp lights the night";
+  auto lamp = [&](const char* name, glm::vec3 at) {
+    engine::SceneObject& o = scene.createObject(name);
+    o.transform.localPosition = at;
+    auto& l = o.addComponent<engine::PointLight>();
+    l.color = glm::vec3(1.f, 0.9f, 0.7f);
+    l.intensity = 2.f;
+    l.range = 4.f;
+    return &o;
+  };
+  engine::SceneObject* behind = lamp("Lamp behind", eye - ahead * 10.f);
+  engine::SceneObject* aside = lamp("Lamp aside", eye + side * 60.f + ahead * 5.f);
+  Frame out = draw();
+  EXPECT_EQ(renderer_->stats().lights, taken);
+  EXPECT_TRUE(out.rgb == before.rgb) << compare(before, out).pixels << " pixels changed";
+  // With the scene's own lights out, the two left out still and one ahead taken.
+  scene.forEachObject([&](engine::SceneObject& o) {
+    if (&o == behind || &o == aside) return;
+    for (engine::PointLight* l : o.getComponents<engine::PointLight>()) l->enabled = false;
+  });
+  Frame unlit = draw();
+  EXPECT_EQ(renderer_->stats().lights, 0);
+  lamp("Lamp ahead", eye + ahead * 3.f);
+  Frame lit = draw();
+  EXPECT_EQ(renderer_->stats().lights, 1);
+  EXPECT_GT(compare(lit, unlit).pixels, 0u) << "the lamp ahead lights nothing";
+}
+
 // At half render scale the world is drawn smaller and stretched: the same view, softer, and the
 // HUD drawn as at full scale.
 TEST_F(RenderedScene, AHalfRenderScaleDrawsTheSameViewSofterAndTheHudSharp) {
