@@ -1,7 +1,5 @@
 #include "engine/save_store.h"
 
-#include "engine/store_files.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +23,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "engine/store_files.h"
 
 namespace engine {
 namespace {
@@ -99,6 +99,30 @@ TYPED_TEST(SaveStoreContract, UnwrittenKeysReadZeroAndEmpty) {
     EXPECT_EQ(this->store().getInt(""), 0);
     EXPECT_EQ(this->store().getString(""), "");
     this->reopen();
+  }
+}
+
+TYPED_TEST(SaveStoreContract, EveryWriteMovesTheWriteCountAndNoReadDoes) {
+  // Readers keep what they read until the count moves (the mission's HUD and its settings).
+  SaveStore& s = this->store();
+  ASSERT_TRUE(s.writes().has_value());
+  uint64_t last = *s.writes();
+  const std::function<void()> writes[] = {
+      [&] { s.setInt("Size", 100); },
+      [&] { s.setInt("Size", 100); },  // the same value again is a write all the same
+      [&] { s.setString("Layout", "fire 0.5 0.5"); },
+      [&] { s.setString("Layout", ""); },
+  };
+  for (const auto& write : writes) {
+    write();
+    ASSERT_TRUE(s.writes().has_value());
+    EXPECT_GT(*s.writes(), last);
+    last = *s.writes();
+    s.getInt("Size");
+    s.getString("Layout");
+    s.values();
+    s.commit();
+    EXPECT_EQ(*s.writes(), last);
   }
 }
 
@@ -242,7 +266,6 @@ TEST_F(SqliteStoreTest, WritesReachTheFileAtCommitOrClose) {
   EXPECT_THAT(log_.lines, IsEmpty());
 }
 
-
 TEST_F(SqliteStoreTest, AKilledGameKeepsWholeFramesOnly) {
   int32_t previous = 0;
   for (int round = 0; round < 8; ++round) {
@@ -321,7 +344,6 @@ struct CorruptFile {
   std::function<void(const std::string& path)> make;
   const char* reason;  // part of the log line that tells what was wrong
 };
-
 
 const CorruptFile kCorruptFiles[] = {
     {"RandomBytes", [](const std::string& path) { writeFile(path, randomBytes(8192, 1)); },
