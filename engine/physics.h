@@ -4,9 +4,10 @@
 // scale of 0 stops it. It belongs to the scene (a SceneExtension) and ends with it.
 #pragma once
 
-#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -25,13 +26,13 @@ enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 // reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
 class Collider final : public Component {
  public:
-  int32_t shape = 0;      // a ShapeKind
-  glm::vec3 size{1.f};    // box: full extents
-  float radius = 0.5f;    // sphere, capsule
-  float height = 2.f;     // capsule: total height along local Y
-  glm::vec3 center{0.f};  // offset in the object's local space
+  int32_t shape = 0;            // a ShapeKind
+  glm::vec3 size{1.f};          // box: full extents
+  float radius = 0.5f;          // sphere, capsule
+  float height = 2.f;           // capsule: total height along local Y
+  glm::vec3 center{0.f};        // offset in the object's local space
   bool isTrigger = false;
-  bool visible = true;  // drawn as the object's art when it has no MeshShape
+  bool visible = true;          // drawn as the object's art when it has no MeshShape
 
   RigidBody* attachedRigidbody() const;
   // True while Bullet holds it (its object is active, it is simulated and its pose is finite).
@@ -71,12 +72,8 @@ class RigidBody final : public Component {
 
   RigidBody() = default;
   RigidBody(const RigidBody& o)
-      : Component(o),
-        mass(o.mass),
-        isKinematic(o.isKinematic),
-        freezeRotation(o.freezeRotation),
-        useGravity(o.useGravity),
-        drag(o.drag) {}
+      : Component(o), mass(o.mass), isKinematic(o.isKinematic), freezeRotation(o.freezeRotation),
+        useGravity(o.useGravity), drag(o.drag) {}
   void onActivated() override;
   void onDeactivated() override;
 };
@@ -126,19 +123,6 @@ struct RaycastHit {
   float distance = 0.f;
 };
 
-// Bodies a ray looks into rather than stops at (a living enemy stands in the world as one body
-// around its hit locations): the ray's walk does not stop at them, and once it has found the
-// nearest other hit, hands the caller those it entered nearer than that, nearest first.
-class RayLookInto {
- public:
-  virtual bool looksInto(const Collider& body) const = 0;
-  // `enter`: metres out to where the ray enters the body's shape. False: no more, thank you.
-  virtual bool entered(Collider& body, float enter) = 0;
-
- protected:
-  ~RayLookInto() = default;
-};
-
 class PhysicsWorld : public SceneExtension {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -147,11 +131,9 @@ class PhysicsWorld : public SceneExtension {
   glm::vec3 gravity{0.f, -9.81f, 0.f};
 
   // Nearest hit along the ray within maxDistance. Triggers are skipped unless asked for; colliders
-  // under `ignore` (an object and its subtree, e.g. the shooter) are skipped; bodies `lookInto`
-  // looks into are not hit but told to it.
+  // under `ignore` (an object and its subtree, e.g. the shooter) are skipped.
   bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-               RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false,
-               RayLookInto* lookInto = nullptr);
+               RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false);
   // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
   // back to their transforms and raises trigger enters.
   void step(double dt);

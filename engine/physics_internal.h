@@ -224,8 +224,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapsNow;
   std::vector<const btCollisionObject*> overlapHits;
   std::vector<Collider*> overlapOthers;
-  std::vector<const btDbvtNode*> rayStack;                 // reused by every ray cast
-  std::vector<std::pair<float, Collider*>> rayLookedInto;  // bodies to look into, by entry
+  std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------
   void addToBullet(Collider::Runtime& r);

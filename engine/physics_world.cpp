@@ -757,9 +757,6 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   impl_ = std::make_unique<Impl>(scene);
   impl_->appliedGravity = gravity;
   impl_->world->setGravity(toBt(gravity));
-  // Room for the bodies a ray looks into, so that the first shot through a crowd in the middle
-  // of a mission allocates nothing.
-  impl_->rayLookedInto.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -880,8 +877,7 @@ bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to
 }  // namespace
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers,
-                           RayLookInto* lookInto) {
+                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
   hit = RaycastHit{};
   if (!finite(origin) || !finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
     return false;
@@ -896,8 +892,6 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
-    RayLookInto* lookInto = nullptr;
-    std::vector<std::pair<float, Collider*>>* lookedInto = nullptr;
     btVector3 from, to;
     glm::vec3 o{0.f}, d{0.f};
     float length = 0.f;
@@ -926,22 +920,16 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
-      if (!met || t > length || (nearest && t >= best)) return true;
-      if (lookInto && lookInto->looksInto(*c)) {
-        lookedInto->emplace_back(t, c);  // after the walk, once the nearest hit is known
-        return true;
+      if (met && t <= length && (!nearest || t < best)) {
+        best = t;
+        nearest = obj;
+        normal = n;
       }
-      best = t;
-      nearest = obj;
-      normal = n;
       return true;
     }
   } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
-  cb.lookInto = lookInto;
-  cb.lookedInto = &impl_->rayLookedInto;
-  cb.lookedInto->clear();
   cb.from = from;
   cb.to = to;
   cb.o = origin;
@@ -977,17 +965,6 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
         cb.process(static_cast<const btBroadphaseProxy*>(node->data));
       }
     }
-  }
-  // The bodies looked into, in the order the ray enters them, up to the nearest hit.
-  std::vector<std::pair<float, Collider*>>& looked = impl_->rayLookedInto;
-  if (!looked.empty()) {
-    // By insertion, in place: a few bodies, and those entered at the same distance keep the
-    // walk's order.
-    for (size_t i = 1; i < looked.size(); ++i)
-      for (size_t j = i; j > 0 && looked[j].first < looked[j - 1].first; --j)
-        std::swap(looked[j], looked[j - 1]);
-    for (const auto& [enter, body] : looked)
-      if ((cb.nearest && enter >= cb.best) || !lookInto->entered(*body, enter)) break;
   }
   if (!cb.nearest) return false;
   Collider* c = colliderOf(cb.nearest);

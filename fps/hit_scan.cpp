@@ -1,7 +1,6 @@
 #include "fps/hit_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -13,10 +12,9 @@ namespace fps {
 
 namespace {
 
+constexpr int kMaxLookThrough = 8;  // enemies one ray may pass between the parts of
+constexpr float kStepPast = 1e-3f;  // metres past a hit volume before the ray goes on
 constexpr float kMinDim = 0.005f;   // as the physics world builds shapes
-constexpr int kMaxLookThrough = 8;  // a ray meeting this many enemies between their parts stops
-constexpr float kStepPast = 1e-3f;  // metres past an enemy's body before the ray goes on
-constexpr int kMaxEntered = 16;     // enemies one walk hands over
 
 struct ShapePose {
   glm::vec3 centre;
@@ -105,72 +103,28 @@ bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::ve
   if (!std::isfinite(len) || len <= 0.f || !(maxDistance > 0.f))
     return world.raycast(origin, direction, maxDistance, hit, ignore, false);
   glm::vec3 dir = direction / len;
-
-  // A living enemy's body is looked into: the part the ray crosses first is the hit, and a ray
-  // between the parts goes on from just past the enemy's body to whatever is behind, past fewer
-  // than kMaxLookThrough enemies. One walk of the world serves every enemy it finds in a row;
-  // the ray is cast again only to go on past what lies within an enemy's body, or to measure
-  // the hit from where the ray went on.
-  struct Entered final : engine::RayLookInto {
-    struct Body {
-      engine::Collider* collider;
-      float enter;
-    };
-    std::array<Body, kMaxEntered> bodies;
-    int count = 0;
-    bool looksInto(const engine::Collider& body) const override {
-      auto* enemy = body.object().getComponent<EnemyAgent>();
-      return enemy && enemy->livingBody() == &body;
-    }
-    bool entered(engine::Collider& body, float enter) override {
-      bodies[static_cast<size_t>(count++)] = {&body, enter};
-      return count < kMaxEntered;
-    }
-  } entered;
-
-  float travelled = 0.f;  // to where the ray goes on from
-  int passed = 0;         // enemies gone through
-  for (;;) {
-    const float walkFrom = travelled;
-    const glm::vec3 from = origin + dir * travelled;
-    entered.count = 0;
-    engine::RaycastHit nearest;
-    bool met = world.raycast(from, dir, maxDistance - travelled, nearest, ignore, false, &entered);
-    for (int i = 0; i < entered.count; ++i) {
-      const Entered::Body& b = entered.bodies[static_cast<size_t>(i)];
-      float local = travelled - walkFrom;
-      if (b.enter < local) continue;  // the ray goes on from within or beyond it
-      if (met && nearest.distance < b.enter) break;
-      glm::vec3 on = origin + dir * travelled;
-      const auto* enemy = b.collider->object().getComponent<EnemyAgent>();
-      if (enemy->locateHit(on, dir, hit)) {
-        hit.distance += travelled;
-        if (hit.distance <= maxDistance) return true;
-        hit = engine::RaycastHit{};
-        return false;
-      }
-      if (++passed >= kMaxLookThrough) {
-        hit = engine::RaycastHit{};
-        return false;
-      }
-      travelled += std::max(rayLeavesBox(*b.collider, on, dir), b.enter - local) + kStepPast;
-      if (travelled >= maxDistance) {
-        hit = engine::RaycastHit{};
-        return false;
-      }
-    }
-    if (travelled == walkFrom) {  // nothing looked into before the nearest hit
-      if (!met) {
-        hit = engine::RaycastHit{};
-        return false;
-      }
-      hit = nearest;
+  float travelled = 0.f;
+  for (int i = 0; i < kMaxLookThrough; ++i) {
+    glm::vec3 from = origin + dir * travelled;
+    if (!world.raycast(from, dir, maxDistance - travelled, hit, ignore, false)) return false;
+    EnemyAgent* enemy = hit.object ? hit.object->getComponent<EnemyAgent>() : nullptr;
+    if (!enemy || !hit.collider || enemy->livingBody() != hit.collider) {
       hit.distance += travelled;
       return true;
     }
-    // Gone through enemies: what lies beyond (and any more enemies than one walk hands over) is
-    // found, and measured, from where the ray goes on.
+    engine::Collider& volume = *hit.collider;
+    if (enemy->locateHit(from, dir, hit)) {
+      hit.distance += travelled;
+      if (hit.distance <= maxDistance) return true;
+      hit = engine::RaycastHit{};
+      return false;
+    }
+    // Through a gap between the parts: on behind the enemy.
+    travelled += std::max(rayLeavesBox(volume, from, dir), hit.distance) + kStepPast;
+    if (travelled >= maxDistance) break;
   }
+  hit = engine::RaycastHit{};
+  return false;
 }
 
 }  // namespace fps
