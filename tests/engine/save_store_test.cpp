@@ -1,5 +1,7 @@
 #include "engine/save_store.h"
 
+#include "engine/store_files.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,8 +25,6 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#include "engine/store_files.h"
 
 namespace engine {
 namespace {
@@ -266,6 +266,7 @@ TEST_F(SqliteStoreTest, WritesReachTheFileAtCommitOrClose) {
   EXPECT_THAT(log_.lines, IsEmpty());
 }
 
+
 TEST_F(SqliteStoreTest, AKilledGameKeepsWholeFramesOnly) {
   int32_t previous = 0;
   for (int round = 0; round < 8; ++round) {
@@ -344,6 +345,7 @@ struct CorruptFile {
   std::function<void(const std::string& path)> make;
   const char* reason;  // part of the log line that tells what was wrong
 };
+
 
 const CorruptFile kCorruptFiles[] = {
     {"RandomBytes", [](const std::string& path) { writeFile(path, randomBytes(8192, 1)); },

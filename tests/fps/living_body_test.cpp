@@ -100,8 +100,8 @@ TEST_F(LivingBody, ShotsAreLookedThroughToThePartTheyCross) {
       // The world's own ray meets the enemy's box there: only the look through lets it pass.
       engine::RaycastHit raw;
       auto& world = eng.scene()->extension<engine::PhysicsWorld>();
-      ASSERT_TRUE(
-          world.raycast(player->aimOrigin(), player->aimDirection(), 100, raw, &player->object()));
+      ASSERT_TRUE(world.raycast(player->aimOrigin(), player->aimDirection(), 100, raw,
+                                &player->object()));
       EXPECT_EQ(raw.object, &enemy.agent->object());
       EXPECT_EQ(shot.object, wall);
       EXPECT_EQ(shot.enemy, nullptr);
