@@ -34,6 +34,7 @@ int32_t MemoryStore::getInt(const std::string& key) const {
 
 void MemoryStore::setInt(const std::string& key, int32_t value) {
   values_.insert_or_assign(key, value);
+  ++writes_;
 }
 
 std::string MemoryStore::getString(const std::string& key) const {
@@ -45,6 +46,7 @@ std::string MemoryStore::getString(const std::string& key) const {
 
 void MemoryStore::setString(const std::string& key, const std::string& value) {
   values_.insert_or_assign(key, value);
+  ++writes_;
 }
 
 StoredValues MemoryStore::values() const {
@@ -867,11 +869,13 @@ std::string SqliteStore::getString(const std::string& key) const {
 
 void SqliteStore::setInt(const std::string& key, int32_t value) {
   cache_.setInt(key, value);
+  ++writes_;
   if (conn_) pending_.insert_or_assign(key, value);
 }
 
 void SqliteStore::setString(const std::string& key, const std::string& value) {
   cache_.setString(key, value);
+  ++writes_;
   if (conn_) pending_.insert_or_assign(key, value);
 }
 
@@ -957,6 +961,7 @@ bool SqliteStore::replaceAll(const StoredValues& values, std::string& error) {
   if (!writeAll(*conn_, all, error, code, /*inTransaction=*/true, /*touch=*/true)) return false;
   touchNext_ = false;
   cache_ = MemoryStore();
+  ++writes_;
   for (const auto& [key, value] : values) {
     if (const int32_t* n = std::get_if<int32_t>(&value))
       cache_.setInt(key, *n);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -42,6 +43,9 @@ class SaveStore {
   virtual bool unsaved() const { return false; }
   // Every stored key and its value.
   virtual StoredValues values() const = 0;
+  // How many writes the store has taken, for readers that keep what they read: while it stays
+  // the same nothing was written. Nothing when the store does not count (read again each time).
+  virtual std::optional<uint64_t> writes() const { return std::nullopt; }
 };
 
 // What the window shows of a store's notice: a new notice for its first seconds, and one that
@@ -82,9 +86,11 @@ class MemoryStore final : public SaveStore {
   std::string getString(const std::string& key) const override;
   void setString(const std::string& key, const std::string& value) override;
   StoredValues values() const override;
+  std::optional<uint64_t> writes() const override { return writes_; }
 
  private:
   std::unordered_map<std::string, StoredValue> values_;
+  uint64_t writes_ = 0;
 };
 
 // A store file on disk. Reads come from memory; each commit() writes the frame's writes to the
@@ -118,6 +124,7 @@ class SqliteStore final : public SaveStore {
   std::string notice() const override { return notice_; }
   bool unsaved() const override;
   StoredValues values() const override { return cache_.values(); }
+  std::optional<uint64_t> writes() const override { return writes_; }
 
   // False when this session's writes do not reach a file.
   bool saving() const { return conn_ != nullptr; }
@@ -140,6 +147,7 @@ class SqliteStore final : public SaveStore {
   LogFn log_;
   std::unique_ptr<save_detail::Connection> conn_;  // null when the session is memory-only
   MemoryStore cache_;
+  uint64_t writes_ = 0;  // its own: the cache is replaced whole by replaceAll
   std::unordered_map<std::string, StoredValue> pending_;  // since commit
   int failedCommits_ = 0;          // in a row, so a full disk logs once rather than every frame
   bool checkpointFailed_ = false;  // logged once until one works again

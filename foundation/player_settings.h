@@ -56,6 +56,7 @@ struct PlayerSettings {
   bool simpleFire = false;
 
   static PlayerSettings read(const engine::SaveStore& store);
+  bool operator==(const PlayerSettings&) const = default;
 };
 
 // Every key the game reads from the store, with the one kind it reads and writes it as. The

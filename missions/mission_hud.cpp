@@ -289,16 +289,25 @@ void MissionHud::layOut() {
 }
 
 void MissionHud::applySettings() {
-  // Read every frame (the store reads from memory), so a change shows at once.
-  foundation::PlayerSettings now = foundation::PlayerSettings::read(store());
-  std::string layoutText = store().getString(foundation::PlayerSettings::kTouchLayoutKey);
+  // Read again whenever the store was written, so a change shows at once.
+  engine::SaveStore& st = store();
+  std::optional<uint64_t> writes = st.writes();
+  if (!writes || readFrom_ != &st || readWrites_ != writes || readCount_ == 0) {
+    readFrom_ = &st;
+    readWrites_ = writes;
+    foundation::PlayerSettings now = foundation::PlayerSettings::read(st);
+    std::string layoutText = st.getString(foundation::PlayerSettings::kTouchLayoutKey);
+    if (readCount_ == 0 || now != read_ || layoutText != readLayoutText_) {
+      read_ = now;
+      readLayoutText_ = std::move(layoutText);
+      ++readCount_;
+    }
+  }
+  const foundation::PlayerSettings& now = read_;
   // The scene's buttons go to the player's side first: the row beside the pause button follows.
   if (now.leftHanded != sceneMirrored_) mirrorSceneButtons();
   LayoutShown shown;
-  shown.controlSize = now.controlSize;
-  shown.controlOpacity = now.controlOpacity;
-  shown.leftHanded = now.leftHanded;
-  shown.layoutText = std::move(layoutText);
+  shown.settingsRead = readCount_;
   const engine::Screen& s = engine().screen();
   shown.width = s.width;
   shown.height = s.height;
@@ -313,8 +322,8 @@ void MissionHud::applySettings() {
   engine().input().controlScale = static_cast<float>(now.controlSize) / 100.f;
   if (!changed(layoutShown_, shown)) return;
 
-  if (layoutShown_->layoutText != layoutText_) {
-    layoutText_ = layoutShown_->layoutText;
+  if (readLayoutText_ != layoutText_) {
+    layoutText_ = readLayoutText_;
     layout_ = foundation::TouchLayout::parse(layoutText_);
   }
   settings_ = now;

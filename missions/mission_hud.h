@@ -71,9 +71,7 @@ class MissionHud : public engine::SceneScript {
   // differ (see `changed`), so a still HUD costs a few comparisons; a relayout redraws every part.
   // Something new on the HUD adds its values here and draws in the same way.
   struct LayoutShown {
-    int32_t controlSize = 0, controlOpacity = 0;
-    bool leftHanded = false;
-    std::string layoutText;
+    uint64_t settingsRead = 0;  // which reading of the settings (readCount_)
     int width = 0, height = 0;
     glm::vec4 safe{0.f};
     bool pauseShown = false;
@@ -147,7 +145,13 @@ class MissionHud : public engine::SceneScript {
   glm::vec3 damageFrom_{0.f};
   float topLeftShift_ = 0.f;  // frame widths the top left row moves right for the pause button
   bool built_ = false;
-  foundation::PlayerSettings settings_;
+  foundation::PlayerSettings settings_;  // as the HUD is laid out for
+  // The settings as last read from the store, kept until it is written again.
+  foundation::PlayerSettings read_;
+  std::string readLayoutText_;
+  const engine::SaveStore* readFrom_ = nullptr;
+  std::optional<uint64_t> readWrites_;
+  uint64_t readCount_ = 0;  // readings that found something new
   foundation::TouchLayout layout_;
   std::string layoutText_;
   bool sceneMirrored_ = false;  // the scene's pause and heal buttons moved to the other side

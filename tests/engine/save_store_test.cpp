@@ -102,6 +102,30 @@ TYPED_TEST(SaveStoreContract, UnwrittenKeysReadZeroAndEmpty) {
   }
 }
 
+TYPED_TEST(SaveStoreContract, EveryWriteMovesTheWriteCountAndNoReadDoes) {
+  // Readers keep what they read until the count moves (the mission's HUD and its settings).
+  SaveStore& s = this->store();
+  ASSERT_TRUE(s.writes().has_value());
+  uint64_t last = *s.writes();
+  const std::function<void()> writes[] = {
+      [&] { s.setInt("Size", 100); },
+      [&] { s.setInt("Size", 100); },  // the same value again is a write all the same
+      [&] { s.setString("Layout", "fire 0.5 0.5"); },
+      [&] { s.setString("Layout", ""); },
+  };
+  for (const auto& write : writes) {
+    write();
+    ASSERT_TRUE(s.writes().has_value());
+    EXPECT_GT(*s.writes(), last);
+    last = *s.writes();
+    s.getInt("Size");
+    s.getString("Layout");
+    s.values();
+    s.commit();
+    EXPECT_EQ(*s.writes(), last);
+  }
+}
+
 TYPED_TEST(SaveStoreContract, KeysAreComparedExactly) {
   const std::vector<std::pair<std::string, int32_t>> keys = {
       {"RateUs", 1},  {"Rateus", 2},  {"rateus", 3},  {"Weapon", 4},

@@ -3,6 +3,7 @@
 // is looked at every few frames, within range and angle.
 #include <gtest/gtest.h>
 
+#include "fps/hit_scan.h"
 #include "tests/fps/fps_world.h"
 
 namespace fps_test {
@@ -123,6 +124,88 @@ TEST_F(LivingBody, KillingShotPushesThePartItHit) {
   EXPECT_TRUE(enemy.agent->ragdollActive());
   eng.runFrames(10);
   EXPECT_GT(enemy.head->transform().position().z, 6.02f) << "knocked back along the shot";
+}
+
+// Rays look into living enemies: through the gaps between their parts, on past a crowd, to the
+// part or the wall behind, and a crowd of eight stops them.
+class LookInto : public FpsWorld {
+ protected:
+  std::vector<EnemyParts> crowd;
+  SceneObject* wall = nullptr;
+
+  // Enemies (blind, facing -Z) at `feet`; a wall across +Z at z = 20. No player: rays are cast
+  // from anywhere.
+  void build(const std::vector<glm::vec3>& feet) {
+    load([&](engine::Scene& s) {
+      addGround(s);
+      crowd.clear();
+      for (size_t i = 0; i < feet.size(); ++i)
+        crowd.push_back(addEnemy(s, feet[i], true, nullptr, "Enemy" + std::to_string(i)));
+      wall = &addBox(s, "Wall", {0, 1.5f, 20}, {40, 3, 0.2f});
+    });
+    eng.runFrames(1);
+  }
+  engine::PhysicsWorld& world() { return eng.scene()->extension<engine::PhysicsWorld>(); }
+};
+
+TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
+  const glm::vec3 ahead(0, 0, 1);
+  struct Case {
+    const char* name;
+    std::vector<glm::vec3> enemies;
+    glm::vec3 origin, dir;
+    float maxDistance;
+    const char* expected;  // the hit object's name, "" for none
+  };
+  // The enemies' parts: a body box x in [-0.3, 0.3], y in [0.4, 1.6] and a head of radius 0.2 at
+  // y = 1.8. At x = 0.25, y = 1.95 a ray passes beside the head, inside the enemy's box.
+  const Case cases[] = {
+      {"head on", {{0, 0, 6}}, {0, 1.8f, 0}, ahead, 100, "Head"},
+      {"through a crowd's gaps to the head behind",
+       {{0, 0, 6}, {0, 0, 8}, {0, 0, 10}, {0.25f, 0, 12}},
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       "Head"},
+      {"through a crowd's gaps to the wall",
+       {{0, 0, 6}, {0, 0, 8}, {0, 0, 10}, {0, 0, 12}, {0, 0, 14}},
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       "Wall"},
+      // A crowd stops a ray once it has gone between the parts of eight enemies.
+      {"between seven to the wall",
+       std::vector<glm::vec3>(7, {0, 0, 0}),
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       "Wall"},
+      {"between eight: stopped",
+       std::vector<glm::vec3>(8, {0, 0, 0}),
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       ""},
+      {"along the body's side face", {{0, 0, 6}}, {0.3f, 1.f, 0}, ahead, 100, "Body"},
+      {"grazing the box's edge", {{0, 0, 6}}, {0.32f, 1.f, 0}, ahead, 100, "Wall"},
+      {"from the side through two", {{0, 0, 6}, {2, 0, 6}}, {-5, 1.f, 6}, {1, 0, 0}, 100, "Body"},
+      {"short of the part", {{0, 0, 6}}, {0, 1.f, 0}, ahead, 5.79f, ""},
+      {"gap, then short of the wall", {{0, 0, 6}}, {0.25f, 1.95f, 0}, ahead, 19, ""},
+      {"up into the sky", {{0, 0, 6}}, {0, 1.f, 0}, {0, 1, 0}, 100, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<glm::vec3> feet = c.enemies;
+    if (feet.size() >= 7)  // in a row, 1.5 m apart
+      for (size_t i = 0; i < feet.size(); ++i) feet[i].z = 4 + 1.5f * static_cast<float>(i);
+    build(feet);
+    engine::RaycastHit hit;
+    bool met = fps::hitScan(world(), c.origin, c.dir, c.maxDistance, hit, nullptr);
+    ASSERT_EQ(met, *c.expected != 0);
+    if (!met) continue;
+    EXPECT_EQ(hit.object->name(), c.expected);
+    EXPECT_NEAR(glm::dot(hit.point - c.origin, c.dir), hit.distance, 1e-4f);
+  }
 }
 
 class Sight : public FpsWorld {
