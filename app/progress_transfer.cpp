@@ -83,22 +83,6 @@ std::string freeName(const std::string& base) {
 
 namespace {
 
-std::string kindOf(const fs::file_status& status) {
-  switch (status.type()) {
-    case fs::file_type::directory:
-      return "a folder";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    case fs::file_type::fifo:
-      return "a pipe";
-    case fs::file_type::socket:
-      return "a socket";
-    default:
-      return "not a regular file";
-  }
-}
-
 // Where an export may write: `file`, or what the symbolic link `file` names (the link stays a
 // link). Never the store, its journal or its lock, and never over anything but a regular file.
 bool exportTarget(const std::string& storePath, const std::string& file, std::string& target,
@@ -115,7 +99,7 @@ bool exportTarget(const std::string& storePath, const std::string& file, std::st
   }
   const fs::file_status status = fs::status(target, ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    why = "it is " + kindOf(status) + ", not a regular file";
+    why = "it is " + engine::kindOfFile(status) + ", not a regular file";
     return false;
   }
   const fs::path where = fs::weakly_canonical(target, ec);

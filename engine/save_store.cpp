@@ -467,23 +467,6 @@ std::unique_ptr<Connection> connect(const std::string& path, const Log& log, Mem
   return conn;
 }
 
-std::string kindOf(const fs::file_status& status) {
-  switch (status.type()) {
-    case fs::file_type::directory:
-      return "a folder";
-    case fs::file_type::character:
-      return "a character device";
-    case fs::file_type::block:
-      return "a block device";
-    case fs::file_type::fifo:
-      return "a pipe";
-    case fs::file_type::socket:
-      return "a socket";
-    default:
-      return "not a regular file";
-  }
-}
-
 bool anyExists(const std::string& base) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(base, ec))) return true;
@@ -657,7 +640,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, LogFn lo
   // A device or a folder is no store file; SQLite would put its journal beside it.
   if (const fs::file_status target = fs::status(path, ec);
       fs::exists(target) && !fs::is_regular_file(target)) {
-    s.tell("SaveStore: " + path + " is " + kindOf(target) +
+    s.tell("SaveStore: " + path + " is " + kindOfFile(target) +
                ", not a save file; left it untouched. " + kNotSaved + ".",
            notSaved + path + " is not a save file.");
     return store;
@@ -1060,6 +1043,23 @@ void SqliteStore::log(const std::string& line) const {
     log_(line);
   } else {
     std::fprintf(stderr, "%s\n", line.c_str());  // never move or lose a save without a word
+  }
+}
+
+std::string kindOfFile(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "an unknown kind of file";
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,5 +157,8 @@ class SqliteStore final : public SaveStore {
   std::string notice_;
   std::string openNotice_;  // the notice from before commits began to fail
 };
+
+// What a path that is not a regular file is, for messages: "a folder", "a pipe"…
+std::string kindOfFile(const std::filesystem::file_status& status);
 
 }  // namespace engine

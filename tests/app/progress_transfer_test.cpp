@@ -304,7 +304,7 @@ TEST_F(ProgressTransferTest, AnExportWritesOnlyARegularFileAndNeverTheStore) {
       {path("pipe"), "a pipe, not a regular file"},
       {path("dangling"), "a symbolic link to nothing"},
   };
-  if (root) refused.push_back({path("device"), "a device, not a regular file"});
+  if (root) refused.push_back({path("device"), "a character device, not a regular file"});
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.target);
     EXPECT_EQ(exportTo(store, r.target), 1);
