@@ -108,8 +108,11 @@ class QuickParse {
   // given twice (duplicate() says where).
   bool parse(const std::string& text, json& out) {
     static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
+    static_assert(kSceneFileSlack >= simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+    // In place when the reader left the slack after the text (it reads past the end), else on a
+    // padded copy.
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) return false;
     return copy(root, out);
   }
   const std::string& duplicate() const { return duplicate_; }
@@ -256,7 +259,10 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
     error = fileName + ": cannot open the file";
     return false;
   }
-  // Straight into the text at its measured size (a stream copy costs as much as the parse).
+  // Straight into the text at its measured size (a stream copy costs as much as the parse), with
+  // the parser's slack after it.
+  text.clear();
+  text.reserve(static_cast<size_t>(size) + kSceneFileSlack);
   text.assign(static_cast<size_t>(size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(size));
   text.resize(static_cast<size_t>(in.gcount()));

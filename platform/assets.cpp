@@ -56,6 +56,8 @@ bool readThroughSdl(const std::string& path, std::string& bytes, std::string& er
   if (size > 0) {
     // Straight into the text at its known size: growing it piece by piece costs more than the
     // read (each step a fresh block of memory, touched page by page, and a copy).
+    // The scene parser's slack after the bytes (engine::kSceneFileSlack) costs nothing here.
+    data.reserve(static_cast<size_t>(size) + engine::kSceneFileSlack);
     data.resize(static_cast<size_t>(size));
     size_t got = 0;
     while (got < data.size()) {
