@@ -127,7 +127,7 @@ class QuickParse {
     using simdjson::dom::element_type;
     switch (e.type()) {
       case element_type::ARRAY: {
-        out = json::array();
+        out = json(json::value_t::array);  // not json::array(): no initializer list to check
         auto& items = out.get_ref<json::array_t&>();
         simdjson::dom::array a = e.get_array().value_unsafe();
         items.reserve(a.size());
@@ -141,7 +141,7 @@ class QuickParse {
         return true;
       }
       case element_type::OBJECT: {
-        out = json::object();
+        out = json(json::value_t::object);
         auto& fields = out.get_ref<json::object_t&>();
         path_.push_back({false, {}, 0});
         simdjson::dom::object o = e.get_object().value_unsafe();
@@ -174,7 +174,8 @@ class QuickParse {
         out = e.get_double().value_unsafe();
         return true;
       case element_type::STRING:
-        out = std::string(e.get_string().value_unsafe());
+        out = json(json::value_t::string);
+        out.get_ref<std::string&>().assign(e.get_string().value_unsafe());
         return true;
       case element_type::BOOL:
         out = e.get_bool().value_unsafe();
