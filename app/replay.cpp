@@ -129,13 +129,11 @@ void Replayer::beforeStep() {
     const RecordedInput& in = r_.inputs[nextInput_];
     switch (in.kind) {
       case RecordedInput::Kind::Event:
-        // The life cycle's events go through SDL, as they came: its event watch acts on them.
+        // The life cycle's events go where the phone's go: to its life cycle, as they came.
         if (in.event.type == SDL_APP_WILLENTERBACKGROUND)
-          platform::InputRouter::raiseAppEvents(
-              {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND});
+          input_.raiseAppEvents({SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND});
         else if (in.event.type == SDL_APP_DIDENTERFOREGROUND)
-          platform::InputRouter::raiseAppEvents(
-              {SDL_APP_WILLENTERFOREGROUND, SDL_APP_DIDENTERFOREGROUND});
+          input_.raiseAppEvents({SDL_APP_WILLENTERFOREGROUND, SDL_APP_DIDENTERFOREGROUND});
         else
           input_.handle(in.event);
         break;

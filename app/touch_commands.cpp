@@ -119,7 +119,7 @@ std::string appEvent(Driver& d, const std::string& command, const std::string& r
                      std::initializer_list<Uint32> types) {
   if (!trim(rest).empty()) return Driver::error(command + " takes no argument");
   return runGameCode(d.engine(), [&] {
-    platform::InputRouter::raiseAppEvents(types);
+    d.input().raiseAppEvents(types);
     return kOk;
   });
 }

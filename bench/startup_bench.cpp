@@ -1,7 +1,9 @@
 // Process start to the first menu frame of the headless runner (against starting a program that
-// does nothing, one linked against SDL, and the game's binary printing its usage), and the load of
-// every scene of the game: cold (read, parse and build the file in a fresh game) and warm (the
-// scene loaded again), against parsing the file's JSON alone.
+// does nothing, one linked against SDL, and the game's binary printing its usage), the same for
+// the build that ships (the bundled preset: its dependencies built from the pinned sources and
+// linked in) when build/bundled/fps-game is there, and the load of every scene of the game: cold
+// (read, parse and build the file in a fresh game) and warm (the scene loaded again), against
+// parsing the file's JSON alone.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -54,18 +56,21 @@ int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_StartToFirstMenuFrame(benchmark::State& state) {
+void startToFirstMenuFrame(benchmark::State& state, const std::string& binary) {
   TempDir dir;
   std::string script = dir.path() + "/first_frame.txt";
   std::ofstream(script) << "frames 1\n";
   std::string out = dir.path() + "/out.txt";
   // Answers go to a file: the shell's pipe is not what is measured.
   std::vector<std::string> args = {"/bin/sh", "-c",
-                                   std::string("exec '") + FPS_GAME_BINARY +
+                                   "exec '" + binary +
                                        "' --headless --store :memory: --scene MainMenu --script '" +
                                        script + "' > '" + out + "'"};
   for (auto _ : state)
     if (run(args) != 0) state.SkipWithError("the runner failed");
+}
+void BM_StartToFirstMenuFrame(benchmark::State& state) {
+  startToFirstMenuFrame(state, FPS_GAME_BINARY);
 }
 BENCHMARK(BM_StartToFirstMenuFrame)
     ->Unit(benchmark::kMillisecond)
@@ -114,6 +119,30 @@ BENCHMARK(BM_StartGameBinaryForItsUsage)
     ->UseRealTime()  // the child's time, not this process's
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The bundled build's binary (FPS_BUNDLED_GAME names another), measured beside the rest when it
+// is there: its first menu frame and, as its floor, its usage. Its libraries are linked in, so
+// the two differ by the game's own work alone.
+std::string bundledGameBinary() {
+  const char* named = std::getenv("FPS_BUNDLED_GAME");
+  return named && *named ? named : FPS_BUNDLED_GAME_BINARY;
+}
+const bool kBundledBenchmarks = [] {
+  const std::string binary = bundledGameBinary();
+  if (access(binary.c_str(), X_OK) != 0) return false;
+  benchmark::RegisterBenchmark("BM_StartToFirstMenuFrameBundled", startToFirstMenuFrame, binary)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("BM_StartBundledGameBinaryForItsUsage", startProgram,
+                               "'" + binary + "' --help")
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  return true;
+}();
 
 // Every scene of the game's index: cold (a fresh game reads, parses and builds the file at the
 // first load) and warm (loaded again in the same game), beside parsing the file's JSON alone.

@@ -20,6 +20,7 @@ else()
     # The catalogue is rewritten only when it changes; the stamp's time is the folder's.
     COMMAND ${CMAKE_COMMAND} -E touch ${fps_asset_stamp}
     DEPENDS ${fps_scene_files} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lay_out_assets.cmake
+            ${CMAKE_CURRENT_SOURCE_DIR}/cmake/compact_json.py
             ${FPS_FONT_DIR}/DejaVuSans.ttf ${FPS_FONT_DIR}/DejaVuSans-Bold.ttf ${FPS_FONT_LICENSE}
     COMMENT "Laying out the asset folder ${FPS_ASSET_DIR}"
     VERBATIM)

@@ -1,6 +1,7 @@
 # Lays out the game's asset folder, the one root the game reads its files from (the desktop
 # build's build/<preset>/assets, and an APK's assets):
-#   scenes/*.json          the scene files
+#   scenes/*.json          the scene files, without the whitespace between their tokens when
+#                          python3 is there (cmake/compact_json.py; else as they are)
 #   scenes/catalogue.txt   scene name, a tab, file name; one a line (packaged files cannot be listed)
 #   fonts/DejaVuSans.ttf, fonts/DejaVuSans-Bold.ttf, fonts/LICENSE-DejaVu.txt
 # Script mode, so that the build and scripts/build-android.sh lay it out the same way:
@@ -33,6 +34,7 @@ list(SORT scene_files)
 set(catalogue "")
 set(seen "")
 set(seen_files "")
+set(laid_out "")
 foreach(f IN LISTS scene_files)
   if(f MATCHES "^[.]")
     continue()
@@ -49,9 +51,23 @@ foreach(f IN LISTS scene_files)
   endif()
   list(APPEND seen "${name}")
   list(APPEND seen_files "${f}")
-  file(COPY_FILE "${SCENES_DIR}/${f}" "${OUT}/scenes/${f}" ONLY_IF_DIFFERENT)
+  list(APPEND laid_out "${SCENES_DIR}/${f}")
   string(APPEND catalogue "${name}\t${f}\n")
 endforeach()
+# The game reads every byte of a scene file it loads; the indentation is for people.
+find_program(FPS_PYTHON3 python3)
+if(FPS_PYTHON3 AND laid_out)
+  execute_process(COMMAND "${FPS_PYTHON3}" "${CMAKE_CURRENT_LIST_DIR}/compact_json.py"
+                          "${OUT}/scenes" ${laid_out} RESULT_VARIABLE compacted)
+  if(NOT compacted EQUAL 0)
+    message(FATAL_ERROR "compact_json.py could not lay out the scene files")
+  endif()
+else()
+  foreach(path IN LISTS laid_out)
+    get_filename_component(f "${path}" NAME)
+    file(COPY_FILE "${path}" "${OUT}/scenes/${f}" ONLY_IF_DIFFERENT)
+  endforeach()
+endif()
 # Written only when it changes, so that nothing downstream rebuilds for nothing.
 set(catalogue_file "${OUT}/scenes/catalogue.txt")
 set(old "")

@@ -31,6 +31,10 @@ extern const char* const kSceneCatalogueFile;
 // Scene files are small; a larger one is a mistake, not content.
 constexpr size_t kMaxSceneFileBytes = 64u << 20;
 
+// The spare room a reader leaves after a scene file's bytes (the text's capacity beyond its
+// size): with it the JSON parser reads the text in place instead of copying it first.
+constexpr size_t kSceneFileSlack = 64;
+
 // Reads a scene file's (or the catalogue's) bytes by its name relative to the scene folder. False
 // with a message that names the file in `error`. Every scene file the game loads is read through
 // one of these.

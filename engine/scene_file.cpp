@@ -108,8 +108,11 @@ class QuickParse {
   // given twice (duplicate() says where).
   bool parse(const std::string& text, json& out) {
     static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
+    static_assert(kSceneFileSlack >= simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+    // In place when the reader left the slack after the text (it reads past the end), else on a
+    // padded copy.
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) return false;
     return copy(root, out);
   }
   const std::string& duplicate() const { return duplicate_; }
@@ -124,7 +127,7 @@ class QuickParse {
     using simdjson::dom::element_type;
     switch (e.type()) {
       case element_type::ARRAY: {
-        out = json::array();
+        out = json(json::value_t::array);  // not json::array(): no initializer list to check
         auto& items = out.get_ref<json::array_t&>();
         simdjson::dom::array a = e.get_array().value_unsafe();
         items.reserve(a.size());
@@ -138,7 +141,7 @@ class QuickParse {
         return true;
       }
       case element_type::OBJECT: {
-        out = json::object();
+        out = json(json::value_t::object);
         auto& fields = out.get_ref<json::object_t&>();
         path_.push_back({false, {}, 0});
         simdjson::dom::object o = e.get_object().value_unsafe();
@@ -171,7 +174,8 @@ class QuickParse {
         out = e.get_double().value_unsafe();
         return true;
       case element_type::STRING:
-        out = std::string(e.get_string().value_unsafe());
+        out = json(json::value_t::string);
+        out.get_ref<std::string&>().assign(e.get_string().value_unsafe());
         return true;
       case element_type::BOOL:
         out = e.get_bool().value_unsafe();
@@ -256,7 +260,10 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
     error = fileName + ": cannot open the file";
     return false;
   }
-  // Straight into the text at its measured size (a stream copy costs as much as the parse).
+  // Straight into the text at its measured size (a stream copy costs as much as the parse), with
+  // the parser's slack after it.
+  text.clear();
+  text.reserve(static_cast<size_t>(size) + kSceneFileSlack);
   text.assign(static_cast<size_t>(size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(size));
   text.resize(static_cast<size_t>(in.gcount()));

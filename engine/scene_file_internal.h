@@ -76,7 +76,7 @@ struct Node {
   glm::vec3 scale{1.f};
   std::vector<PlannedComponent*> components;
   std::vector<Node*> children;
-  std::map<std::string, Node*> childByName;
+  std::map<std::string, Node*, std::less<>> childByName;  // found by views of a path's names
   SceneObject* built = nullptr;
 };
 
@@ -123,8 +123,8 @@ struct Plan {
 
   std::vector<std::unique_ptr<Node>> nodes;  // pre-order: objects first, then templates
   std::vector<std::unique_ptr<PlannedComponent>> components;
-  std::map<std::string, Node*> rootByName;
-  std::map<std::string, Node*> templateByName;
+  std::map<std::string, Node*, std::less<>> rootByName;
+  std::map<std::string, Node*, std::less<>> templateByName;
   std::vector<SpriteDef> sprites;
 
   std::vector<PendingObject> pendingObjects;

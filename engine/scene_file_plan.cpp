@@ -1,6 +1,7 @@
 // The tree of a scene file: objects, templates and sprites read into a plan, references looked up
 // in the whole plan, and the plan built into a scene.
 #include <algorithm>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/scene.h"
@@ -41,7 +42,7 @@ glm::vec3 readVec3(const json& v, const Where& where, const std::string& key) {
   return out;
 }
 
-std::vector<std::string> keysOf(const std::map<std::string, Node*>& m) {
+std::vector<std::string> keysOf(const std::map<std::string, Node*, std::less<>>& m) {
   std::vector<std::string> out;
   for (const auto& [name, node] : m) out.push_back(name);
   return out;
@@ -158,13 +159,60 @@ void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
   }
 }
 
+// An object's keys, found in one walk over them (there are tens of thousands in a large scene):
+// each known key's value or null, and whether any other key is there.
+struct ObjectKeys {
+  const json* name = nullptr;
+  const json* active = nullptr;
+  const json* tag = nullptr;
+  const json* position = nullptr;
+  const json* rotation = nullptr;
+  const json* scale = nullptr;
+  const json* components = nullptr;
+  const json* children = nullptr;
+  bool unknown = false;
+
+  explicit ObjectKeys(const json& o) {
+    for (const auto& [key, value] : o.get_ref<const json::object_t&>()) {
+      if (const json** slot = slotOf(key))
+        *slot = &value;
+      else
+        unknown = true;
+    }
+  }
+
+ private:
+  const json** slotOf(const std::string& key) {
+    switch (key.size()) {
+      case 3:
+        return key == "tag" ? &tag : nullptr;
+      case 4:
+        return key == "name" ? &name : nullptr;
+      case 5:
+        return key == "scale" ? &scale : nullptr;
+      case 6:
+        return key == "active" ? &active : nullptr;
+      case 8:
+        return key == "position"   ? &position
+               : key == "rotation" ? &rotation
+               : key == "children" ? &children
+                                   : nullptr;
+      case 10:
+        return key == "components" ? &components : nullptr;
+      default:
+        return nullptr;
+    }
+  }
+};
+
 void readNode(const json& o, const std::string& label, Node* parent, bool isTemplate, int depth,
               Plan& plan) {
   Where where;
   where.object = label;
   if (!o.is_object()) refuse(where, "expected an object {\"name\": ...}, got " + describe(o));
-  auto n = o.find("name");
-  if (n == o.end()) refuse(where, "an object without \"name\"");
+  const ObjectKeys keys(o);
+  const json* n = keys.name;
+  if (!n) refuse(where, "an object without \"name\"");
   if (!n->is_string()) refuse(where, "\"name\" must be text, got " + describe(*n));
   const std::string& name = n->get_ref<const std::string&>();
   if (name.empty()) refuse(where, "an object needs a name that is not empty");
@@ -177,7 +225,7 @@ void readNode(const json& o, const std::string& label, Node* parent, bool isTemp
   std::string path =
       parent ? parent->path + "/" + name : (isTemplate ? kTemplatePrefix : "") + name;
   where.object = path;
-  if (!plan.replaying()) checkKeys(o, kObjectKeys, where, "on an object");
+  if (keys.unknown && !plan.replaying()) checkKeys(o, kObjectKeys, where, "on an object");
   auto& siblings =
       parent ? parent->childByName : (isTemplate ? plan.templateByName : plan.rootByName);
   if (siblings.count(name))
@@ -194,24 +242,24 @@ void readNode(const json& o, const std::string& label, Node* parent, bool isTemp
   siblings[name] = &node;
   if (parent) parent->children.push_back(&node);
 
-  if (auto it = o.find("active"); it != o.end()) {
+  if (const json* it = keys.active) {
     if (!it->is_boolean()) refuse(where, "\"active\" must be true or false, got " + describe(*it));
     node.active = it->get<bool>();
   }
-  if (auto it = o.find("tag"); it != o.end()) {
+  if (const json* it = keys.tag) {
     if (!it->is_string()) refuse(where, "\"tag\" must be text, got " + describe(*it));
     node.tag = it->get<std::string>();
   }
-  if (auto it = o.find("position"); it != o.end()) node.position = readVec3(*it, where, "position");
-  if (auto it = o.find("rotation"); it != o.end())
+  if (const json* it = keys.position) node.position = readVec3(*it, where, "position");
+  if (const json* it = keys.rotation)
     node.rotation = maths::fromEuler(glm::radians(readVec3(*it, where, "rotation")));
-  if (auto it = o.find("scale"); it != o.end()) node.scale = readVec3(*it, where, "scale");
+  if (const json* it = keys.scale) node.scale = readVec3(*it, where, "scale");
 
-  if (auto it = o.find("components"); it != o.end()) {
+  if (const json* it = keys.components) {
     if (!it->is_array()) refuse(where, "\"components\" must be an array, got " + describe(*it));
     for (size_t i = 0; i < it->size(); ++i) readComponent((*it)[i], i, node, plan);
   }
-  if (auto it = o.find("children"); it != o.end()) {
+  if (const json* it = keys.children) {
     if (!it->is_array()) refuse(where, "\"children\" must be an array, got " + describe(*it));
     for (size_t i = 0; i < it->size(); ++i)
       readNode((*it)[i], path + "/children[" + std::to_string(i) + "]", &node, isTemplate,
@@ -231,40 +279,43 @@ void readRoots(const json& doc, const char* key, bool isTemplate, Plan& plan) {
 
 Node& lookup(const Plan& plan, const std::string& path, const Where& where) {
   bool inTemplates = path.rfind(kTemplatePrefix, 0) == 0;
-  std::string rest = inTemplates ? path.substr(kTemplatePrefix.size()) : path;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
+  std::string_view rest(path);
+  if (inTemplates) rest.remove_prefix(kTemplatePrefix.size());
+  // The names between the slashes, as views of the path (a scene has a thousand references).
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
     size_t slash = rest.find('/', start);
-    parts.push_back(
-        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
+    parts.push_back(rest.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  for (const std::string& p : parts)
+  for (std::string_view p : parts)
     if (p.empty())
       refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
 
   const auto& roots = inTemplates ? plan.templateByName : plan.rootByName;
   auto r = roots.find(parts[0]);
   if (r == roots.end()) {
+    const std::string first(parts[0]);
     std::string what = "no object \"" + shorten(path) + "\"";
     if (inTemplates)
-      what += ": there is no template \"" + shorten(parts[0]) + "\"";
+      what += ": there is no template \"" + shorten(first) + "\"";
     else if (parts.size() > 1)
-      what += ": there is no root object \"" + shorten(parts[0]) + "\"";
-    refuse(where, what + didYouMean(parts[0], keysOf(roots)));
+      what += ": there is no root object \"" + shorten(first) + "\"";
+    refuse(where, what + didYouMean(first, keysOf(roots)));
   }
   Node* cur = r->second;
   for (size_t i = 1; i < parts.size(); ++i) {
     auto c = cur->childByName.find(parts[i]);
     if (c == cur->childByName.end()) {
+      const std::string name(parts[i]);
       std::vector<std::string> children;
       for (const Node* ch : cur->children) children.push_back(ch->name);
-      std::string hint = didYouMean(parts[i], children);
+      std::string hint = didYouMean(name, children);
       if (hint.empty()) hint = " (its children: " + listed(children) + ")";
       refuse(where, "no object \"" + shorten(path) + "\": \"" + shorten(cur->path) +
-                        "\" has no child \"" + shorten(parts[i]) + "\"" + hint);
+                        "\" has no child \"" + shorten(name) + "\"" + hint);
     }
     cur = c->second;
   }

@@ -53,7 +53,22 @@ bool readThroughSdl(const std::string& path, std::string& bytes, std::string& er
     return false;
   }
   std::string data;
-  // A size of -1 (a stream that cannot tell) is read in pieces up to the limit.
+  if (size > 0) {
+    // Straight into the text at its known size: growing it piece by piece costs more than the
+    // read (each step a fresh block of memory, touched page by page, and a copy).
+    // The scene parser's slack after the bytes (engine::kSceneFileSlack) costs nothing here.
+    data.reserve(static_cast<size_t>(size) + engine::kSceneFileSlack);
+    data.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < data.size()) {
+      size_t n = SDL_RWread(rw.get(), data.data() + got, 1, data.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    data.resize(got);
+  }
+  // A size of -1 (a stream that cannot tell) is read in pieces up to the limit, and so is what a
+  // file grown since it was measured holds past its size.
   char buffer[64 * 1024];
   for (;;) {
     size_t n = SDL_RWread(rw.get(), buffer, 1, sizeof buffer);

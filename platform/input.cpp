@@ -144,14 +144,9 @@ void InputRouter::observeAppEvent(uint32_t type) {
 }
 
 void InputRouter::raiseAppEvents(std::initializer_list<uint32_t> types) {
-  // Raised through SDL as the phone raises them: the life cycle's event watch does the work while
-  // the event is pushed; the queue's copy is then of no use to anyone.
-  for (uint32_t t : types) {
-    SDL_Event e{};
-    e.type = t;
-    SDL_PushEvent(&e);
-    SDL_FlushEvent(t);
-  }
+  // Straight to the life cycle, where SDL's watch sends the phone's: no SDL event queue is needed
+  // for it (the runner without a window starts none).
+  for (uint32_t t : types) lifecycle_.raise(t);
 }
 
 void InputRouter::noticeScene() {

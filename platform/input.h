@@ -69,9 +69,9 @@ class InputRouter {
  public:
   explicit InputRouter(engine::Engine& engine);
   ~InputRouter();
-  // Raises app events (SDL_APP_*) through SDL as a phone does, so that the life cycle's event
-  // watch handles them before this returns.
-  static void raiseAppEvents(std::initializer_list<uint32_t> types);
+  // Raises app events (SDL_APP_*) as a phone does: the life cycle does each before this returns,
+  // the way its SDL event watch does the phone's.
+  void raiseAppEvents(std::initializer_list<uint32_t> types);
   InputRouter(const InputRouter&) = delete;
   InputRouter& operator=(const InputRouter&) = delete;
 

@@ -193,46 +193,41 @@ uint32_t bitOf(uint32_t type) {
 
 AppLifecycle::AppLifecycle(engine::Engine& engine, Hooks hooks)
     : engine_(engine), hooks_(std::move(hooks)), gameThread_(SDL_ThreadID()) {
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) {
-    // A runner without a window keeps the default answer to Ctrl-C and SIGTERM (SDL would turn
-    // them into a quit event nobody reads).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    startedEvents_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-  }
   SDL_AddEventWatch(&AppLifecycle::watch, this);
 }
 
 AppLifecycle::~AppLifecycle() {
   SDL_DelEventWatch(&AppLifecycle::watch, this);
-  if (startedEvents_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 int SDLCALL AppLifecycle::watch(void* self, SDL_Event* event) {
-  auto* me = static_cast<AppLifecycle*>(self);
-  const uint32_t type = event->type;
+  static_cast<AppLifecycle*>(self)->raise(event->type);
+  return 1;
+}
+
+void AppLifecycle::raise(uint32_t type) {
   switch (type) {
     case SDL_APP_DIDENTERBACKGROUND:
-      me->background_ = true;  // a flag only: safe from any thread
+      background_ = true;  // a flag only: safe from any thread
       break;
     case SDL_APP_WILLENTERFOREGROUND:
-      me->background_ = false;
+      background_ = false;
       break;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
     case SDL_APP_LOWMEMORY:
     case SDL_APP_TERMINATING:
-      if (SDL_ThreadID() == me->gameThread_) {
-        me->handle(type);
+      if (SDL_ThreadID() == gameThread_) {
+        handle(type);
       } else {
         // Never the game from another thread: its next pump does it. The frames stop at once.
-        if (type == SDL_APP_WILLENTERBACKGROUND) me->background_ = true;
-        me->pending_ |= bitOf(type);
+        if (type == SDL_APP_WILLENTERBACKGROUND) background_ = true;
+        pending_ |= bitOf(type);
       }
       break;
     default:
       break;
   }
-  return 1;
 }
 
 void AppLifecycle::handle(uint32_t type) {

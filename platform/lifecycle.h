@@ -7,7 +7,8 @@
 //
 // AppLifecycle follows the app events as SDL documents them for Android, through an event watch,
 // which runs while the event is raised (inside SDL's pump, or inside SDL_PushEvent), before any
-// frame could see it in the queue:
+// frame could see it in the queue. The watch and the driver's own app events (raise()) take one
+// way in:
 //   will-enter-background  lets go of every finger and key, pauses, and writes the store with a
 //                          synced checkpoint before the raising call returns;
 //   did-enter-background   from here until will-enter-foreground no GL call is allowed: the frame
@@ -71,8 +72,9 @@ class AppLifecycle {
     std::function<void()> dropCaches;
   };
 
-  // Watches SDL's events (starting SDL's event queue if nothing has) from now until destroyed.
-  // The thread that makes it is the game's.
+  // Watches SDL's events from now until destroyed. The thread that makes it is the game's. It
+  // starts nothing of SDL's: a runner without a window needs no event queue (SDL calls the watch
+  // whether its queue runs or not), and the window's video starts the queue itself.
   AppLifecycle(engine::Engine& engine, Hooks hooks);
   ~AppLifecycle();
   AppLifecycle(const AppLifecycle&) = delete;
@@ -80,6 +82,10 @@ class AppLifecycle {
 
   // Between did-enter-background and will-enter-foreground: no GL call, nothing drawn.
   bool inBackground() const { return background_.load(); }
+  // An app event (SDL_APP_*) as the phone raises it, on the calling thread: what the watch does
+  // with each event SDL raises. On the game's thread it is done before this returns; on another
+  // it waits for runPending(). Other event types are ignored.
+  void raise(uint32_t type);
   // On the game's thread: does what an event raised on another thread asked for.
   void runPending();
   // How often the store was written for the life cycle (for tests and the log).
@@ -94,7 +100,6 @@ class AppLifecycle {
   engine::Engine& engine_;
   Hooks hooks_;
   SDL_threadID gameThread_;
-  bool startedEvents_ = false;
   std::atomic<bool> background_{false};
   std::atomic<uint32_t> pending_{0};  // events from other threads, one bit each
   bool dropPending_ = false;

@@ -3,6 +3,10 @@
 # its figures beside the baseline it measured in the same run. Extra arguments go to every
 # program (e.g. --benchmark_filter=Mission).
 #
+# The start-up figures include the bundled build's (the one that ships: dependencies from the
+# pinned sources, linked in) when build/bundled is there; FPS_BENCH_BUNDLED=1 configures and builds
+# it first (it needs `scripts/setup.sh bundled`), FPS_BENCH_BUNDLED=0 leaves it out.
+#
 # Then, where xvfb-run is installed (FPS_BENCH_WINDOW=0 skips it), the window on every screen of
 # the game on Mesa's software renderer (LP_NUM_THREADS=4) at 1280x720 and 2340x1080: each
 # screen's median and 99th-percentile frame from --bench-frames (the driver scripts in
@@ -12,6 +16,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${FPS_JOBS:-6}"
+bundled=${FPS_BENCH_BUNDLED:-}
+[[ -z "$bundled" && -d build/bundled ]] && bundled=1
+if [[ "$bundled" == 1 ]]; then
+  cmake --preset bundled >/dev/null
+  cmake --build --preset bundled -j "${FPS_JOBS:-6}" --target fps-game
+else
+  echo "== the bundled build is not measured (FPS_BENCH_BUNDLED=1 builds it)"
+  export FPS_BUNDLED_GAME=/nonexistent
+fi
 for program in build/release/bench/*_bench; do
   echo "== $(basename "$program")"
   "$program" --benchmark_min_time="${FPS_BENCH_MIN_TIME:-0.5}" "$@"

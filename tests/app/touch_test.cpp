@@ -2,6 +2,7 @@
 // input router as SDL's finger events: the move stick, the look area, the fire button, the
 // game's own buttons taking a touch first, the back key, the trip to the background, and the
 // sound-effects switch.
+#include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -308,6 +309,16 @@ TEST_F(Thumbs, GoingToTheBackgroundPausesAndComingBackResumesNothing) {
   run("sounds");
   ok("background");
   EXPECT_EQ(run("sounds"), "none");
+}
+
+// The trip goes through the game's own life cycle: the runner without a window starts nothing of
+// SDL's for it (SDL's event queue would open D-Bus and its libraries at every start).
+TEST_F(Thumbs, TheTripToTheBackgroundAndBackStartsNothingOfSdls) {
+  start();
+  ok("background");
+  EXPECT_EQ(run("timescale"), "0");
+  ok("foreground");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
 TEST_F(Thumbs, TheBackgroundLeavesAResultScreenAsItIs) {

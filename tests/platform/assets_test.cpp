@@ -148,6 +148,41 @@ TEST(Assets, TheLayoutCataloguesEverySceneOrStopsAtOneItCouldNotLoadByName) {
   }
 }
 
+// The layout drops the whitespace between a scene file's tokens and nothing else; a file that is
+// not strict JSON goes in as it is, so that the game's message about it points where the source
+// file has the fault.
+TEST(Assets, TheLayoutCompactsStrictSceneFilesAndCopiesTheRestAsTheyAre) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string laidOut;  // "" for the text as it is
+  } cases[] = {
+      {"indented",
+       "{\n  \"scene\": \"Main Menu\",\r\n  \"objects\": [\n    {\"name\": \"A \\\"b\\\" \\\\ "
+       "c  d\",\n     \"position\": [1, 2.50, -0]}\n  ]\n}\n",
+       "{\"scene\":\"Main Menu\",\"objects\":[{\"name\":\"A \\\"b\\\" \\\\ c  "
+       "d\",\"position\":[1,2.50,-0]}]}"},
+      {"a comment", "{\"scene\": \"Main Menu\", // the menu\n \"objects\": []}", ""},
+      {"a raw tab in a string", "{\"scene\": \"Main Menu\",\n \"note\": \"a\t  b\"}", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    fs::create_directory(dir.path() / "scenes");
+    write(dir.path() / "scenes" / "a.json", c.text);
+    const fs::path out = dir.path() / "assets";
+    test_support::Run r = test_support::runProgram(
+        {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (dir.path() / "scenes").string(),
+         std::string("-DFONT_DIR=") + FPS_FONT_DIR,
+         std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE, "-DOUT=" + out.string(), "-P",
+         FPS_LAY_OUT_ASSETS},
+        dir.path(), std::chrono::seconds(60));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test_support::readFile(out / "scenes" / "a.json"),
+              c.laidOut.empty() ? c.text : c.laidOut);
+  }
+}
+
 TEST(Assets, AMissingFontIsToldByNameAndDrawsNoLabels) {
   std::vector<std::string> told;
   platform::TextCache text([&](const std::string& l) { told.push_back(l); });
