@@ -822,6 +822,10 @@ void PhysicsWorld::step(double dt) {
 }
 
 namespace {
+glm::vec3 unitNormal(const glm::vec3& n, const glm::vec3& dir) {
+  return glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+}
+
 // Where a ray (from `from` to `to`: origin `o`, unit direction `d`, `length` metres) first meets
 // one body's shape: the metres along it and the surface's normal, not yet of length 1. Boxes,
 // spheres and capsules in closed form (a tenth of Bullet's general convex cast); other shapes go
@@ -877,7 +881,8 @@ bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to
 }  // namespace
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
+                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers,
+                           RayLookInto* lookInto) {
   hit = RaycastHit{};
   if (!finite(origin) || !finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
     return false;
@@ -892,6 +897,8 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
+    RayLookInto* lookInto = nullptr;
+    RaycastHit looked;  // what lookInto made of the nearest body so far
     btVector3 from, to;
     glm::vec3 o{0.f}, d{0.f};
     float length = 0.f;
@@ -920,16 +927,30 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
-      if (met && t <= length && (!nearest || t < best)) {
-        best = t;
-        nearest = obj;
-        normal = n;
+      if (!met || t > length || (nearest && t >= best)) return true;
+      if (lookInto) {
+        RaycastHit h;
+        h.collider = c;
+        h.object = &c->object();
+        h.point = o + d * t;
+        h.normal = unitNormal(n, d);
+        h.distance = t;
+        if (!lookInto->look(h)) return true;
+        // Nothing the walk left out can be nearer than a hit at or beyond its body's entry.
+        if (!(h.distance >= 0.f && h.distance <= length) || (nearest && h.distance >= best))
+          return true;
+        looked = h;
+        t = h.distance;
       }
+      best = t;
+      nearest = obj;
+      normal = n;
       return true;
     }
   } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
+  cb.lookInto = lookInto;
   cb.from = from;
   cb.to = to;
   cb.o = origin;
@@ -967,13 +988,16 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     }
   }
   if (!cb.nearest) return false;
+  if (lookInto) {
+    hit = cb.looked;
+    return true;
+  }
   Collider* c = colliderOf(cb.nearest);
   if (!c) return false;
   hit.collider = c;
   hit.object = &c->object();
   hit.point = origin + dir * cb.best;
-  glm::vec3 n = cb.normal;
-  hit.normal = glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+  hit.normal = unitNormal(cb.normal, dir);
   hit.distance = cb.best;
   return true;
 }

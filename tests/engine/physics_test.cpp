@@ -304,6 +304,71 @@ TEST_F(PhysicsTest, RaycastHitsTheNearestOfManyBodiesAlongTheRay) {
   }
 }
 
+// A RayLookInto decides what a body counts as: as it is, left out, or moved deeper into it. A
+// shell (entered at 8, left at 12) holds a core (entered at 10.75); a wall stands behind at 19.5.
+// Each case runs with the shell in the static tree and the core in the moving one, and the other
+// way round, so that either is met first.
+TEST_F(PhysicsTest, RayLookIntoDecidesWhatEachBodyCounts) {
+  struct Case {
+    const char* name;
+    float shellAt;  // where the shell's hit is moved to, < 0: left out, 0: as it is
+    bool leaveCore;
+    const char* expected;  // nullptr for no hit
+    float distance;
+  };
+  const Case cases[] = {
+      {"as they are", 0, false, "Shell", 8},
+      {"moved, still in front of the core", 9, false, "Shell", 9},
+      // The core is nearer than where the shell's hit went: the walk must not have left it out
+      // for being beyond the shell's entry.
+      {"moved behind the core", 12, false, "Core", 10.75f},
+      {"shell left out", -1, false, "Core", 10.75f},
+      {"both left out", -1, true, "Wall", 19.5f},
+      {"moved beyond the ray", 120, true, "Wall", 19.5f},
+  };
+  struct LookInto final : engine::RayLookInto {
+    float shellAt = 0;
+    bool leaveCore = false;
+    int looks = 0;
+    bool look(engine::RaycastHit& hit) override {
+      ++looks;
+      if (hit.object->name() == "Core") return !leaveCore;
+      if (hit.object->name() != "Shell") return true;
+      if (shellAt < 0) return false;
+      if (shellAt > 0) {
+        hit.point += glm::vec3(0, 0, shellAt - hit.distance);
+        hit.distance = shellAt;
+      }
+      return true;
+    }
+  };
+  for (bool coreMoves : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.name << (coreMoves ? ", core moving" : ", shell moving"));
+      load([&](Scene& s) {
+        SceneObject& shell = box(s, "Shell", {0, 0, 10}, glm::vec3(4.f));
+        SceneObject& core = box(s, "Core", {0, 0, 11}, glm::vec3(0.5f));
+        (coreMoves ? core : shell).addComponent<RigidBody>().isKinematic = true;
+        box(s, "Wall", {0, 0, 20});
+      });
+      eng.runFrames(1);
+      LookInto lookInto;
+      lookInto.shellAt = c.shellAt;
+      lookInto.leaveCore = c.leaveCore;
+      engine::RaycastHit hit;
+      bool got = world().raycast({0, 0, 0}, {0, 0, 1}, 100, hit, nullptr, false, &lookInto);
+      EXPECT_GT(lookInto.looks, 0);
+      ASSERT_EQ(got, c.expected != nullptr);
+      if (!got) continue;
+      EXPECT_EQ(hit.object->name(), c.expected);
+      EXPECT_EQ(hit.collider, hit.object->getComponent<Collider>());
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+      EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+    }
+  }
+}
+
 enum class MoveKind { Static, Kinematic, MovedParent, SyncWithoutStep };
 
 class MovedByCodeTest : public PhysicsTest, public ::testing::WithParamInterface<MoveKind> {};
