@@ -155,6 +155,24 @@ class LookInto : public FpsWorld {
 
 TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
   const glm::vec3 ahead(0, 0, 1);
+  // `count` enemies in a row along +Z from z = `first`, `apart` metres apart.
+  auto row = [](int count, float first, float apart) {
+    std::vector<glm::vec3> feet;
+    for (int i = 0; i < count; ++i) feet.push_back({0, 0, first + apart * static_cast<float>(i)});
+    return feet;
+  };
+  // Twenty enemies standing inside each other's boxes, each a millimetre further along +Z and
+  // nearer the line x = 0: a ray along it at head height enters every box before it meets a
+  // head, and meets the last one's head first (at 5.819), deepest in its box.
+  auto pile = [] {
+    std::vector<glm::vec3> feet;
+    for (int i = 0; i < 20; ++i) {
+      float depth = 0.2f - 0.004f * static_cast<float>(19 - i);  // head's front to its centre
+      feet.push_back(
+          {std::sqrt(std::max(0.f, 0.04f - depth * depth)), 0, 6 + 0.001f * static_cast<float>(i)});
+    }
+    return feet;
+  };
   struct Case {
     const char* name;
     std::vector<glm::vec3> enemies;
@@ -208,18 +226,34 @@ TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
        100,
        "Wall"},
       // A crowd stops a ray once it has gone between the parts of eight enemies.
-      {"between seven to the wall",
-       std::vector<glm::vec3>(7, {0, 0, 0}),
-       {0.25f, 1.95f, 0},
+      {"between seven to the wall", row(7, 4, 1.5f), {0.25f, 1.95f, 0}, ahead, 100, "Wall"},
+      {"between eight: stopped", row(8, 4, 1.5f), {0.25f, 1.95f, 0}, ahead, 100, ""},
+      {"between forty: stopped", row(40, 2, 0.4f), {0.25f, 1.95f, 0}, ahead, 100, ""},
+      // More enemies than one ray keeps aside to look into after its walk, either way along.
+      {"a crowd of forty, the nearest",
+       row(40, 2, 0.4f),
+       {0, 1, 0},
        ahead,
        100,
-       "Wall"},
-      {"between eight: stopped",
-       std::vector<glm::vec3>(8, {0, 0, 0}),
-       {0.25f, 1.95f, 0},
+       "Enemy0/Body",
+       {},
+       1.8f},
+      {"a pile of twenty, the nearest part in the last box",
+       pile(),
+       {0, 1.8f, 0},
        ahead,
        100,
-       ""},
+       "Enemy19/Head",
+       {},
+       5.819f},
+      {"a crowd of forty from behind, the nearest",
+       row(40, 2, 0.4f),
+       {0, 1, 19},
+       {0, 0, -1},
+       100,
+       "Enemy39/Body",
+       {},
+       1.2f},
       {"along the body's side face", {{0, 0, 6}}, {0.3f, 1.f, 0}, ahead, 100, "Enemy0/Body"},
       {"grazing the box's edge", {{0, 0, 6}}, {0.32f, 1.f, 0}, ahead, 100, "Wall"},
       {"from the side through two",
@@ -234,10 +268,7 @@ TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<glm::vec3> feet = c.enemies;
-    if (feet.size() >= 7)  // in a row, 1.5 m apart
-      for (size_t i = 0; i < feet.size(); ++i) feet[i].z = 4 + 1.5f * static_cast<float>(i);
-    build(feet, c.boxes);
+    build(c.enemies, c.boxes);
     engine::RaycastHit hit;
     bool met = fps::hitScan(world(), c.origin, c.dir, c.maxDistance, hit, nullptr);
     ASSERT_EQ(met, *c.expected != 0);
