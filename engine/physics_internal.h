@@ -108,6 +108,21 @@ struct Inputs {
   bool operator==(const Inputs&) const = default;
 };
 
+// A body as a trigger's overlap test last saw it: while neither the trigger nor any body its box
+// reaches has moved or changed since, the same ones overlap it.
+struct OverlapSeen {
+  const btCollisionObject* object = nullptr;
+  const btCollisionShape* shape = nullptr;
+  btTransform pose;
+  Inputs inputs;
+  const SceneObject* group = nullptr;
+  bool overlaps = false;
+  bool same(const OverlapSeen& o) const {
+    return object == o.object && shape == o.shape && pose == o.pose && inputs == o.inputs &&
+           group == o.group;
+  }
+};
+
 // Things logged once per joined collider, so a bad value does not flood the log every frame.
 enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
 
@@ -135,6 +150,10 @@ struct Collider::Runtime {
   const SceneObject* group = nullptr;
   physics_detail::Inputs seen;
   bool synced = false;  // `seen` holds what the body was last built and placed from
+  // A trigger's last overlap test: itself and the bodies its box reached (kept between frames).
+  bool overlapSeenValid = false;
+  physics_detail::OverlapSeen overlapSelf;
+  std::vector<physics_detail::OverlapSeen> overlapSeen;
 };
 
 struct Joint::Runtime {
@@ -224,6 +243,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapsNow;
   std::vector<const btCollisionObject*> overlapHits;
   std::vector<Collider*> overlapOthers;
+  std::vector<physics_detail::OverlapSeen> overlapReached;
   std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------

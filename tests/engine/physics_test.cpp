@@ -529,6 +529,34 @@ TEST_F(PhysicsTest, TwoTriggersMeetingRaiseOneEntryEach) {
   EXPECT_EQ(journal, (std::vector<std::string>{"A<B", "B<A"}));
 }
 
+// A trigger standing still measures again what its box reaches only when something changed:
+// a ball beside its corner (within its bounding box, not touching it) enters when it grows,
+// without moving, and again when the trigger is moved onto it.
+TEST_F(PhysicsTest, StillTriggerNoticesAChangeWithoutAMove) {
+  std::vector<std::string> journal;
+  SceneObject* zone = nullptr;
+  Collider* ball = nullptr;
+  load([&](Scene& s) {
+    zone = &box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
+    zone->getComponent<Collider>()->isTrigger = true;
+    probe(*zone, journal);
+    SceneObject& b = box(s, "Ball", {1.2f, 1.2f, 0});
+    ball = b.getComponent<Collider>();
+    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
+    ball->radius = 0.25f;  // 0.28 from the corner
+  });
+  eng.runFrames(3);
+  EXPECT_TRUE(journal.empty());
+  ball->radius = 0.35f;
+  eng.runFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball"}));
+  ball->radius = 0.25f;
+  eng.runFrames(2);
+  zone->transform.localPosition = {0.1f, 0.1f, 0};
+  eng.runFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball", "Zone<Ball"}));
+}
+
 TEST_F(PhysicsTest, ColliderUnderTheTriggersOwnBodyDoesNotEnterIt) {
   std::vector<std::string> journal;
   load([&](Scene& s) {
