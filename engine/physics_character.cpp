@@ -162,12 +162,25 @@ class Sweeper {
     return pos;
   }
 
-  // Pushes the capsule out of anything it starts inside (spawned or pushed into a wall).
-  void recover(glm::vec3& pos) const {
+  // Pushes the capsule out of anything it starts inside (spawned or pushed into a wall). The
+  // first test, where a character standing still starts every frame, runs the narrow phase
+  // again only when the capsule or what its box reaches moved or changed.
+  void recover(glm::vec3& pos, Collider::Runtime& r, btBroadphaseInterface& broadphase,
+               std::vector<OverlapSeen>& reached) const {
     for (int i = 0; i < kSlideIterations; ++i) {
       body_.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(pos)));
       PenetrationCallback cb(&body_, self_);
-      world_.contactTest(&body_, cb);
+      if (i == 0 && r.recoverSeen.still(broadphase, body_, cb, reached)) {
+        cb.deepest = r.recoverDeepest;
+        cb.push = r.recoverPush;
+      } else {
+        world_.contactTest(&body_, cb);
+        if (i == 0) {
+          r.recoverSeen.keep(body_, reached);
+          r.recoverDeepest = cb.deepest;
+          r.recoverPush = cb.push;
+        }
+      }
       if (cb.deepest >= 0.f) break;
       pos += cb.push * (-cb.deepest + kSkin);
     }
@@ -201,7 +214,7 @@ bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
 
   // Every shape we build is convex.
   Sweeper s(*world, static_cast<const btConvexShape&>(*r.shape), *r.body, &o);
-  s.recover(pos);
+  s.recover(pos, r, *broadphase, overlapReached);
 
   glm::vec3 across(displacement.x, 0.f, displacement.z);
   float vertical = displacement.y;

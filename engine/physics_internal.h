@@ -123,6 +123,23 @@ struct OverlapSeen {
   }
 };
 
+OverlapSeen seenOf(const btCollisionObject& o);
+
+// A body's last contact test against the world: itself and the bodies its box reached, so that
+// the narrow phase is not run again while none of them moved or changed.
+struct ContactsSeen {
+  bool valid = false;
+  OverlapSeen self;
+  std::vector<OverlapSeen> bodies;
+  // Whether `body`, tested with `filter`, would meet the same bodies as they were; `reached` is
+  // left holding them as they are now (a buffer kept between frames).
+  bool still(btBroadphaseInterface& broadphase, const btCollisionObject& body,
+             const btCollisionWorld::ContactResultCallback& filter,
+             std::vector<OverlapSeen>& reached) const;
+  // Remembers `reached` (taken) as what the test just measured.
+  void keep(const btCollisionObject& body, std::vector<OverlapSeen>& reached);
+};
+
 // Things logged once per joined collider, so a bad value does not flood the log every frame.
 enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
 
@@ -150,10 +167,12 @@ struct Collider::Runtime {
   const SceneObject* group = nullptr;
   physics_detail::Inputs seen;
   bool synced = false;  // `seen` holds what the body was last built and placed from
-  // A trigger's last overlap test: itself and the bodies its box reached (kept between frames).
-  bool overlapSeenValid = false;
-  physics_detail::OverlapSeen overlapSelf;
-  std::vector<physics_detail::OverlapSeen> overlapSeen;
+  // A trigger's last overlap test; a character's last test for what it starts inside, and what
+  // that test found.
+  physics_detail::ContactsSeen overlapSeen;
+  physics_detail::ContactsSeen recoverSeen;
+  float recoverDeepest = 0.f;
+  glm::vec3 recoverPush{0.f};
 };
 
 struct Joint::Runtime {

@@ -648,6 +648,57 @@ void PhysicsWorld::Impl::buildJoints() {
     if (!j->runtime->constraint) tryBuild(*j);
 }
 
+namespace physics_detail {
+
+OverlapSeen seenOf(const btCollisionObject& o) {
+  OverlapSeen s;
+  s.object = &o;
+  s.shape = o.getCollisionShape();
+  s.pose = o.getWorldTransform();
+  if (const Collider* c = colliderOf(&o); c && c->runtime) {
+    s.inputs = c->runtime->seen;
+    s.group = c->runtime->group;
+  }
+  return s;
+}
+
+bool ContactsSeen::still(btBroadphaseInterface& broadphase, const btCollisionObject& body,
+                         const btCollisionWorld::ContactResultCallback& filter,
+                         std::vector<OverlapSeen>& reached) const {
+  // The bodies the contact test would measure, as they are now: those the body's box reaches
+  // that the filter lets through, in the broadphase's order.
+  struct Reach : btBroadphaseAabbCallback {
+    const btCollisionObject* self;
+    const btCollisionWorld::ContactResultCallback* filter;
+    std::vector<OverlapSeen>* reached;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (obj != self && filter->needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+        reached->push_back(seenOf(*obj));
+      return true;
+    }
+  } reach;
+  reach.self = &body;
+  reach.filter = &filter;
+  reach.reached = &reached;
+  reached.clear();
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  broadphase.aabbTest(lo, hi, reach);
+  if (!valid || !seenOf(body).same(self) || reached.size() != bodies.size()) return false;
+  for (size_t i = 0; i < reached.size(); ++i)
+    if (!reached[i].same(bodies[i])) return false;
+  return true;
+}
+
+void ContactsSeen::keep(const btCollisionObject& body, std::vector<OverlapSeen>& reached) {
+  self = seenOf(body);
+  bodies.swap(reached);
+  valid = true;
+}
+
+}  // namespace physics_detail
+
 // --- triggers ----------------------------------------------------------------------------------
 
 namespace {
@@ -680,34 +731,6 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::vector<const btCollisionObject*>& hits;  // the world's, kept between frames
 };
 
-OverlapSeen seenOf(const btCollisionObject& o) {
-  OverlapSeen s;
-  s.object = &o;
-  s.shape = o.getCollisionShape();
-  s.pose = o.getWorldTransform();
-  if (const Collider* c = colliderOf(&o); c && c->runtime) {
-    s.inputs = c->runtime->seen;
-    s.group = c->runtime->group;
-  }
-  return s;
-}
-
-// The bodies a trigger's overlap test would measure, as they are now: those its box reaches
-// that the test's filter lets through, in the broadphase's order.
-struct ReachCallback : btBroadphaseAabbCallback {
-  ReachCallback(const btCollisionObject* self, const OverlapCallback& filter,
-                std::vector<OverlapSeen>& reached)
-      : self_(self), filter_(filter), reached_(reached) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (obj == self_ || !filter_.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
-    reached_.push_back(seenOf(*obj));
-    return true;
-  }
-  const btCollisionObject* self_;
-  const OverlapCallback& filter_;
-  std::vector<OverlapSeen>& reached_;
-};
 }  // namespace
 
 void PhysicsWorld::Impl::collectTriggerEnters() {
@@ -722,27 +745,16 @@ void PhysicsWorld::Impl::collectTriggerEnters() {
     OverlapCallback cb(*t, tr.body.get(), overlapHits);
     // The narrow phase runs again only when the trigger or a body its box reaches moved or
     // changed (a player standing still on a floor); otherwise the last answer holds.
-    btVector3 lo, hi;
-    tr.body->getCollisionShape()->getAabb(tr.body->getWorldTransform(), lo, hi);
-    overlapReached.clear();
-    ReachCallback reach(tr.body.get(), cb, overlapReached);
-    broadphase->aabbTest(lo, hi, reach);
-    OverlapSeen self = seenOf(*tr.body);
-    bool same = tr.overlapSeenValid && self.same(tr.overlapSelf) &&
-                overlapReached.size() == tr.overlapSeen.size();
-    for (size_t i = 0; same && i < overlapReached.size(); ++i)
-      same = overlapReached[i].same(tr.overlapSeen[i]);
-    if (same) {
-      for (const OverlapSeen& o : tr.overlapSeen)
+    ContactsSeen& seen = tr.overlapSeen;
+    if (seen.still(*broadphase, *tr.body, cb, overlapReached)) {
+      for (const OverlapSeen& o : seen.bodies)
         if (o.overlaps) overlapHits.push_back(o.object);
     } else {
       world->contactTest(tr.body.get(), cb);
       for (OverlapSeen& o : overlapReached)
         o.overlaps =
             std::find(overlapHits.begin(), overlapHits.end(), o.object) != overlapHits.end();
-      tr.overlapSeen.swap(overlapReached);
-      tr.overlapSelf = self;
-      tr.overlapSeenValid = true;
+      seen.keep(*tr.body, overlapReached);
     }
     std::vector<Collider*>& others = overlapOthers;
     others.clear();

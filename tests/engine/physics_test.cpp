@@ -826,6 +826,30 @@ TEST_F(PhysicsTest, CharacterPushedIntoAWallIsPushedOutOfIt) {
   EXPECT_TRUE(w.cc.isGrounded());
 }
 
+// A character standing still tests again for what it starts inside when what its box reaches
+// changes without moving: a ball above its shoulder (within its bounding box, not touching it)
+// grows into it and it is pushed out.
+TEST_F(PhysicsTest, StillCharacterIsPushedOutOfWhatGrowsIntoIt) {
+  SceneObject* p = nullptr;
+  Collider* ball = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    p = &player(s, {0, 0.51f, 0});  // the capsule's upper sphere: centre (0, 2.01, 0), radius 0.5
+    SceneObject& b = box(s, "Ball", {0.45f, 2.45f, 0});
+    ball = b.getComponent<Collider>();
+    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
+    ball->radius = 0.1f;  // 0.03 apart
+  });
+  Walker w{*p->getComponent<engine::CharacterController>()};
+  for (int i = 0; i < 5; ++i) w.frame(eng, {});
+  glm::vec3 before = p->transform.position();
+  EXPECT_NEAR(before.x, 0.f, 1e-4f);
+  ball->radius = 0.3f;
+  for (int i = 0; i < 3; ++i) w.frame(eng, {});
+  glm::vec3 top = p->transform.position() + glm::vec3(0, 1.5f, 0);
+  EXPECT_GT(glm::distance(top, glm::vec3(0.45f, 2.45f, 0)), 0.8f - 0.02f);
+}
+
 // --- ragdolls ----------------------------------------------------------------------------------
 
 class RagdollTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
