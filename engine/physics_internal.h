@@ -140,6 +140,21 @@ struct ContactsSeen {
   void keep(const btCollisionObject& body, std::vector<OverlapSeen>& reached);
 };
 
+// A character's last move: where it started and what it was asked, and where it ended.
+struct MoveSeen {
+  glm::vec3 pos{0.f}, displacement{0.f};
+  bool wasGrounded = false;
+  float cosSlope = 0.f, stepUp = 0.f;
+  Inputs inputs;
+  const btCollisionShape* shape = nullptr;
+  glm::vec3 end{0.f};
+  bool landed = false;
+  bool sameMove(const MoveSeen& o) const {
+    return pos == o.pos && displacement == o.displacement && wasGrounded == o.wasGrounded &&
+           cosSlope == o.cosSlope && stepUp == o.stepUp && inputs == o.inputs && shape == o.shape;
+  }
+};
+
 // Things logged once per joined collider, so a bad value does not flood the log every frame.
 enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
 
@@ -173,6 +188,9 @@ struct Collider::Runtime {
   physics_detail::ContactsSeen recoverSeen;
   float recoverDeepest = 0.f;
   glm::vec3 recoverPush{0.f};
+  bool moveSeenValid = false;
+  physics_detail::MoveSeen moveSeen;
+  std::vector<physics_detail::OverlapSeen> moveBodies;
 };
 
 struct Joint::Runtime {
@@ -263,6 +281,7 @@ struct PhysicsWorld::Impl {
   std::vector<const btCollisionObject*> overlapHits;
   std::vector<Collider*> overlapOthers;
   std::vector<physics_detail::OverlapSeen> overlapReached;
+  std::vector<physics_detail::OverlapSeen> moveReached;
   std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------

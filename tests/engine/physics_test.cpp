@@ -850,6 +850,31 @@ TEST_F(PhysicsTest, StillCharacterIsPushedOutOfWhatGrowsIntoIt) {
   EXPECT_GT(glm::distance(top, glm::vec3(0.45f, 2.45f, 0)), 0.8f - 0.02f);
 }
 
+// A character standing still on a floor makes the same move every frame; it still falls when
+// the floor under it changes in any way, moved, switched off or made smaller without moving.
+TEST_F(PhysicsTest, StillCharacterFallsWhenItsFloorChanges) {
+  enum class Change { Moved, SwitchedOff, Shrunk };
+  for (Change change : {Change::Moved, Change::SwitchedOff, Change::Shrunk}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    SceneObject* p = nullptr;
+    SceneObject* floor = nullptr;
+    load([&](Scene& s) {
+      box(s, "Ground", {0, -10, 0}, {40, 1, 40});  // top: -9.5
+      floor = &box(s, "Floor", {0, 0, 0}, {4, 1, 4});
+      p = &player(s, {1.7f, 0.51f, 0});  // near the floor's edge at x = 2
+    });
+    Walker w{*p->getComponent<engine::CharacterController>()};
+    for (int i = 0; i < 10; ++i) w.frame(eng, {});
+    ASSERT_TRUE(w.cc.isGrounded());
+    float stood = p->transform.position().y;
+    if (change == Change::Moved) floor->transform.localPosition.y = -3.f;
+    if (change == Change::SwitchedOff) floor->setActive(false);
+    if (change == Change::Shrunk) floor->getComponent<Collider>()->size = {2, 1, 2};
+    for (int i = 0; i < 30; ++i) w.frame(eng, {});
+    EXPECT_LT(p->transform.position().y, stood - 1.f);
+  }
+}
+
 // --- ragdolls ----------------------------------------------------------------------------------
 
 class RagdollTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
