@@ -282,7 +282,7 @@ struct PhysicsWorld::Impl {
   std::vector<Collider*> overlapOthers;
   std::vector<physics_detail::OverlapSeen> overlapReached;
   std::vector<physics_detail::OverlapSeen> moveReached;
-  std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
+  std::vector<std::pair<const btDbvtNode*, btScalar>> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------
   void addToBullet(Collider::Runtime& r);

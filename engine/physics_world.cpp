@@ -968,7 +968,37 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     float length = 0.f;
     float best = 0.f;  // metres to the nearest hit so far
     const btCollisionObject* nearest = nullptr;
+    const btDbvtNode* nearestLeaf = nullptr;
+    int nearestTree = 0;
     glm::vec3 normal{0.f};
+    // Where the walk is: the tree and the leaf being processed.
+    int tree = 0;
+    const btDbvtNode* leaf = nullptr;
+
+    // Whether a hit `t` metres out is the one to keep: nearer, or as near and met first in
+    // Bullet's own walk (its first tree before its second, in each a node's second child before
+    // its first), which is the body Bullet's ray test gives.
+    bool beats(float t) const {
+      if (!nearest || t < best) return true;
+      if (t > best || tree != nearestTree) return false;
+      return walkedBefore(leaf, nearestLeaf);
+    }
+    static bool walkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+      auto depth = [](const btDbvtNode* n) {
+        int d = 0;
+        for (; n->parent; n = n->parent) ++d;
+        return d;
+      };
+      int da = depth(a), db = depth(b);
+      const btDbvtNode *ca = a, *cb = b;  // the children of the common ancestor on each path
+      for (; da > db; --da) ca = a, a = a->parent;
+      for (; db > da; --db) cb = b, b = b->parent;
+      while (a != b) {
+        ca = a, a = a->parent;
+        cb = b, b = b->parent;
+      }
+      return ca != cb && ca == a->childs[1];
+    }
 
     bool process(const btBroadphaseProxy* proxy) override {
       // Bullet's default ray filter, then ours.
@@ -991,7 +1021,7 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
-      if (!met || t > length || (nearest && t >= best)) return true;
+      if (!met || t > length || !beats(t)) return true;
       if (lookInto) {
         RaycastHit h;
         h.collider = c;
@@ -1001,13 +1031,14 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
         h.distance = t;
         if (!lookInto->look(h)) return true;
         // Nothing the walk left out can be nearer than a hit at or beyond its body's entry.
-        if (!(h.distance >= 0.f && h.distance <= length) || (nearest && h.distance >= best))
-          return true;
+        if (!(h.distance >= 0.f && h.distance <= length) || !beats(h.distance)) return true;
         looked = h;
         t = h.distance;
       }
       best = t;
       nearest = obj;
+      nearestLeaf = leaf;
+      nearestTree = tree;
       normal = n;
       return true;
     }
@@ -1027,26 +1058,48 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;
-  // Bullet's own walk of the broadphase's two trees, in its order (so that the same body wins a
-  // tie), except that a branch the ray enters beyond the nearest hit so far is left out.
+  // The broadphase's two trees walked as Bullet's ray test walks them, except that of a node's
+  // two children the one the ray enters first is looked at first, and a branch the ray enters
+  // beyond the nearest hit so far is left out: the nearest hit is found early and most of the
+  // tree is never entered. Ties go to the body Bullet's own order meets first (see beats).
   auto& broadphase = static_cast<btDbvtBroadphase&>(*impl_->broadphase);  // made in Impl
-  std::vector<const btDbvtNode*>& stack = impl_->rayStack;
-  for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root) continue;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
-      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-      btScalar reach = cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : length;
-      btScalar enter = 1.f;
-      if (!btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, reach))
-        continue;
+  std::vector<std::pair<const btDbvtNode*, btScalar>>& stack = impl_->rayStack;
+  size_t top = 0;
+  auto push = [&](const btDbvtNode* node, btScalar enter) {
+    if (top == stack.size()) stack.resize(stack.size() * 2 + 64);  // grows only while warming up
+    stack[top++] = {node, enter};
+  };
+  auto reach = [&] {
+    return cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : btScalar(length);
+  };
+  auto enters = [&](const btDbvtNode* node, btScalar limit, btScalar& enter) {
+    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    return btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, limit);
+  };
+  for (int t = 0; t < 2; ++t) {
+    const btDbvt& tree = broadphase.m_sets[t];
+    btScalar enter = 0.f;
+    if (!tree.m_root || !enters(tree.m_root, reach(), enter)) continue;
+    cb.tree = t;
+    top = 0;
+    push(tree.m_root, enter);
+    while (top > 0) {
+      auto [node, at] = stack[--top];
+      btScalar limit = reach();
+      if (!(at < limit)) continue;
       if (node->isinternal()) {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+        btScalar e0 = 0.f, e1 = 0.f;
+        bool in0 = enters(node->childs[0], limit, e0), in1 = enters(node->childs[1], limit, e1);
+        // The nearer child goes on top; on a tie the second, as in Bullet's order.
+        if (in0 && in1 && e0 < e1) {
+          push(node->childs[1], e1);
+          push(node->childs[0], e0);
+        } else {
+          if (in0) push(node->childs[0], e0);
+          if (in1) push(node->childs[1], e1);
+        }
       } else {
+        cb.leaf = node;
         cb.process(static_cast<const btBroadphaseProxy*>(node->data));
       }
     }

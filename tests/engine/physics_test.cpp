@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/physics_internal.h"  // Bullet's own ray test, to compare ties with
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
@@ -366,6 +367,31 @@ TEST_F(PhysicsTest, RayLookIntoDecidesWhatEachBodyCounts) {
       EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
       EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
     }
+  }
+}
+
+// Bodies met at exactly the same distance (boxes standing in one another, in both of the
+// broadphase's trees): the ray's hit is the one Bullet's own ray test gives.
+TEST_F(PhysicsTest, RaycastTiesGoToTheBodyBulletsOwnRayTestGives) {
+  load([&](Scene& s) {
+    for (int i = 0; i < 12; ++i) {
+      SceneObject& o = box(s, "B" + std::to_string(i), {0.5f * (i % 3), 0, 5});
+      if (i % 2) o.addComponent<RigidBody>().isKinematic = true;
+    }
+  });
+  eng.runFrames(1);
+  btCollisionWorld& bullet = *world().impl().world;
+  for (glm::vec3 from : {glm::vec3(0, 0, 0), glm::vec3(0.5f, 0, 0), glm::vec3(1, 0.2f, 0),
+                         glm::vec3(0.25f, 0, 0), glm::vec3(0.75f, -0.3f, 10)}) {
+    SCOPED_TRACE(testing::Message() << from.x << "," << from.y << "," << from.z);
+    glm::vec3 dir(0, 0, from.z > 5 ? -1.f : 1.f);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world().raycast(from, dir, 100, hit));
+    btVector3 a(from.x, from.y, from.z), b = a + btVector3(dir.x, dir.y, dir.z) * 100;
+    btCollisionWorld::ClosestRayResultCallback own(a, b);
+    bullet.rayTest(a, b, own);
+    ASSERT_TRUE(own.hasHit());
+    EXPECT_EQ(hit.collider, static_cast<Collider*>(own.m_collisionObject->getUserPointer()));
   }
 }
 
