@@ -123,6 +123,22 @@ struct RaycastHit {
   float distance = 0.f;
 };
 
+// Looks into the bodies a ray cast meets, for bodies that stand for more than their own shape
+// (a living enemy's one box around its hit locations).
+class RayLookInto {
+ public:
+  // Called for each body whose shape the ray meets nearer than the nearest hit so far, with
+  // `hit` filled as raycast would return it. False leaves the body out: the walk goes on to
+  // whatever else the ray meets. True counts `hit` as it is left: it may be moved to something
+  // inside the body, at or beyond where the ray enters its shape (the walk leaves out what the
+  // ray meets beyond the nearest hit so far, and that only holds for hits that are not nearer
+  // than their body's shape). It must not cast rays in the same world.
+  virtual bool look(RaycastHit& hit) = 0;
+
+ protected:
+  ~RayLookInto() = default;
+};
+
 class PhysicsWorld : public SceneExtension {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -131,9 +147,11 @@ class PhysicsWorld : public SceneExtension {
   glm::vec3 gravity{0.f, -9.81f, 0.f};
 
   // Nearest hit along the ray within maxDistance. Triggers are skipped unless asked for; colliders
-  // under `ignore` (an object and its subtree, e.g. the shooter) are skipped.
+  // under `ignore` (an object and its subtree, e.g. the shooter) are skipped; `lookInto` decides
+  // what each body the ray meets counts as. Allocates nothing.
   bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-               RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false);
+               RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false,
+               RayLookInto* lookInto = nullptr);
   // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
   // back to their transforms and raises trigger enters.
   void step(double dt);

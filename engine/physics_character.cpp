@@ -162,15 +162,32 @@ class Sweeper {
     return pos;
   }
 
-  // Pushes the capsule out of anything it starts inside (spawned or pushed into a wall).
-  void recover(glm::vec3& pos) const {
+  // Pushes the capsule out of anything it starts inside (spawned or pushed into a wall). The
+  // first test, where a character standing still starts every frame, runs the narrow phase
+  // again only when the capsule or what its box reaches moved or changed.
+  // False when it was pushed.
+  bool recover(glm::vec3& pos, Collider::Runtime& r, btBroadphaseInterface& broadphase,
+               std::vector<OverlapSeen>& reached) const {
+    bool clear = true;
     for (int i = 0; i < kSlideIterations; ++i) {
       body_.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(pos)));
       PenetrationCallback cb(&body_, self_);
-      world_.contactTest(&body_, cb);
+      if (i == 0 && r.recoverSeen.still(broadphase, body_, cb, reached)) {
+        cb.deepest = r.recoverDeepest;
+        cb.push = r.recoverPush;
+      } else {
+        world_.contactTest(&body_, cb);
+        if (i == 0) {
+          r.recoverSeen.keep(body_, reached);
+          r.recoverDeepest = cb.deepest;
+          r.recoverPush = cb.push;
+        }
+      }
       if (cb.deepest >= 0.f) break;
       pos += cb.push * (-cb.deepest + kSkin);
+      clear = false;
     }
+    return clear;
   }
 
  private:
@@ -179,6 +196,32 @@ class Sweeper {
   btRigidBody& body_;
   const SceneObject* self_;
 };
+
+// What a character's move could touch: the solid bodies it bumps into whose boxes reach the box
+// round every place the move can take it, as they are now, in the broadphase's order.
+void reachedBy(btBroadphaseInterface& broadphase, const btVector3& lo, const btVector3& hi,
+               const SceneObject* self, std::vector<OverlapSeen>& reached) {
+  struct Reach : btBroadphaseAabbCallback {
+    const SceneObject* self;
+    std::vector<OverlapSeen>* reached;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (blocks(colliderOf(obj), self)) reached->push_back(seenOf(*obj));
+      return true;
+    }
+  } reach;
+  reach.self = self;
+  reach.reached = &reached;
+  reached.clear();
+  broadphase.aabbTest(lo, hi, reach);
+}
+
+bool sameBodies(const std::vector<OverlapSeen>& a, const std::vector<OverlapSeen>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].same(b[i])) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -199,12 +242,38 @@ bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
   const float cosSlope = maths::cos(glm::radians(slope)) - 1e-4f;
   const float stepUp = std::isfinite(cc.stepOffset) ? std::clamp(cc.stepOffset, 0.f, 10.f) : 0.f;
 
-  // Every shape we build is convex.
-  Sweeper s(*world, static_cast<const btConvexShape&>(*r.shape), *r.body, &o);
-  s.recover(pos);
-
   glm::vec3 across(displacement.x, 0.f, displacement.z);
   float vertical = displacement.y;
+
+  // A character standing still makes the same move from the same place every frame: while the
+  // bodies it could touch on the way are where and as they were, it ends where it ended then.
+  MoveSeen key;
+  key.pos = pos;
+  key.displacement = displacement;
+  key.wasGrounded = wasGrounded;
+  key.cosSlope = cosSlope;
+  key.stepUp = stepUp;
+  key.inputs = r.seen;
+  key.shape = r.shape.get();
+  {
+    float reach = 2.f * (stepUp + std::abs(vertical)) + glm::length(across) + kProbe + kSkin;
+    btVector3 lo, hi;
+    r.shape->getAabb(btTransform(btQuaternion::getIdentity(), toBt(pos)), lo, hi);
+    btVector3 pad(reach + 0.01f, reach + 0.01f, reach + 0.01f);
+    reachedBy(*broadphase, lo - pad, hi + pad, &o, moveReached);
+  }
+  if (r.moveSeenValid && r.moveSeen.sameMove(key) && sameBodies(moveReached, r.moveBodies)) {
+    pos = r.moveSeen.end;
+    t.setPosition(pos - offset);
+    setPose(col, btTransform(btQuaternion::getIdentity(), toBt(pos)), false);
+    return r.moveSeen.landed;
+  }
+  r.moveSeenValid = false;
+
+  // Every shape we build is convex.
+  Sweeper s(*world, static_cast<const btConvexShape&>(*r.shape), *r.body, &o);
+  bool clear = s.recover(pos, r, *broadphase, overlapReached);
+
   bool walking = glm::dot(across, across) > 1e-12f;
   // Step up only from the ground: in the air a ledge is not a stair.
   float raise = wasGrounded && walking ? stepUp : 0.f;
@@ -232,6 +301,14 @@ bool PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Collider& col,
   t.setPosition(pos - offset);
   // Kinematic: Bullet derives the push on dynamic bodies from this move at the next step.
   setPose(col, btTransform(btQuaternion::getIdentity(), toBt(pos)), false);
+  // Kept only for a move that pushed nothing out: a push can reach beyond the box looked at.
+  if (clear) {
+    key.end = pos;
+    key.landed = landed;
+    r.moveSeen = key;
+    r.moveBodies.swap(moveReached);
+    r.moveSeenValid = true;
+  }
   return landed;
 }
 

@@ -108,6 +108,53 @@ struct Inputs {
   bool operator==(const Inputs&) const = default;
 };
 
+// A body as a trigger's overlap test last saw it: while neither the trigger nor any body its box
+// reaches has moved or changed since, the same ones overlap it.
+struct OverlapSeen {
+  const btCollisionObject* object = nullptr;
+  const btCollisionShape* shape = nullptr;
+  btTransform pose;
+  Inputs inputs;
+  const SceneObject* group = nullptr;
+  bool overlaps = false;
+  bool same(const OverlapSeen& o) const {
+    return object == o.object && shape == o.shape && pose == o.pose && inputs == o.inputs &&
+           group == o.group;
+  }
+};
+
+OverlapSeen seenOf(const btCollisionObject& o);
+
+// A body's last contact test against the world: itself and the bodies its box reached, so that
+// the narrow phase is not run again while none of them moved or changed.
+struct ContactsSeen {
+  bool valid = false;
+  OverlapSeen self;
+  std::vector<OverlapSeen> bodies;
+  // Whether `body`, tested with `filter`, would meet the same bodies as they were; `reached` is
+  // left holding them as they are now (a buffer kept between frames).
+  bool still(btBroadphaseInterface& broadphase, const btCollisionObject& body,
+             const btCollisionWorld::ContactResultCallback& filter,
+             std::vector<OverlapSeen>& reached) const;
+  // Remembers `reached` (taken) as what the test just measured.
+  void keep(const btCollisionObject& body, std::vector<OverlapSeen>& reached);
+};
+
+// A character's last move: where it started and what it was asked, and where it ended.
+struct MoveSeen {
+  glm::vec3 pos{0.f}, displacement{0.f};
+  bool wasGrounded = false;
+  float cosSlope = 0.f, stepUp = 0.f;
+  Inputs inputs;
+  const btCollisionShape* shape = nullptr;
+  glm::vec3 end{0.f};
+  bool landed = false;
+  bool sameMove(const MoveSeen& o) const {
+    return pos == o.pos && displacement == o.displacement && wasGrounded == o.wasGrounded &&
+           cosSlope == o.cosSlope && stepUp == o.stepUp && inputs == o.inputs && shape == o.shape;
+  }
+};
+
 // Things logged once per joined collider, so a bad value does not flood the log every frame.
 enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag = 8 };
 
@@ -135,6 +182,15 @@ struct Collider::Runtime {
   const SceneObject* group = nullptr;
   physics_detail::Inputs seen;
   bool synced = false;  // `seen` holds what the body was last built and placed from
+  // A trigger's last overlap test; a character's last test for what it starts inside, and what
+  // that test found.
+  physics_detail::ContactsSeen overlapSeen;
+  physics_detail::ContactsSeen recoverSeen;
+  float recoverDeepest = 0.f;
+  glm::vec3 recoverPush{0.f};
+  bool moveSeenValid = false;
+  physics_detail::MoveSeen moveSeen;
+  std::vector<physics_detail::OverlapSeen> moveBodies;
 };
 
 struct Joint::Runtime {
@@ -224,7 +280,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapsNow;
   std::vector<const btCollisionObject*> overlapHits;
   std::vector<Collider*> overlapOthers;
-  std::vector<const btDbvtNode*> rayStack;  // reused by every ray cast
+  std::vector<physics_detail::OverlapSeen> overlapReached;
+  std::vector<physics_detail::OverlapSeen> moveReached;
+  std::vector<std::pair<const btDbvtNode*, btScalar>> rayStack;  // reused by every ray cast
 
   // --- helpers ---------------------------------------------------------------------------
   void addToBullet(Collider::Runtime& r);

@@ -648,6 +648,57 @@ void PhysicsWorld::Impl::buildJoints() {
     if (!j->runtime->constraint) tryBuild(*j);
 }
 
+namespace physics_detail {
+
+OverlapSeen seenOf(const btCollisionObject& o) {
+  OverlapSeen s;
+  s.object = &o;
+  s.shape = o.getCollisionShape();
+  s.pose = o.getWorldTransform();
+  if (const Collider* c = colliderOf(&o); c && c->runtime) {
+    s.inputs = c->runtime->seen;
+    s.group = c->runtime->group;
+  }
+  return s;
+}
+
+bool ContactsSeen::still(btBroadphaseInterface& broadphase, const btCollisionObject& body,
+                         const btCollisionWorld::ContactResultCallback& filter,
+                         std::vector<OverlapSeen>& reached) const {
+  // The bodies the contact test would measure, as they are now: those the body's box reaches
+  // that the filter lets through, in the broadphase's order.
+  struct Reach : btBroadphaseAabbCallback {
+    const btCollisionObject* self;
+    const btCollisionWorld::ContactResultCallback* filter;
+    std::vector<OverlapSeen>* reached;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (obj != self && filter->needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+        reached->push_back(seenOf(*obj));
+      return true;
+    }
+  } reach;
+  reach.self = &body;
+  reach.filter = &filter;
+  reach.reached = &reached;
+  reached.clear();
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  broadphase.aabbTest(lo, hi, reach);
+  if (!valid || !seenOf(body).same(self) || reached.size() != bodies.size()) return false;
+  for (size_t i = 0; i < reached.size(); ++i)
+    if (!reached[i].same(bodies[i])) return false;
+  return true;
+}
+
+void ContactsSeen::keep(const btCollisionObject& body, std::vector<OverlapSeen>& reached) {
+  self = seenOf(body);
+  bodies.swap(reached);
+  valid = true;
+}
+
+}  // namespace physics_detail
+
 // --- triggers ----------------------------------------------------------------------------------
 
 namespace {
@@ -679,6 +730,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self_;
   std::vector<const btCollisionObject*>& hits;  // the world's, kept between frames
 };
+
 }  // namespace
 
 void PhysicsWorld::Impl::collectTriggerEnters() {
@@ -691,7 +743,19 @@ void PhysicsWorld::Impl::collectTriggerEnters() {
     if (!tr.inBullet) continue;
     overlapHits.clear();
     OverlapCallback cb(*t, tr.body.get(), overlapHits);
-    world->contactTest(tr.body.get(), cb);
+    // The narrow phase runs again only when the trigger or a body its box reaches moved or
+    // changed (a player standing still on a floor); otherwise the last answer holds.
+    ContactsSeen& seen = tr.overlapSeen;
+    if (seen.still(*broadphase, *tr.body, cb, overlapReached)) {
+      for (const OverlapSeen& o : seen.bodies)
+        if (o.overlaps) overlapHits.push_back(o.object);
+    } else {
+      world->contactTest(tr.body.get(), cb);
+      for (OverlapSeen& o : overlapReached)
+        o.overlaps =
+            std::find(overlapHits.begin(), overlapHits.end(), o.object) != overlapHits.end();
+      seen.keep(*tr.body, overlapReached);
+    }
     std::vector<Collider*>& others = overlapOthers;
     others.clear();
     for (const btCollisionObject* o : overlapHits)
@@ -822,6 +886,10 @@ void PhysicsWorld::step(double dt) {
 }
 
 namespace {
+glm::vec3 unitNormal(const glm::vec3& n, const glm::vec3& dir) {
+  return glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+}
+
 // Where a ray (from `from` to `to`: origin `o`, unit direction `d`, `length` metres) first meets
 // one body's shape: the metres along it and the surface's normal, not yet of length 1. Boxes,
 // spheres and capsules in closed form (a tenth of Bullet's general convex cast); other shapes go
@@ -877,7 +945,8 @@ bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to
 }  // namespace
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers) {
+                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers,
+                           RayLookInto* lookInto) {
   hit = RaycastHit{};
   if (!finite(origin) || !finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
     return false;
@@ -892,12 +961,44 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   struct Callback : btBroadphaseRayCallback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
+    RayLookInto* lookInto = nullptr;
+    RaycastHit looked;  // what lookInto made of the nearest body so far
     btVector3 from, to;
     glm::vec3 o{0.f}, d{0.f};
     float length = 0.f;
     float best = 0.f;  // metres to the nearest hit so far
     const btCollisionObject* nearest = nullptr;
+    const btDbvtNode* nearestLeaf = nullptr;
+    int nearestTree = 0;
     glm::vec3 normal{0.f};
+    // Where the walk is: the tree and the leaf being processed.
+    int tree = 0;
+    const btDbvtNode* leaf = nullptr;
+
+    // Whether a hit `t` metres out is the one to keep: nearer, or as near and met first in
+    // Bullet's own walk (its first tree before its second, in each a node's second child before
+    // its first), which is the body Bullet's ray test gives.
+    bool beats(float t) const {
+      if (!nearest || t < best) return true;
+      if (t > best || tree != nearestTree) return false;
+      return walkedBefore(leaf, nearestLeaf);
+    }
+    static bool walkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+      auto depth = [](const btDbvtNode* n) {
+        int d = 0;
+        for (; n->parent; n = n->parent) ++d;
+        return d;
+      };
+      int da = depth(a), db = depth(b);
+      const btDbvtNode *ca = a, *cb = b;  // the children of the common ancestor on each path
+      for (; da > db; --da) ca = a, a = a->parent;
+      for (; db > da; --db) cb = b, b = b->parent;
+      while (a != b) {
+        ca = a, a = a->parent;
+        cb = b, b = b->parent;
+      }
+      return ca != cb && ca == a->childs[1];
+    }
 
     bool process(const btBroadphaseProxy* proxy) override {
       // Bullet's default ray filter, then ours.
@@ -920,16 +1021,31 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
-      if (met && t <= length && (!nearest || t < best)) {
-        best = t;
-        nearest = obj;
-        normal = n;
+      if (!met || t > length || !beats(t)) return true;
+      if (lookInto) {
+        RaycastHit h;
+        h.collider = c;
+        h.object = &c->object();
+        h.point = o + d * t;
+        h.normal = unitNormal(n, d);
+        h.distance = t;
+        if (!lookInto->look(h)) return true;
+        // Nothing the walk left out can be nearer than a hit at or beyond its body's entry.
+        if (!(h.distance >= 0.f && h.distance <= length) || !beats(h.distance)) return true;
+        looked = h;
+        t = h.distance;
       }
+      best = t;
+      nearest = obj;
+      nearestLeaf = leaf;
+      nearestTree = tree;
+      normal = n;
       return true;
     }
   } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
+  cb.lookInto = lookInto;
   cb.from = from;
   cb.to = to;
   cb.o = origin;
@@ -942,38 +1058,63 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
   }
   cb.m_lambda_max = length;
-  // Bullet's own walk of the broadphase's two trees, in its order (so that the same body wins a
-  // tie), except that a branch the ray enters beyond the nearest hit so far is left out.
+  // The broadphase's two trees walked as Bullet's ray test walks them, except that of a node's
+  // two children the one the ray enters first is looked at first, and a branch the ray enters
+  // beyond the nearest hit so far is left out: the nearest hit is found early and most of the
+  // tree is never entered. Ties go to the body Bullet's own order meets first (see beats).
   auto& broadphase = static_cast<btDbvtBroadphase&>(*impl_->broadphase);  // made in Impl
-  std::vector<const btDbvtNode*>& stack = impl_->rayStack;
-  for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root) continue;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
-      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-      btScalar reach = cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : length;
-      btScalar enter = 1.f;
-      if (!btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, reach))
-        continue;
+  std::vector<std::pair<const btDbvtNode*, btScalar>>& stack = impl_->rayStack;
+  size_t top = 0;
+  auto push = [&](const btDbvtNode* node, btScalar enter) {
+    if (top == stack.size()) stack.resize(stack.size() * 2 + 64);  // grows only while warming up
+    stack[top++] = {node, enter};
+  };
+  auto reach = [&] {
+    return cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : btScalar(length);
+  };
+  auto enters = [&](const btDbvtNode* node, btScalar limit, btScalar& enter) {
+    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    return btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, limit);
+  };
+  for (int t = 0; t < 2; ++t) {
+    const btDbvt& tree = broadphase.m_sets[t];
+    btScalar enter = 0.f;
+    if (!tree.m_root || !enters(tree.m_root, reach(), enter)) continue;
+    cb.tree = t;
+    top = 0;
+    push(tree.m_root, enter);
+    while (top > 0) {
+      auto [node, at] = stack[--top];
+      btScalar limit = reach();
+      if (!(at < limit)) continue;
       if (node->isinternal()) {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+        btScalar e0 = 0.f, e1 = 0.f;
+        bool in0 = enters(node->childs[0], limit, e0), in1 = enters(node->childs[1], limit, e1);
+        // The nearer child goes on top; on a tie the second, as in Bullet's order.
+        if (in0 && in1 && e0 < e1) {
+          push(node->childs[1], e1);
+          push(node->childs[0], e0);
+        } else {
+          if (in0) push(node->childs[0], e0);
+          if (in1) push(node->childs[1], e1);
+        }
       } else {
+        cb.leaf = node;
         cb.process(static_cast<const btBroadphaseProxy*>(node->data));
       }
     }
   }
   if (!cb.nearest) return false;
+  if (lookInto) {
+    hit = cb.looked;
+    return true;
+  }
   Collider* c = colliderOf(cb.nearest);
   if (!c) return false;
   hit.collider = c;
   hit.object = &c->object();
   hit.point = origin + dir * cb.best;
-  glm::vec3 n = cb.normal;
-  hit.normal = glm::dot(n, n) > 0.f && finite(n) ? glm::normalize(n) : -dir;
+  hit.normal = unitNormal(cb.normal, dir);
   hit.distance = cb.best;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "fps/hit_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -12,8 +13,7 @@ namespace fps {
 
 namespace {
 
-constexpr int kMaxLookThrough = 8;  // enemies one ray may pass between the parts of
-constexpr float kStepPast = 1e-3f;  // metres past a hit volume before the ray goes on
+constexpr int kMaxLookThrough = 8;  // a ray going between the parts of this many enemies stops
 constexpr float kMinDim = 0.005f;   // as the physics world builds shapes
 
 struct ShapePose {
@@ -89,42 +89,50 @@ bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm:
   }
 }
 
-float rayLeavesBox(const engine::Collider& box, const glm::vec3& origin,
-                   const glm::vec3& direction) {
-  float enter = 0.f, leave = 0.f;
-  glm::vec3 normal(0.f);
-  if (!slabs(box, origin, direction, enter, leave, normal)) return 0.f;
-  return std::max(leave, 0.f);
-}
-
 bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
              float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore) {
   float len = glm::length(direction);
   if (!std::isfinite(len) || len <= 0.f || !(maxDistance > 0.f))
     return world.raycast(origin, direction, maxDistance, hit, ignore, false);
-  glm::vec3 dir = direction / len;
-  float travelled = 0.f;
-  for (int i = 0; i < kMaxLookThrough; ++i) {
-    glm::vec3 from = origin + dir * travelled;
-    if (!world.raycast(from, dir, maxDistance - travelled, hit, ignore, false)) return false;
-    EnemyAgent* enemy = hit.object ? hit.object->getComponent<EnemyAgent>() : nullptr;
-    if (!enemy || !hit.collider || enemy->livingBody() != hit.collider) {
-      hit.distance += travelled;
-      return true;
-    }
-    engine::Collider& volume = *hit.collider;
-    if (enemy->locateHit(from, dir, hit)) {
-      hit.distance += travelled;
-      if (hit.distance <= maxDistance) return true;
-      hit = engine::RaycastHit{};
+
+  // One walk of the world: a living enemy's box is looked into where the ray meets it. The part
+  // the ray crosses first counts at its own distance; a ray between the parts leaves that enemy
+  // out and goes on to whatever is nearest behind where it entered the box (a wall, a crate,
+  // another enemy standing inside it). The nearest that counts is the hit.
+  struct LookInto final : engine::RayLookInto {
+    glm::vec3 origin{0.f}, dir{0.f};
+    float reach = 0.f;
+    // Where the ray enters the boxes of the nearest enemies it went between, nearest first.
+    std::array<float, kMaxLookThrough> gaps{};
+    int gapCount = 0;
+
+    bool look(engine::RaycastHit& h) override {
+      EnemyAgent* enemy = h.object->getComponent<EnemyAgent>();
+      if (!enemy || enemy->livingBody() != h.collider) return true;
+      float entry = h.distance;
+      if (enemy->locateHit(origin, dir, h)) return h.distance <= reach;
+      // Keeps the kMaxLookThrough nearest entries, in order.
+      int i = std::min(gapCount, kMaxLookThrough - 1);
+      if (gapCount == kMaxLookThrough && entry >= gaps[static_cast<size_t>(i)]) return false;
+      for (; i > 0 && gaps[static_cast<size_t>(i - 1)] > entry; --i)
+        gaps[static_cast<size_t>(i)] = gaps[static_cast<size_t>(i - 1)];
+      gaps[static_cast<size_t>(i)] = entry;
+      gapCount = std::min(gapCount + 1, kMaxLookThrough);
       return false;
     }
-    // Through a gap between the parts: on behind the enemy.
-    travelled += std::max(rayLeavesBox(volume, from, dir), hit.distance) + kStepPast;
-    if (travelled >= maxDistance) break;
+  } lookInto;
+  lookInto.origin = origin;
+  lookInto.dir = direction / len;
+  lookInto.reach = maxDistance;
+  bool met = world.raycast(origin, lookInto.dir, maxDistance, hit, ignore, false, &lookInto);
+  // A crowd is thick: a ray that went between the parts of kMaxLookThrough enemies before its
+  // hit stops there.
+  if (lookInto.gapCount == kMaxLookThrough &&
+      (!met || lookInto.gaps[kMaxLookThrough - 1] < hit.distance)) {
+    hit = engine::RaycastHit{};
+    return false;
   }
-  hit = engine::RaycastHit{};
-  return false;
+  return met;
 }
 
 }  // namespace fps

@@ -1,6 +1,7 @@
 // Rays as shots and sight see the world: a living enemy is one body in the physics world, and a
 // ray that meets it is looked through to the body part it crosses first (head, body, limb). A ray
-// through a gap between the parts goes on behind the enemy.
+// through a gap between the parts goes on to whatever it meets next, inside the enemy's box or
+// behind it.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -18,9 +19,5 @@ bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::ve
 // the physics world builds it; false when it misses or starts inside. `normal` is the surface's.
 bool rayHitsShape(const engine::Collider& shape, const glm::vec3& origin,
                   const glm::vec3& direction, float& distance, glm::vec3& normal);
-
-// Where the same ray leaves a box collider's shape (the distance, 0 when it starts past it).
-float rayLeavesBox(const engine::Collider& box, const glm::vec3& origin,
-                   const glm::vec3& direction);
 
 }  // namespace fps

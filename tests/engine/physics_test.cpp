@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/physics_internal.h"  // Bullet's own ray test, to compare ties with
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
@@ -304,6 +305,96 @@ TEST_F(PhysicsTest, RaycastHitsTheNearestOfManyBodiesAlongTheRay) {
   }
 }
 
+// A RayLookInto decides what a body counts as: as it is, left out, or moved deeper into it. A
+// shell (entered at 8, left at 12) holds a core (entered at 10.75); a wall stands behind at 19.5.
+// Each case runs with the shell in the static tree and the core in the moving one, and the other
+// way round, so that either is met first.
+TEST_F(PhysicsTest, RayLookIntoDecidesWhatEachBodyCounts) {
+  struct Case {
+    const char* name;
+    float shellAt;  // where the shell's hit is moved to, < 0: left out, 0: as it is
+    bool leaveCore;
+    const char* expected;  // nullptr for no hit
+    float distance;
+  };
+  const Case cases[] = {
+      {"as they are", 0, false, "Shell", 8},
+      {"moved, still in front of the core", 9, false, "Shell", 9},
+      // The core is nearer than where the shell's hit went: the walk must not have left it out
+      // for being beyond the shell's entry.
+      {"moved behind the core", 12, false, "Core", 10.75f},
+      {"shell left out", -1, false, "Core", 10.75f},
+      {"both left out", -1, true, "Wall", 19.5f},
+      {"moved beyond the ray", 120, true, "Wall", 19.5f},
+  };
+  struct LookInto final : engine::RayLookInto {
+    float shellAt = 0;
+    bool leaveCore = false;
+    int looks = 0;
+    bool look(engine::RaycastHit& hit) override {
+      ++looks;
+      if (hit.object->name() == "Core") return !leaveCore;
+      if (hit.object->name() != "Shell") return true;
+      if (shellAt < 0) return false;
+      if (shellAt > 0) {
+        hit.point += glm::vec3(0, 0, shellAt - hit.distance);
+        hit.distance = shellAt;
+      }
+      return true;
+    }
+  };
+  for (bool coreMoves : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.name << (coreMoves ? ", core moving" : ", shell moving"));
+      load([&](Scene& s) {
+        SceneObject& shell = box(s, "Shell", {0, 0, 10}, glm::vec3(4.f));
+        SceneObject& core = box(s, "Core", {0, 0, 11}, glm::vec3(0.5f));
+        (coreMoves ? core : shell).addComponent<RigidBody>().isKinematic = true;
+        box(s, "Wall", {0, 0, 20});
+      });
+      eng.runFrames(1);
+      LookInto lookInto;
+      lookInto.shellAt = c.shellAt;
+      lookInto.leaveCore = c.leaveCore;
+      engine::RaycastHit hit;
+      bool got = world().raycast({0, 0, 0}, {0, 0, 1}, 100, hit, nullptr, false, &lookInto);
+      EXPECT_GT(lookInto.looks, 0);
+      ASSERT_EQ(got, c.expected != nullptr);
+      if (!got) continue;
+      EXPECT_EQ(hit.object->name(), c.expected);
+      EXPECT_EQ(hit.collider, hit.object->getComponent<Collider>());
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+      EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+    }
+  }
+}
+
+// Bodies met at exactly the same distance (boxes standing in one another, in both of the
+// broadphase's trees): the ray's hit is the one Bullet's own ray test gives.
+TEST_F(PhysicsTest, RaycastTiesGoToTheBodyBulletsOwnRayTestGives) {
+  load([&](Scene& s) {
+    for (int i = 0; i < 12; ++i) {
+      SceneObject& o = box(s, "B" + std::to_string(i), {0.5f * (i % 3), 0, 5});
+      if (i % 2) o.addComponent<RigidBody>().isKinematic = true;
+    }
+  });
+  eng.runFrames(1);
+  btCollisionWorld& bullet = *world().impl().world;
+  for (glm::vec3 from : {glm::vec3(0, 0, 0), glm::vec3(0.5f, 0, 0), glm::vec3(1, 0.2f, 0),
+                         glm::vec3(0.25f, 0, 0), glm::vec3(0.75f, -0.3f, 10)}) {
+    SCOPED_TRACE(testing::Message() << from.x << "," << from.y << "," << from.z);
+    glm::vec3 dir(0, 0, from.z > 5 ? -1.f : 1.f);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world().raycast(from, dir, 100, hit));
+    btVector3 a(from.x, from.y, from.z), b = a + btVector3(dir.x, dir.y, dir.z) * 100;
+    btCollisionWorld::ClosestRayResultCallback own(a, b);
+    bullet.rayTest(a, b, own);
+    ASSERT_TRUE(own.hasHit());
+    EXPECT_EQ(hit.collider, static_cast<Collider*>(own.m_collisionObject->getUserPointer()));
+  }
+}
+
 enum class MoveKind { Static, Kinematic, MovedParent, SyncWithoutStep };
 
 class MovedByCodeTest : public PhysicsTest, public ::testing::WithParamInterface<MoveKind> {};
@@ -462,6 +553,34 @@ TEST_F(PhysicsTest, TwoTriggersMeetingRaiseOneEntryEach) {
   });
   eng.runFrames(3);
   EXPECT_EQ(journal, (std::vector<std::string>{"A<B", "B<A"}));
+}
+
+// A trigger standing still measures again what its box reaches only when something changed:
+// a ball beside its corner (within its bounding box, not touching it) enters when it grows,
+// without moving, and again when the trigger is moved onto it.
+TEST_F(PhysicsTest, StillTriggerNoticesAChangeWithoutAMove) {
+  std::vector<std::string> journal;
+  SceneObject* zone = nullptr;
+  Collider* ball = nullptr;
+  load([&](Scene& s) {
+    zone = &box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
+    zone->getComponent<Collider>()->isTrigger = true;
+    probe(*zone, journal);
+    SceneObject& b = box(s, "Ball", {1.2f, 1.2f, 0});
+    ball = b.getComponent<Collider>();
+    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
+    ball->radius = 0.25f;  // 0.28 from the corner
+  });
+  eng.runFrames(3);
+  EXPECT_TRUE(journal.empty());
+  ball->radius = 0.35f;
+  eng.runFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball"}));
+  ball->radius = 0.25f;
+  eng.runFrames(2);
+  zone->transform.localPosition = {0.1f, 0.1f, 0};
+  eng.runFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball", "Zone<Ball"}));
 }
 
 TEST_F(PhysicsTest, ColliderUnderTheTriggersOwnBodyDoesNotEnterIt) {
@@ -731,6 +850,55 @@ TEST_F(PhysicsTest, CharacterPushedIntoAWallIsPushedOutOfIt) {
   for (int i = 0; i < 3; ++i) w.frame(eng, {});
   EXPECT_LE(p->transform.position().x, 2.f + 0.02f);
   EXPECT_TRUE(w.cc.isGrounded());
+}
+
+// A character standing still tests again for what it starts inside when what its box reaches
+// changes without moving: a ball above its shoulder (within its bounding box, not touching it)
+// grows into it and it is pushed out.
+TEST_F(PhysicsTest, StillCharacterIsPushedOutOfWhatGrowsIntoIt) {
+  SceneObject* p = nullptr;
+  Collider* ball = nullptr;
+  load([&](Scene& s) {
+    floorBox(s);
+    p = &player(s, {0, 0.51f, 0});  // the capsule's upper sphere: centre (0, 2.01, 0), radius 0.5
+    SceneObject& b = box(s, "Ball", {0.45f, 2.45f, 0});
+    ball = b.getComponent<Collider>();
+    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
+    ball->radius = 0.1f;  // 0.03 apart
+  });
+  Walker w{*p->getComponent<engine::CharacterController>()};
+  for (int i = 0; i < 5; ++i) w.frame(eng, {});
+  glm::vec3 before = p->transform.position();
+  EXPECT_NEAR(before.x, 0.f, 1e-4f);
+  ball->radius = 0.3f;
+  for (int i = 0; i < 3; ++i) w.frame(eng, {});
+  glm::vec3 top = p->transform.position() + glm::vec3(0, 1.5f, 0);
+  EXPECT_GT(glm::distance(top, glm::vec3(0.45f, 2.45f, 0)), 0.8f - 0.02f);
+}
+
+// A character standing still on a floor makes the same move every frame; it still falls when
+// the floor under it changes in any way, moved, switched off or made smaller without moving.
+TEST_F(PhysicsTest, StillCharacterFallsWhenItsFloorChanges) {
+  enum class Change { Moved, SwitchedOff, Shrunk };
+  for (Change change : {Change::Moved, Change::SwitchedOff, Change::Shrunk}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    SceneObject* p = nullptr;
+    SceneObject* floor = nullptr;
+    load([&](Scene& s) {
+      box(s, "Ground", {0, -10, 0}, {40, 1, 40});  // top: -9.5
+      floor = &box(s, "Floor", {0, 0, 0}, {4, 1, 4});
+      p = &player(s, {1.7f, 0.51f, 0});  // near the floor's edge at x = 2
+    });
+    Walker w{*p->getComponent<engine::CharacterController>()};
+    for (int i = 0; i < 10; ++i) w.frame(eng, {});
+    ASSERT_TRUE(w.cc.isGrounded());
+    float stood = p->transform.position().y;
+    if (change == Change::Moved) floor->transform.localPosition.y = -3.f;
+    if (change == Change::SwitchedOff) floor->setActive(false);
+    if (change == Change::Shrunk) floor->getComponent<Collider>()->size = {2, 1, 2};
+    for (int i = 0; i < 30; ++i) w.frame(eng, {});
+    EXPECT_LT(p->transform.position().y, stood - 1.f);
+  }
 }
 
 // --- ragdolls ----------------------------------------------------------------------------------

@@ -133,15 +133,20 @@ class LookInto : public FpsWorld {
   std::vector<EnemyParts> crowd;
   SceneObject* wall = nullptr;
 
-  // Enemies (blind, facing -Z) at `feet`; a wall across +Z at z = 20. No player: rays are cast
-  // from anywhere.
-  void build(const std::vector<glm::vec3>& feet) {
+  struct Box {
+    const char* name;
+    glm::vec3 centre, size;
+  };
+  // Enemies (blind, facing -Z) at `feet`; a wall across +Z at z = 20, and `boxes`. No player:
+  // rays are cast from anywhere.
+  void build(const std::vector<glm::vec3>& feet, const std::vector<Box>& boxes = {}) {
     load([&](engine::Scene& s) {
       addGround(s);
       crowd.clear();
       for (size_t i = 0; i < feet.size(); ++i)
         crowd.push_back(addEnemy(s, feet[i], true, nullptr, "Enemy" + std::to_string(i)));
       wall = &addBox(s, "Wall", {0, 1.5f, 20}, {40, 3, 0.2f});
+      for (const Box& b : boxes) addBox(s, b.name, b.centre, b.size);
     });
     eng.runFrames(1);
   }
@@ -150,23 +155,70 @@ class LookInto : public FpsWorld {
 
 TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
   const glm::vec3 ahead(0, 0, 1);
+  // `count` enemies in a row along +Z from z = `first`, `apart` metres apart.
+  auto row = [](int count, float first, float apart) {
+    std::vector<glm::vec3> feet;
+    for (int i = 0; i < count; ++i) feet.push_back({0, 0, first + apart * static_cast<float>(i)});
+    return feet;
+  };
+  // Twenty enemies standing inside each other's boxes, each a millimetre further along +Z and
+  // nearer the line x = 0: a ray along it at head height enters every box before it meets a
+  // head, and meets the last one's head first (at 5.819), deepest in its box.
+  auto pile = [] {
+    std::vector<glm::vec3> feet;
+    for (int i = 0; i < 20; ++i) {
+      float depth = 0.2f - 0.004f * static_cast<float>(19 - i);  // head's front to its centre
+      feet.push_back(
+          {std::sqrt(std::max(0.f, 0.04f - depth * depth)), 0, 6 + 0.001f * static_cast<float>(i)});
+    }
+    return feet;
+  };
   struct Case {
     const char* name;
     std::vector<glm::vec3> enemies;
     glm::vec3 origin, dir;
     float maxDistance;
-    const char* expected;  // the hit object's name, "" for none
+    const char* expected;  // the hit object's path, "" for none
+    std::vector<Box> boxes = {};
+    float distance = -1;  // where it is hit, when the case says
   };
-  // The enemies' parts: a body box x in [-0.3, 0.3], y in [0.4, 1.6] and a head of radius 0.2 at
-  // y = 1.8. At x = 0.25, y = 1.95 a ray passes beside the head, inside the enemy's box.
+  // The enemies' parts: a body box x in [-0.3, 0.3], y in [0.4, 1.6], z within 0.2 of the feet,
+  // and a head of radius 0.2 at y = 1.8; the enemy's box holds them with 0.02 to spare. At
+  // x = 0.25, y = 1.95 a ray passes beside the head, inside the enemy's box.
   const Case cases[] = {
-      {"head on", {{0, 0, 6}}, {0, 1.8f, 0}, ahead, 100, "Head"},
+      {"head on", {{0, 0, 6}}, {0, 1.8f, 0}, ahead, 100, "Enemy0/Head"},
       {"through a crowd's gaps to the head behind",
        {{0, 0, 6}, {0, 0, 8}, {0, 0, 10}, {0.25f, 0, 12}},
        {0.25f, 1.95f, 0},
        ahead,
        100,
-       "Head"},
+       "Enemy3/Head"},
+      // What stands inside an enemy's box is hit where the ray meets it.
+      {"gap, then a wall inside the enemy's box",
+       {{0, 0, 6}},
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       "Screen",
+       {{"Screen", {0, 1.5f, 6.15f}, {4, 3, 0.04f}}},
+       6.13f},
+      {"a wall inside the enemy's box, in front of its body",
+       {{0, 0, 6}},
+       {0, 1.f, 0},
+       ahead,
+       100,
+       "Screen",
+       {{"Screen", {0, 1.5f, 5.785f}, {4, 3, 0.006f}}},
+       5.782f},
+      // Enemy0's box reaches x = 0.32, past its body (0.3); Enemy1's body starts at x = 0.1.
+      {"gap, then a neighbour standing inside the enemy's box",
+       {{0, 0, 6}, {0.4f, 0, 6.1f}},
+       {0.31f, 1.5f, 0},
+       ahead,
+       100,
+       "Enemy1/Body",
+       {},
+       5.9f},
       {"through a crowd's gaps to the wall",
        {{0, 0, 6}, {0, 0, 8}, {0, 0, 10}, {0, 0, 12}, {0, 0, 14}},
        {0.25f, 1.95f, 0},
@@ -174,37 +226,59 @@ TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
        100,
        "Wall"},
       // A crowd stops a ray once it has gone between the parts of eight enemies.
-      {"between seven to the wall",
-       std::vector<glm::vec3>(7, {0, 0, 0}),
-       {0.25f, 1.95f, 0},
+      {"between seven to the wall", row(7, 4, 1.5f), {0.25f, 1.95f, 0}, ahead, 100, "Wall"},
+      {"between eight: stopped", row(8, 4, 1.5f), {0.25f, 1.95f, 0}, ahead, 100, ""},
+      {"between forty: stopped", row(40, 2, 0.4f), {0.25f, 1.95f, 0}, ahead, 100, ""},
+      // More enemies than one ray keeps aside to look into after its walk, either way along.
+      {"a crowd of forty, the nearest",
+       row(40, 2, 0.4f),
+       {0, 1, 0},
        ahead,
        100,
-       "Wall"},
-      {"between eight: stopped",
-       std::vector<glm::vec3>(8, {0, 0, 0}),
-       {0.25f, 1.95f, 0},
+       "Enemy0/Body",
+       {},
+       1.8f},
+      {"a pile of twenty, the nearest part in the last box",
+       pile(),
+       {0, 1.8f, 0},
        ahead,
        100,
-       ""},
-      {"along the body's side face", {{0, 0, 6}}, {0.3f, 1.f, 0}, ahead, 100, "Body"},
+       "Enemy19/Head",
+       {},
+       5.819f},
+      {"a crowd of forty from behind, the nearest",
+       row(40, 2, 0.4f),
+       {0, 1, 19},
+       {0, 0, -1},
+       100,
+       "Enemy39/Body",
+       {},
+       1.2f},
+      {"along the body's side face", {{0, 0, 6}}, {0.3f, 1.f, 0}, ahead, 100, "Enemy0/Body"},
       {"grazing the box's edge", {{0, 0, 6}}, {0.32f, 1.f, 0}, ahead, 100, "Wall"},
-      {"from the side through two", {{0, 0, 6}, {2, 0, 6}}, {-5, 1.f, 6}, {1, 0, 0}, 100, "Body"},
+      {"from the side through two",
+       {{0, 0, 6}, {2, 0, 6}},
+       {-5, 1.f, 6},
+       {1, 0, 0},
+       100,
+       "Enemy0/Body"},
       {"short of the part", {{0, 0, 6}}, {0, 1.f, 0}, ahead, 5.79f, ""},
       {"gap, then short of the wall", {{0, 0, 6}}, {0.25f, 1.95f, 0}, ahead, 19, ""},
       {"up into the sky", {{0, 0, 6}}, {0, 1.f, 0}, {0, 1, 0}, 100, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<glm::vec3> feet = c.enemies;
-    if (feet.size() >= 7)  // in a row, 1.5 m apart
-      for (size_t i = 0; i < feet.size(); ++i) feet[i].z = 4 + 1.5f * static_cast<float>(i);
-    build(feet);
+    build(c.enemies, c.boxes);
     engine::RaycastHit hit;
     bool met = fps::hitScan(world(), c.origin, c.dir, c.maxDistance, hit, nullptr);
     ASSERT_EQ(met, *c.expected != 0);
     if (!met) continue;
-    EXPECT_EQ(hit.object->name(), c.expected);
+    EXPECT_EQ(hit.object->path(), c.expected);
+    EXPECT_EQ(hit.collider, hit.object->getComponent<engine::Collider>());
     EXPECT_NEAR(glm::dot(hit.point - c.origin, c.dir), hit.distance, 1e-4f);
+    if (c.distance >= 0) {
+      EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    }
   }
 }
 
