@@ -64,10 +64,10 @@ struct WaitRequest {
 
 // What a suspended routine waits for, as its promise holds it: the wait as asked for (`kind`,
 // `seconds`), and the same in the form the frame's resume pass uses without a branch per kind: a
-// clock, how far past its now at the suspend the routine is due (`after`: minus infinity for the
-// next frame), and maybe a condition that must hold as well. Its clock is kEnded once the
-// routine has returned or thrown.
-enum : uint32_t { kScaledClock = 0, kRealClock = 1, kEnded = 2 };
+// clock, and how far past its now at the suspend the routine is due (`after`: minus infinity for
+// the next frame). A condition has a clock of its own (kUntil), which tells the pass to ask it
+// every frame. The clock is kEnded once the routine has returned or thrown.
+enum : uint32_t { kScaledClock = 0, kRealClock = 1, kUntil = 2, kEnded = 3 };
 struct SuspendedWait {
   WaitKind kind = WaitKind::None;
   uint32_t clock = kScaledClock;
@@ -160,9 +160,11 @@ struct WaitAwaiter {
         break;
       case WaitKind::Until:
         // No condition: nothing to wait for but the frame.
-        writeWait(w, WaitKind::Until, kScaledClock, s, kNextFrame,
-                  request.condition ? request.condition.call() : nullptr,
-                  request.condition ? request.condition.self() : nullptr);
+        if (request.condition)
+          writeWait(w, WaitKind::Until, kUntil, s, kNextFrame, request.condition.call(),
+                    request.condition.self());
+        else
+          writeWait(w, WaitKind::Until, kScaledClock, s, kNextFrame);
         break;
       default:
         writeWait(w, request.kind, kScaledClock, s, kNextFrame);
@@ -211,7 +213,7 @@ struct WaitUntil {
         return;
       }
     }
-    detail::writeWait(w, WaitKind::Until, kScaledClock, 0, detail::kNextFrame, &call, &condition);
+    detail::writeWait(w, WaitKind::Until, kUntil, 0, detail::kNextFrame, &call, &condition);
   }
   void await_resume() const noexcept {}
 

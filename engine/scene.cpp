@@ -236,7 +236,7 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
   routines_.push_back(r);
   size_t index = routines_.size() - 1;
   const Time& t = engine_->time();
-  const double clocks[2] = {t.time, t.realTime};
+  const double clocks[3] = {t.time, t.realTime, 0};
   engine_->runHooks([&] { step(index, clocks); });
 }
 
@@ -255,8 +255,6 @@ inline void Scene::step(size_t index, const double* clocks) {
     return;
   }
   r.target = clocks[w.clock] + w.after;
-  r.condition = w.condition;
-  r.conditionSelf = w.conditionSelf;
   r.clock = w.clock;
 }
 
@@ -273,7 +271,6 @@ void Scene::routineFailed(Routine& r) {
 void Scene::endRoutine(Routine& r) {
   r.clock = kEnded;
   r.target = std::numeric_limits<double>::infinity();
-  r.condition = nullptr;
   anyDeadRoutine_ = true;
 }
 
@@ -282,9 +279,9 @@ void Scene::stopRoutinesOf(const SceneObject& object) {
     if (r.object == &object && !r.ended()) endRoutine(r);
 }
 
-inline bool Scene::conditionHolds(const Routine& r) {
+inline bool Scene::conditionHolds(const SuspendedWait& w) {
   try {
-    return r.condition(r.conditionSelf);
+    return w.condition(w.conditionSelf);
   } catch (const std::exception& e) {
     engine_->log().write(std::string("error: ") + e.what());
   } catch (...) {
@@ -298,10 +295,11 @@ void Scene::resumeRoutines() {
   const uint64_t frame = t.frameCount;
   if (passFrame_ == frame) return;
   passFrame_ = frame;
-  // Each clock's now, by the clock's number (the time stands still through a frame); an ended
-  // routine's clock stands at minus infinity, short of its target of infinity, whatever the time.
-  const double clocks[2] = {t.time, t.realTime};
-  const double now[3] = {t.time + kTimeEpsilon, t.realTime + kTimeEpsilon,
+  // Each clock's now, by the clock's number (the time stands still through a frame): a
+  // condition's clock is always past its target, an ended routine's never reaches its.
+  const double clocks[3] = {t.time, t.realTime, 0};
+  const double now[4] = {t.time + kTimeEpsilon, t.realTime + kTimeEpsilon,
+                         std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity()};
   // Routines started in this frame had their first step in it.
   const size_t n = startedFrame_ == frame ? startedFrom_ : routines_.size();
@@ -311,8 +309,8 @@ void Scene::resumeRoutines() {
   for (size_t i = 0; i < n; ++i) {
     const Routine& r = routines_[i];
     if (now[r.clock] < r.target) continue;
-    if (r.condition) {
-      const bool ready = conditionHolds(r);
+    if (r.clock == kUntil) {
+      const bool ready = conditionHolds(r.handle.promise().wait);
       if (engine_->settleAsked()) [[unlikely]] {
         engine_->leaveEngineCode();
         if (engine_->scene() != this) return;

@@ -112,20 +112,19 @@ class Scene {
     for (SceneObject* ch : o.children()) collect<T>(*ch, out);
   }
   // What the frame's resume pass needs is here, copied from the routine's wait when it
-  // suspends, so deciding whether to resume it does not touch its coroutine frame. The kind of
-  // wait is data: a routine is due once its clock reaches `target` (minus infinity for the next
-  // frame and for a condition, which is then called too). An ended routine waits on a clock that
-  // never moves, for a target that never comes, until the sweep frees it.
+  // suspends, so deciding whether to resume it does not touch its coroutine frame unless it will
+  // run some of its code. The kind of wait is data: a routine is due once its clock reaches
+  // `target` (minus infinity for the next frame); a routine on the kUntil clock is always due,
+  // and asks the condition in its promise. An ended routine waits on a clock that never moves,
+  // for a target that never comes, until the sweep frees it.
   struct Routine {
     double target = 0;
-    WaitCondition::Call condition = nullptr;
-    const void* conditionSelf = nullptr;
     FrameRoutine::Handle handle;
     SceneObject* object = nullptr;
-    uint32_t clock = kScaledClock;  // or kEnded
+    uint32_t clock = kScaledClock;  // or kRealClock, kUntil, kEnded
     bool ended() const { return clock == kEnded; }
   };
-  static_assert(sizeof(Routine) <= 48, "a frame's resume pass walks these side by side");
+  static_assert(sizeof(Routine) <= 32, "a frame's resume pass walks these side by side");
   void endRoutine(Routine& r);
   struct DelayedCall {
     SceneScript* owner;
@@ -134,12 +133,12 @@ class Scene {
     uint64_t scheduledFrame;
   };
   // One step of routine `index` inside an engine bracket; leaves what it waits for next in its
-  // entry, timed from `clocks` (scaled and real time now). By index: the step may start
-  // routines and move the list.
+  // entry, timed from `clocks` (scaled and real time now, 0 for a condition). By index: the step
+  // may start routines and move the list.
   void step(size_t index, const double* clocks);
   void routineFailed(Routine& r);  // logs the exception that ended it
   // Inside the engine bracket: an exception is logged, and is not ready.
-  bool conditionHolds(const Routine& r);
+  bool conditionHolds(const SuspendedWait& w);
   void sweepRoutines();
   bool anyDeadRoutine_ = false;  // one was ended since the last sweep
   // Routines started in frame `startedFrame_` are those from `startedFrom_` on: a frame's pass
