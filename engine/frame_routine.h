@@ -68,11 +68,13 @@ struct WaitRequest {
 // the next frame). A condition has a clock of its own (kUntil), which tells the pass to ask it
 // every frame. The clock is kEnded once the routine has returned or thrown.
 enum : uint32_t { kScaledClock = 0, kRealClock = 1, kUntil = 2, kEnded = 3 };
+// (What the pass reads right after a step comes first in its pair of fields: a suspend writes a
+// pair in one store, and a read from where a store begins is served from it at once.)
 struct SuspendedWait {
-  WaitKind kind = WaitKind::None;
   uint32_t clock = kScaledClock;
-  double seconds = 0;
+  WaitKind kind = WaitKind::None;
   double after = -std::numeric_limits<double>::infinity();
+  double seconds = 0;
   WaitCondition::Call condition = nullptr;
   const void* conditionSelf = nullptr;
 };
