@@ -36,8 +36,9 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-
-enum class Wait { NextFrame, Seconds, RealSeconds, UntilSmall, UntilLarge };
+// Asleep: a routine waiting an hour, never due while measured: its figure is what a frame costs
+// each routine that only waits.
+enum class Wait { NextFrame, Seconds, RealSeconds, UntilSmall, UntilLarge, Asleep };
 
 class Waiter : public engine::SceneScript {
  public:
@@ -74,6 +75,9 @@ class Waiter : public engine::SceneScript {
         case Wait::UntilLarge:
           co_await engine::WaitUntil{[&frames, a, b, c] { return frames > 0 && a + b < c + 1; }};
           break;
+        case Wait::Asleep:
+          co_await engine::WaitSeconds{3600.0};
+          break;
       }
     }
   }
@@ -99,16 +103,15 @@ void BM_RoutineResume(benchmark::State& state) {
     time.advance(1.0 / 60.0);  // only the clock: the rest of the frame is not measured here
     scene.resumeRoutines();
   }
-  state.counters["allocs_per_resume"] =
-      static_cast<double>(g_allocations.load() - before) /
-      (static_cast<double>(state.iterations()) * kRoutines);
-  state.counters["ns_per_resume"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kRoutines,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_resume"] = static_cast<double>(g_allocations.load() - before) /
+                                        (static_cast<double>(state.iterations()) * kRoutines);
+  state.counters["ns_per_resume"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRoutines,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)
     ->ArgNames({"wait", "routines"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 1000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {100, 1000}})
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
@@ -140,10 +143,15 @@ void BM_BareCoroutineResume(benchmark::State& state) {
     for (Bare& b : all) b.h.resume();
   benchmark::DoNotOptimize(n);
   for (Bare& b : all) b.h.destroy();
-  state.counters["ns_per_resume"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kRoutines,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_resume"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRoutines,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BareCoroutineResume)->ArgName("routines")->Arg(100)->Arg(1000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareCoroutineResume)
+    ->ArgName("routines")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -122,6 +122,9 @@ class Engine {
   // Whether leaving the outermost bracket now would settle anything (a start or a scene switch
   // was asked for): while it would not, a caller may keep its bracket open for the next step.
   bool settlePending() const { return settleDue(); }
+  // The part of it that code run inside a bracket can change (the retired scenes change only
+  // when settling): what a routine pass checks between two steps.
+  bool settleAsked() const { return hasPendingLoad_ | startsQueued_; }
 
   Time& time() { return time_; }
   SaveStore& store() { return *store_; }

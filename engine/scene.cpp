@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
 
 #include "engine/engine.h"
@@ -224,26 +225,37 @@ void Scene::startRoutine(SceneScript& owner, FrameRoutine routine) {
     return;
   }
   if (!live_) return;  // the scene is ending
-  routines_.push_back(Routine{routine.release(), &owner.object()});
+  const uint64_t frame = engine_->time().frameCount;
+  if (startedFrame_ != frame) {
+    startedFrame_ = frame;
+    startedFrom_ = routines_.size();
+  }
+  Routine r;
+  r.handle = routine.release();
+  r.object = &owner.object();
+  routines_.push_back(r);
   size_t index = routines_.size() - 1;
-  engine_->runHooks([&] { runStep(index); });
+  const Time& t = engine_->time();
+  const double clocks[3] = {t.time, t.realTime, 0};
+  engine_->runHooks([&] { step(index, clocks); });
 }
 
-void Scene::runStep(size_t index) {
-  // By index: the step may start routines, and the list may grow under it.
+// Straight to the coroutine: an exception in its body is caught by its promise, and its
+// promise's wait says what comes next (or that it ended).
+inline void Scene::step(size_t index, const double* clocks) {
   FrameRoutine::Handle h = routines_[index].handle;
   h.resume();
-  Routine& r = routines_[index];
-  if (h.promise().error) [[unlikely]] {
-    routineFailed(r);
+  Routine& r = routines_[index];  // the step may have started routines
+  const SuspendedWait& w = h.promise().wait;
+  // Ended by its body, or stopped inside its step (its object switched off).
+  if (w.clock == kEnded || r.ended()) [[unlikely]] {
+    if (w.clock != kEnded) return;
+    if (h.promise().error) routineFailed(r);
+    endRoutine(r);
     return;
   }
-  if (h.done()) {
-    r.dead = true;
-    anyDeadRoutine_ = true;
-    return;
-  }
-  armWait(r);
+  r.target = clocks[w.clock] + w.after;
+  r.clock = w.clock;
 }
 
 void Scene::routineFailed(Routine& r) {
@@ -254,45 +266,22 @@ void Scene::routineFailed(Routine& r) {
   } catch (...) {
     engine_->log().write("error in a routine of " + r.object->path());
   }
-  r.dead = true;
-  anyDeadRoutine_ = true;
 }
 
-void Scene::armWait(Routine& r) {
-  const Time& t = engine_->time();
-  const WaitRequest& w = r.handle.promise().wait;
-  r.suspendedFrame = t.frameCount;
-  r.kind = w.kind;
-  r.condition = nullptr;
-  switch (w.kind) {
-    case WaitKind::Scaled:
-      r.target = t.time + w.seconds;
-      break;
-    case WaitKind::Real:
-      r.target = t.realTime + w.seconds;
-      break;
-    case WaitKind::Until:
-      if (w.condition) {
-        r.condition = w.condition.call();
-        r.conditionSelf = w.condition.self();
-      }
-      break;
-    default:
-      break;
-  }
+void Scene::endRoutine(Routine& r) {
+  r.clock = kEnded;
+  r.target = std::numeric_limits<double>::infinity();
+  anyDeadRoutine_ = true;
 }
 
 void Scene::stopRoutinesOf(const SceneObject& object) {
   for (Routine& r : routines_)
-    if (r.object == &object) {
-      r.dead = true;
-      anyDeadRoutine_ = true;
-    }
+    if (r.object == &object && !r.ended()) endRoutine(r);
 }
 
-inline bool Scene::conditionHolds(const Routine& r) {
+inline bool Scene::conditionHolds(const SuspendedWait& w) {
   try {
-    return r.condition(r.conditionSelf);
+    return w.condition(w.conditionSelf);
   } catch (const std::exception& e) {
     engine_->log().write(std::string("error: ") + e.what());
   } catch (...) {
@@ -301,81 +290,64 @@ inline bool Scene::conditionHolds(const Routine& r) {
   return false;
 }
 
-// One step of routine `i`, inside the engine bracket its caller entered, which it leaves.
-// Straight to the coroutine: an exception in its body is caught by its promise.
-inline void Scene::resumeStep(size_t i) {
-  FrameRoutine::Handle h = routines_[i].handle;
-  h.resume();
-  Routine& r = routines_[i];  // the step may have started routines
-  if (h.promise().error) [[unlikely]]
-    routineFailed(r);
-  else if (h.done()) {
-    r.dead = true;
-    anyDeadRoutine_ = true;
-  } else
-    armWait(r);
-  engine_->leaveEngineCode();
-}
-
 void Scene::resumeRoutines() {
   const Time& t = engine_->time();
   const uint64_t frame = t.frameCount;
-  const double scaledNow = t.time + kTimeEpsilon, realNow = t.realTime + kTimeEpsilon;
-  size_t n = routines_.size();
+  if (passFrame_ == frame) return;
+  passFrame_ = frame;
+  // Each clock's now, by the clock's number (the time stands still through a frame): a
+  // condition's clock is always past its target, an ended routine's never reaches its.
+  const double clocks[3] = {t.time, t.realTime, 0};
+  const double now[4] = {t.time + kTimeEpsilon, t.realTime + kTimeEpsilon,
+                         std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()};
+  // Routines started in this frame had their first step in it.
+  const size_t n = startedFrame_ == frame ? startedFrom_ : routines_.size();
+  // One engine bracket for the whole pass. Leaving it between two steps settles what a step
+  // asked for (a Start, a scene switch), and only that: so it is left only when there is some.
+  engine_->enterEngineCode();
   for (size_t i = 0; i < n; ++i) {
-    const Routine* r = &routines_[i];
-    // (An object switched off has stopped its routines already: stopRoutinesOf.)
-    if (r->dead) continue;
-    if (r->suspendedFrame >= frame) continue;  // suspended during this very frame
-    switch (r->kind) {
-      case WaitKind::Scaled:
-        if (scaledNow < r->target) continue;
+    const Routine& r = routines_[i];
+    if (now[r.clock] < r.target) continue;
+    if (r.clock == kUntil) {
+      const bool ready = conditionHolds(r.handle.promise().wait);
+      if (engine_->settleAsked()) [[unlikely]] {
+        engine_->leaveEngineCode();
+        if (engine_->scene() != this) return;
         engine_->enterEngineCode();
-        break;
-      case WaitKind::Real:
-        if (realNow < r->target) continue;
-        engine_->enterEngineCode();
-        break;
-      case WaitKind::Until:
-        engine_->enterEngineCode();
-        if (r->condition) {
-          // The condition and the step it lets through share one bracket, unless the condition
-          // asked for something that leaving the bracket settles (a start, a scene switch).
-          const bool ready = conditionHolds(*r);
-          if (engine_->settlePending()) [[unlikely]] {
-            engine_->leaveEngineCode();
-            if (engine_->scene() != this) return;
-            if (!ready || routines_[i].dead) continue;
-            engine_->enterEngineCode();
-          } else if (!ready || routines_[i].dead) {  // (the condition may have started routines)
-            engine_->leaveEngineCode();
-            continue;
-          }
-        }
-        break;
-      default:  // the next frame
-        engine_->enterEngineCode();
-        break;
+      }
+      // (The condition may have started routines, or ended this one.)
+      if (!ready || routines_[i].ended()) continue;
     }
-    resumeStep(i);
-    if (engine_->scene() != this) return;
+    step(i, clocks);
+    if (engine_->settleAsked()) [[unlikely]] {
+      engine_->leaveEngineCode();
+      if (engine_->scene() != this) return;
+      engine_->enterEngineCode();
+    }
   }
+  engine_->leaveEngineCode();
   if (anyDeadRoutine_) sweepRoutines();
 }
 
 void Scene::sweepRoutines() {
   anyDeadRoutine_ = false;
   // Out of the list first: ending a frame runs its locals' destructors, which may switch objects
-  // off (stopping routines) or start new ones.
-  std::vector<Routine> dead;
-  auto it = std::stable_partition(routines_.begin(), routines_.end(),
-                                  [](const Routine& r) { return !r.dead; });
-  std::move(it, routines_.end(), std::back_inserter(dead));
-  routines_.erase(it, routines_.end());
-  for (Routine& r : dead) {
-    r.handle.destroy();
-    r.handle = {};
+  // off (stopping routines) or start new ones. The list keeps its order, and the mark of where
+  // this frame's starts begin moves with it.
+  std::vector<FrameRoutine::Handle> ended;
+  size_t kept = 0, startedFrom = startedFrom_;
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    if (i == startedFrom_) startedFrom = kept;
+    if (routines_[i].ended())
+      ended.push_back(routines_[i].handle);
+    else
+      routines_[kept++] = routines_[i];
   }
+  if (startedFrom_ >= routines_.size()) startedFrom = kept;
+  startedFrom_ = startedFrom;
+  routines_.resize(kept);
+  for (FrameRoutine::Handle h : ended) h.destroy();
 }
 
 const std::vector<SceneScript*>& Scene::updateScripts() {
@@ -394,7 +366,7 @@ const std::vector<SceneScript*>& Scene::updateScripts() {
 
 size_t Scene::routineCount() const {
   size_t n = 0;
-  for (const Routine& r : routines_) n += r.dead ? 0 : 1;
+  for (const Routine& r : routines_) n += r.ended() ? 0 : 1;
   return n;
 }
 

@@ -97,7 +97,7 @@ class Scene {
   const std::vector<SceneScript*>& updateScripts();
   void startRoutine(SceneScript& owner, FrameRoutine routine);
   void stopRoutinesOf(const SceneObject& object);
-  void resumeRoutines();
+  void resumeRoutines();  // the frame's pass: once a frame, later calls in it do nothing
   void scheduleCall(SceneScript& owner, const std::string& method, double seconds);
   void runDueCalls();
   size_t routineCount() const;
@@ -112,36 +112,40 @@ class Scene {
     for (SceneObject* ch : o.children()) collect<T>(*ch, out);
   }
   // What the frame's resume pass needs is here, copied from the routine's wait when it
-  // suspends, so deciding whether to resume it does not touch its coroutine frame.
+  // suspends, so deciding whether to resume it does not touch its coroutine frame unless it will
+  // run some of its code. The kind of wait is data: a routine is due once its clock reaches
+  // `target` (minus infinity for the next frame); a routine on the kUntil clock is always due,
+  // and asks the condition in its promise. An ended routine waits on a clock that never moves,
+  // for a target that never comes, until the sweep frees it.
   struct Routine {
+    double target = 0;
     FrameRoutine::Handle handle;
-    SceneObject* object;
-    bool dead = false;
-    WaitKind kind = WaitKind::None;
-    uint64_t suspendedFrame = 0;
-    // A condition in the promise while it waits on one, as its call; the call's argument shares
-    // its place with a timed wait's end, as a wait is of one kind or the other.
-    WaitCondition::Call condition = nullptr;
-    union {
-      double target = 0;          // WaitKind::Scaled, Real
-      const void* conditionSelf;  // WaitKind::Until, when `condition` is set
-    };
+    SceneObject* object = nullptr;
+    uint32_t clock = kScaledClock;  // or kRealClock, kUntil, kEnded
+    bool ended() const { return clock == kEnded; }
   };
-  static_assert(sizeof(Routine) <= 48, "a frame's resume pass walks these side by side");
+  static_assert(sizeof(Routine) <= 32, "a frame's resume pass walks these side by side");
+  void endRoutine(Routine& r);
   struct DelayedCall {
     SceneScript* owner;
     std::string method;
     double due;
     uint64_t scheduledFrame;
   };
-  void runStep(size_t index);
+  // One step of routine `index` inside an engine bracket; leaves what it waits for next in its
+  // entry, timed from `clocks` (scaled and real time now, 0 for a condition). By index: the step
+  // may start routines and move the list.
+  void step(size_t index, const double* clocks);
   void routineFailed(Routine& r);  // logs the exception that ended it
   // Inside the engine bracket: an exception is logged, and is not ready.
-  bool conditionHolds(const Routine& r);
-  void resumeStep(size_t index);  // leaves the bracket its caller entered
-  void armWait(Routine& r);
+  bool conditionHolds(const SuspendedWait& w);
   void sweepRoutines();
-  bool anyDeadRoutine_ = false;  // one was marked dead since the last sweep
+  bool anyDeadRoutine_ = false;  // one was ended since the last sweep
+  // Routines started in frame `startedFrame_` are those from `startedFrom_` on: a frame's pass
+  // stops before them (their first step ran in this frame already).
+  uint64_t startedFrame_ = ~uint64_t{0};
+  size_t startedFrom_ = 0;
+  uint64_t passFrame_ = ~uint64_t{0};  // the frame whose pass ran last
 
   Engine* engine_;
   std::string name_;

@@ -20,6 +20,69 @@ std::vector<std::string> g_trace;
 
 class Runner : public engine::SceneScript {
  public:
+  std::string startTrace;                 // traced by Start when set
+  std::function<void(Runner&)> onUpdate;  // run by the next Update, once
+  void Start() override {
+    if (!startTrace.empty()) g_trace.push_back(startTrace);
+  }
+  void Update() override {
+    if (auto f = std::move(onUpdate)) f(*this);
+    onUpdate = nullptr;
+  }
+
+  enum class Kind { Scaled, NextFrame, Real, Until };
+  // Three steps, each traced, waiting a frame's worth of its kind of wait between them.
+  engine::FrameRoutine Every(std::string name, Kind kind) {
+    for (int i = 0; i < 3; ++i) {
+      g_trace.push_back(name);
+      switch (kind) {
+        case Kind::Scaled:
+          co_await engine::WaitSeconds{1.0 / 60};
+          break;
+        case Kind::NextFrame:
+          co_await engine::NextFrame{};
+          break;
+        case Kind::Real:
+          co_await engine::WaitRealSeconds{1.0 / 60};
+          break;
+        case Kind::Until:
+          co_await engine::WaitUntil{[] { return true; }};
+          break;
+      }
+    }
+  }
+  engine::FrameRoutine SwitchesItsObjectOff(int atStep) {
+    for (int i = 0;; ++i) {
+      g_trace.push_back("step " + std::to_string(i));
+      if (i == atStep) object().setActive(false);
+      co_await engine::NextFrame{};
+    }
+  }
+  engine::FrameRoutine Throws(bool inFirstStep) {
+    g_trace.push_back("before");
+    if (!inFirstStep) co_await engine::NextFrame{};
+    throw std::runtime_error("broken step");
+  }
+  engine::FrameRoutine Activates(engine::SceneObject& other) {
+    co_await engine::NextFrame{};
+    other.setActive(true);
+    g_trace.push_back("activated");
+  }
+  engine::FrameRoutine LoadsNext(bool fromCondition) {
+    co_await engine::NextFrame{};
+    if (fromCondition) {
+      co_await engine::WaitUntil{[this] {
+        g_trace.push_back("condition asks");
+        engine().loadScene("Next");
+        return true;
+      }};
+    } else {
+      engine().loadScene("Next");
+      g_trace.push_back("step asks");
+      co_await engine::NextFrame{};
+    }
+    g_trace.push_back("never");
+  }
   engine::FrameRoutine BigCapture(const bool& go) {
     // Well over 16 bytes of capture by value, and a reference.
     double a = 1, b = 2, c = 3, d = 4;
@@ -64,6 +127,13 @@ class RoutineWaits : public ::testing::Test {
     g_trace.clear();
     eng.registerScene("T", [this](engine::Scene& s, std::string&) {
       runner = &s.createObject("R").addComponent<Runner>();
+      engine::SceneObject& off = s.createObject("Off");
+      off.addComponent<Runner>().startTrace = "Off:Start";
+      off.setActive(false);
+      return true;
+    });
+    eng.registerScene("Next", [](engine::Scene& s, std::string&) {
+      s.createObject("N").addComponent<Runner>().startTrace = "N:Start";
       return true;
     });
     eng.loadScene("T");
@@ -111,6 +181,91 @@ TEST_F(RoutineWaits, RoutinesStartedInsideAStepRunAtOnceAndThenOnTheirOwn) {
   EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "child 19 second"), 1);
   EXPECT_EQ(g_trace.back(), "child 19 second");
   EXPECT_EQ(eng.scene()->routineCount(), 0u);
+}
+
+TEST_F(RoutineWaits, RoutinesDueInTheSameFrameResumeInTheOrderTheyWereStarted) {
+  using K = Runner::Kind;
+  runner->StartRoutine(runner->Every("scaled", K::Scaled));
+  runner->StartRoutine(runner->Every("next", K::NextFrame));
+  runner->StartRoutine(runner->Every("real", K::Real));
+  runner->StartRoutine(runner->Every("until", K::Until));
+  // Started in the frame's Update, before its routines resume: its second step is the next
+  // frame's.
+  runner->onUpdate = [](Runner& r) { r.StartRoutine(r.Every("late", K::NextFrame)); };
+  const std::vector<std::string> all{"scaled", "next", "real", "until"};
+  std::vector<std::string> expected = all;
+  EXPECT_EQ(g_trace, expected);
+  eng.runFrames(1);
+  expected.push_back("late");
+  expected.insert(expected.end(), all.begin(), all.end());
+  EXPECT_EQ(g_trace, expected);
+  eng.runFrames(1);
+  expected.insert(expected.end(), all.begin(), all.end());
+  expected.push_back("late");
+  EXPECT_EQ(g_trace, expected);
+  eng.runFrames(1);  // the first four end, without a trace
+  expected.push_back("late");
+  EXPECT_EQ(g_trace, expected);
+  EXPECT_EQ(eng.scene()->routineCount(), 1u);
+  eng.runFrames(1);
+  EXPECT_EQ(g_trace, expected);
+  EXPECT_EQ(eng.scene()->routineCount(), 0u);
+}
+
+TEST_F(RoutineWaits, ARoutineWhoseStepSwitchesItsObjectOffIsNeverResumedAgain) {
+  for (int atStep : {0, 2}) {  // inside the starting call; in a frame's pass
+    SCOPED_TRACE(atStep);
+    g_trace.clear();
+    runner->StartRoutine(runner->SwitchesItsObjectOff(atStep));
+    eng.runFrames(4);
+    runner->object().setActive(true);
+    eng.runFrames(2);
+    std::vector<std::string> expected;
+    for (int i = 0; i <= atStep; ++i) expected.push_back("step " + std::to_string(i));
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_EQ(eng.scene()->routineCount(), 0u);
+  }
+}
+
+TEST_F(RoutineWaits, AThrowingRoutineIsLoggedAndEndedAndTheOthersGoOn) {
+  for (bool inFirstStep : {true, false}) {
+    SCOPED_TRACE(inFirstStep ? "first step" : "later step");
+    g_trace.clear();
+    eng.log().take();
+    runner->StartRoutine(runner->Throws(inFirstStep));
+    runner->StartRoutine(runner->Every("after", Runner::Kind::NextFrame));
+    eng.runFrames(1);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"before", "after", "after"}));
+    EXPECT_EQ(eng.log().take(), std::vector<std::string>{"error in a routine of R: broken step"});
+    EXPECT_EQ(eng.scene()->routineCount(), 1u);
+    eng.runFrames(3);
+    EXPECT_EQ(eng.scene()->routineCount(), 0u);
+  }
+}
+
+TEST_F(RoutineWaits, AStartAStepAsksForRunsBeforeTheNextRoutineResumes) {
+  runner->StartRoutine(runner->Activates(*eng.scene()->find("Off")));
+  runner->StartRoutine(runner->Every("next", Runner::Kind::NextFrame));
+  g_trace.clear();
+  eng.runFrames(1);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"activated", "Off:Start", "next"}));
+}
+
+TEST_F(RoutineWaits, ASceneSwitchAskedForInAFramesPassResumesNothingMoreOfTheOldScene) {
+  for (bool fromCondition : {false, true}) {
+    SCOPED_TRACE(fromCondition ? "from a condition" : "from a step");
+    eng.loadScene("T");
+    runner->StartRoutine(runner->LoadsNext(fromCondition));
+    runner->StartRoutine(runner->Every("next", Runner::Kind::NextFrame));
+    g_trace.clear();
+    eng.runFrames(3);
+    // A condition is first asked the frame after its wait began.
+    const std::vector<std::string> expected =
+        fromCondition ? std::vector<std::string>{"next", "condition asks", "N:Start"}
+                      : std::vector<std::string>{"step asks", "N:Start"};
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_EQ(eng.scene()->name(), "Next");
+  }
 }
 
 }  // namespace
