@@ -308,19 +308,14 @@ void Renderer::buildMeshes() {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
-    // One instance a shape: model matrix, normal matrix, colour and pattern.
+    // One instance a shape: model matrix, normal matrix, colour and pattern, its lights.
     glGenBuffers(1, &b.instances);
     glBindBuffer(GL_ARRAY_BUFFER, b.instances);
-    static constexpr GLsizei stride = sizeof(Instance);
-    auto attribute = [](GLuint index, GLint n, size_t offset) {
-      glEnableVertexAttribArray(index);
-      glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offset));
-      glVertexAttribDivisor(index, 1);
-    };
-    for (GLuint c = 0; c < 4; ++c) attribute(2 + c, 4, offsetof(Instance, model) + c * 16);
-    for (GLuint c = 0; c < 3; ++c) attribute(6 + c, 3, offsetof(Instance, normal) + c * 12);
-    attribute(9, 4, offsetof(Instance, color));
+    for (GLuint a = 2; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    pointInstances(0);
     b.count = static_cast<GLsizei>(data.indices.size());
     b.items.reserve(256);
   };
@@ -433,11 +428,13 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   }
   if (world) stats_.lights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   if (world)
-    for (const Batch& b : batches_)
-      if (!b.items.empty()) {
-        stats_.instances += static_cast<int>(b.items.size());
-        ++stats_.drawCalls;
-      }
+    for (const Batch& b : batches_) {
+      stats_.instances += static_cast<int>(b.items.size());
+      for (size_t n = 0; n < b.items.size(); n = runEnd(b, n)) ++stats_.drawCalls;
+      for (const Instance& i : b.items)
+        stats_.fewerLights +=
+            &b != &batches_[kShadow] && kWorldTierLights[i.tier] < stats_.lights ? 1 : 0;
+    }
   draws_.clear();
   recordUi(*scene, pixels);
 
@@ -712,12 +709,69 @@ bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, g
   lights_.erase(
       std::remove_if(lights_.begin(), lights_.end(), [](const Light& l) { return !l.inView; }),
       lights_.end());
-  for (Batch& b : batches_)
-    // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
-    std::sort(b.items.begin(), b.items.end(),
-              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  pickLights();
   view_ = {viewProj, eyePos, zenith, horizon, groundHaze, day};
   return true;
+}
+
+bool Renderer::reaches(const Light& light, const Instance& shape, BatchKind kind) const {
+  // Each mesh's half-extents along its own axes (the unit box, sphere and cylinder): it lies in
+  // that box, so a light farther from the box than its range lights none of it.
+  static constexpr float kHalf[3][3] = {{0.5f, 0.5f, 0.5f}, {1.f, 1.f, 1.f}, {1.f, 0.5f, 1.f}};
+  if (kind == kShadow) return false;
+  const int mesh = kind < kShadow ? kind % 3 : kind - kBoxGhost;
+  const float* m = shape.model;
+  glm::vec3 axis[3], unit[3];
+  float length[3];
+  for (int j = 0; j < 3; ++j) {
+    axis[j] = glm::vec3(m[j * 4], m[j * 4 + 1], m[j * 4 + 2]) * kHalf[mesh][j];
+    length[j] = glm::length(axis[j]);
+    if (!(length[j] > 0.f)) return true;  // nothing to go by
+    unit[j] = axis[j] / length[j];
+  }
+  const glm::vec3 d = light.position - glm::vec3(m[12], m[13], m[14]);
+  // A margin over the range: a pixel's position is interpolated, so it may lie a rounding
+  // outside the shape. Inside the range the light is taken; it adds nothing where it ends.
+  const float range = light.range * 1.001f + 1e-3f;
+  bool square = true;
+  for (int j = 0; j < 3; ++j) {
+    const float extent = std::abs(glm::dot(axis[0], unit[j])) +
+                         std::abs(glm::dot(axis[1], unit[j])) +
+                         std::abs(glm::dot(axis[2], unit[j]));
+    // Past the shape's slab along this axis by more than the range.
+    if (std::abs(glm::dot(d, unit[j])) - extent >= range) return false;
+    square = square && std::abs(glm::dot(unit[j], unit[(j + 1) % 3])) < 1e-4f;
+  }
+  if (!square) return true;  // a sheared shape: the slabs are all that is sure
+  // A box of right angles: the distance to its nearest point.
+  glm::vec3 off = d;
+  for (int j = 0; j < 3; ++j)
+    off -= unit[j] * std::clamp(glm::dot(d, unit[j]), -length[j], length[j]);
+  return glm::dot(off, off) < range * range;
+}
+
+void Renderer::pickLights() {
+  const int frameLights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  for (int k = 0; k < kBatchKinds; ++k) {
+    Batch& b = batches_[k];
+    for (Instance& i : b.items) {
+      uint8_t own[kMaxLights];
+      int n = 0;
+      for (int l = 0; l < frameLights; ++l)
+        if (reaches(lights_[static_cast<size_t>(l)], i, static_cast<BatchKind>(k)))
+          own[n++] = static_cast<uint8_t>(l);
+      i.tier = worldLightTier(n);
+      if (everyLight_ && k != kShadow && frameLights > 0) i.tier = kWorldLightTiers - 1;
+      // In the frame's order, so the lights add up as they did in one list; the spare ones black.
+      for (int s = 0; s < 4; ++s)
+        i.lights[s] = kWorldTierPicked[i.tier] && s < n ? own[s] : kPickedLightSlots - 1;
+    }
+    // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
+    // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
+    // first shows.
+    std::sort(b.items.begin(), b.items.end(),
+              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  }
 }
 
 void Renderer::drawWorld() {
@@ -752,25 +806,27 @@ void Renderer::setWorldUniforms() {
   const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
-  // The programs that take this many lights; the spare ones are black at the origin (no range),
-  // adding nothing.
-  lightTier_ = worldLightTier(lightCount);
-  const int taken = kWorldTierLights[lightTier_];
-  glm::vec4 lightPos[kMaxLights];
-  glm::vec3 lightColor[kMaxLights];
-  for (int i = 0; i < taken; ++i) {
+  // The frame's lights, then black ones at the origin (no range), adding nothing: the spare
+  // slots of the last tier and the picked tiers' spare index.
+  glm::vec4 lightPos[kPickedLightSlots];
+  glm::vec3 lightColor[kPickedLightSlots];
+  for (int i = 0; i < kPickedLightSlots; ++i) {
     const bool used = i < lightCount;
-    lightPos[i] = used ? glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range))
-                       : glm::vec4(0.f);
-    lightColor[i] = used ? lights_[i].color : glm::vec3(0.f);
+    const size_t at = static_cast<size_t>(used ? i : 0);
+    lightPos[i] =
+        used ? glm::vec4(lights_[at].position, 1.f / (lights_[at].range * lights_[at].range))
+             : glm::vec4(0.f);
+    lightColor[i] = used ? lights_[at].color : glm::vec3(0.f);
   }
-  for (int p : {lightTier_, kMedkitPrograms + lightTier_, kShadowProgram}) {
+  for (int p = 0; p < kWorldPrograms; ++p) {
     const WorldProgram& w = world_[p];
+    const int tier = p == kShadowProgram ? 0 : p % kWorldLightTiers;
+    const int taken = kWorldTierPicked[tier] ? kPickedLightSlots : kWorldTierLights[tier];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
-    if (taken > 0 && p != kShadowProgram) {
+    if (taken > 0) {
       glUniform4fv(w.lightPos, taken, glm::value_ptr(lightPos[0]));
       glUniform3fv(w.lightColor, taken, glm::value_ptr(lightColor[0]));
     }
@@ -782,11 +838,19 @@ void Renderer::setWorldUniforms() {
   }
 }
 
+namespace {
+// The world's programs by light tier: lit shapes', health kits', contact shadows' (unlit).
+static_assert(kWorldLightTiers == 4);
+constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3};
+constexpr int kKitPrograms[kWorldLightTiers] = {4, 5, 6, 7};
+constexpr int kShadowPrograms[kWorldLightTiers] = {8, 8, 8, 8};
+static_assert(kKitPrograms[0] == static_cast<int>(Program::WorldMedkit));
+static_assert(kShadowPrograms[0] == static_cast<int>(Program::WorldShadow));
+}  // namespace
+
 void Renderer::drawOpaqueShapes() {
-  glUseProgram(world_[lightTier_].id);
-  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
-  glUseProgram(world_[kMedkitPrograms + lightTier_].id);
-  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
+  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k], kLitPrograms);
+  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k], kKitPrograms);
 }
 
 void Renderer::drawSky() {
@@ -807,12 +871,11 @@ void Renderer::drawSky() {
 void Renderer::drawShadows() {
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
-    glUseProgram(world_[kShadowProgram].id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -4.f);
-    flush(batches_[kShadow]);
+    flush(batches_[kShadow], kShadowPrograms);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
   }
@@ -823,13 +886,12 @@ void Renderer::drawSeeThroughShapes() {
   // the depth alone so the world behind them shows.
   if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
       !batches_[kCylinderGhost].items.empty()) {
-    glUseProgram(world_[lightTier_].id);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendColor(0.f, 0.f, 0.f, std::clamp(seeThroughOpacity_, 0.f, 1.f));
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k]);
+    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k], kLitPrograms);
     glDisable(GL_BLEND);
   }
 }
@@ -882,6 +944,7 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
   for (const glm::vec4& plane : frustum_)
     if (glm::dot(plane, centre) < -reach) return;
   Instance& i = batches_[kind].items.emplace_back();
+  i.tier = 0;  // its lights are picked once the frame's are known
   std::copy_n(glm::value_ptr(model), 16, i.model);
   std::copy_n(glm::value_ptr(normal), 9, i.normal);
   i.color[0] = color.r;
@@ -923,7 +986,21 @@ void Renderer::addShadow(const engine::SceneObject& body) {
   addInstance(kShadow, m, glm::vec3(strength), static_cast<float>(WorldPattern::Shadow));
 }
 
-void Renderer::flush(Batch& b) {
+void Renderer::pointInstances(size_t first) {
+  static constexpr GLsizei stride = sizeof(Instance);
+  const size_t base = first * sizeof(Instance);
+  auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, model) + c * 16));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, normal) + c * 12));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribIPointer(10, 4, GL_UNSIGNED_BYTE, stride, at(offsetof(Instance, lights)));
+}
+
+void Renderer::flush(Batch& b, const int* programs) {
   if (b.items.empty()) return;
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, b.instances);
@@ -935,8 +1012,21 @@ void Renderer::flush(Batch& b) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
                   b.items.data());
-  glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
-                          static_cast<GLsizei>(b.items.size()));
+  // Each run of instances of one tier by its program; ES 3.0 has no base instance, so the
+  // attributes are pointed at the run.
+  for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
+    to = runEnd(b, from);
+    glUseProgram(world_[programs[b.items[from].tier]].id);
+    pointInstances(from);
+    glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(to - from));
+  }
+}
+
+size_t Renderer::runEnd(const Batch& b, size_t from) {
+  size_t to = from + 1;
+  while (to < b.items.size() && b.items[to].tier == b.items[from].tier) ++to;
+  return to;
 }
 
 void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {

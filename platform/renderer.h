@@ -78,6 +78,9 @@ class Renderer {
   // A line for the player over every screen (e.g. that progress will not be saved); empty for
   // none.
   void setNotice(const std::string& text);
+  // Every shape lit by all of the frame's lights, as one list, instead of only by those that
+  // reach it: the same picture, slower; for tests that compare the two.
+  void setEveryLightOnEveryShape(bool all) { everyLight_ = all; }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -90,6 +93,7 @@ class Renderer {
     int widgets = 0;      // rectangles with something drawn
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
+    int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -99,8 +103,10 @@ class Renderer {
   struct Instance {
     float model[16];
     float normal[9];
-    float color[4];  // rgb, pattern number
-    float distance;  // from the eye to its centre: opaque shapes draw nearest first
+    float color[4];     // rgb, pattern number
+    uint8_t lights[4];  // its own lights, in a picked tier: indices into the frame's
+    float distance;     // from the eye to its centre: opaque shapes draw nearest first
+    int tier;           // the light tier it is drawn in
   };
   struct Batch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
@@ -148,7 +154,6 @@ class Renderer {
   // The world's programs in Program's order: the lit ones and the health kits' for each tier of
   // lights, then the contact shadows'.
   static constexpr int kWorldPrograms = static_cast<int>(Program::WorldShadow) + 1;
-  static constexpr int kMedkitPrograms = static_cast<int>(Program::WorldMedkit);
   static constexpr int kShadowProgram = static_cast<int>(Program::WorldShadow);
   static constexpr int kUiModes = 5;
   enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
@@ -221,7 +226,14 @@ class Renderer {
                 glm::vec3 center, glm::vec3 color, float pattern);
   void addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern);
   void addShadow(const engine::SceneObject& body);
-  void flush(Batch& batch);
+  // Each shape's lights: those of the frame whose reach touches it, and the tier that takes them.
+  void pickLights();
+  bool reaches(const Light& light, const Instance& shape, BatchKind kind) const;
+  // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]).
+  void flush(Batch& batch, const int* programs);
+  static void pointInstances(size_t first);
+  // The end of the run of instances of one tier that starts at `from`: one draw.
+  static size_t runEnd(const Batch& batch, size_t from);
   const UiProgram& useUi(int mode);
 
   // Walks the scene's widgets into draws_ (no GL call); runDraws() draws them.
@@ -252,7 +264,6 @@ class Renderer {
   std::string fontPath_;
   bool errorTold_ = false;
   WorldProgram world_[kWorldPrograms];
-  int lightTier_ = 0;  // the world programs' tier for this frame's lights
   SkyProgram sky_;
   UiProgram ui_[kUiModes];
   int uiMode_ = -1;  // the program in use while the widgets draw
@@ -292,6 +303,7 @@ class Renderer {
   std::set<std::string> unknownIconsTold_;
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
+  bool everyLight_ = false;
   TextCache text_;
   engine::Label notice_;  // shown while its text is not empty
 };
