@@ -146,6 +146,8 @@ const char* colliderPattern(const engine::SceneObject& object) {
 Renderer::Renderer(std::function<void(const std::string&)> report)
     : report_(std::move(report)), text_(report_) {
   labelsDrawn_.reserve(256);
+  tiled_.reserve(1024);
+  tileEnds_.reserve(1024);
 }
 
 Renderer::~Renderer() {
@@ -491,7 +493,7 @@ void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
     glViewport(0, 0, small.x, small.y);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The view was made for the screen's shape, which the smaller picture keeps.
-    drawWorld();
+    drawWorld(small);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
@@ -499,7 +501,7 @@ void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, pixels.x, pixels.y);
   } else {
-    drawWorld();
+    drawWorld(pixels);
   }
 }
 
@@ -755,16 +757,13 @@ void Renderer::pickLights() {
   for (int k = 0; k < kBatchKinds; ++k) {
     Batch& b = batches_[k];
     for (Instance& i : b.items) {
-      uint8_t own[kMaxLights];
-      int n = 0;
+      uint32_t reaching = 0;
       for (int l = 0; l < frameLights; ++l)
         if (reaches(lights_[static_cast<size_t>(l)], i, static_cast<BatchKind>(k)))
-          own[n++] = static_cast<uint8_t>(l);
-      i.tier = worldLightTier(n);
+          reaching |= 1u << l;
+      i.reaching = static_cast<uint16_t>(reaching);
+      giveLights(i, reaching);
       if (everyLight_ && k != kShadow && frameLights > 0) i.tier = kWorldLightTiers - 1;
-      // In the frame's order, so the lights add up as they did in one list; the spare ones black.
-      for (int s = 0; s < 4; ++s)
-        i.lights[s] = kWorldTierPicked[i.tier] && s < n ? own[s] : kPickedLightSlots - 1;
     }
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
@@ -774,9 +773,104 @@ void Renderer::pickLights() {
   }
 }
 
-void Renderer::drawWorld() {
+void Renderer::giveLights(Instance& shape, uint32_t reaching) {
+  static_assert(kMaxLights <= 16);
+  int n = 0;
+  uint8_t own[kMaxLights];
+  for (int l = 0; l < kMaxLights; ++l)
+    if (reaching & (1u << l)) own[n++] = static_cast<uint8_t>(l);
+  shape.tier = worldLightTier(n);
+  // In the frame's order, so the lights add up as they did in one list; the spare ones black.
+  for (int s = 0; s < 4; ++s)
+    shape.lights[s] = kWorldTierPicked[shape.tier] && s < n ? own[s] : kPickedLightSlots - 1;
+}
+
+void Renderer::findTiles(glm::ivec2 pixels) {
+  const glm::mat4& m = view_.viewProj;
+  const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]),
+      row1(m[0][1], m[1][1], m[2][1], m[3][1]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  for (int ty = 0; ty < kTileRows; ++ty)
+    for (int tx = 0; tx < kTileColumns; ++tx) {
+      const int x0 = pixels.x * tx / kTileColumns, x1 = pixels.x * (tx + 1) / kTileColumns;
+      const int y0 = pixels.y * ty / kTileRows, y1 = pixels.y * (ty + 1) / kTileRows;
+      const size_t t = static_cast<size_t>(ty * kTileColumns + tx);
+      tileScissor_[t] = {x0, y0, x1 - x0, y1 - y0};
+      // The part of the view the tile shows, a pixel wider each way.
+      auto ndc = [](int at, int size) {
+        return 2.f * static_cast<float>(at) / static_cast<float>(std::max(size, 1)) - 1.f;
+      };
+      const float left = ndc(x0 - 1, pixels.x), right = ndc(x1 + 1, pixels.x),
+                  bottom = ndc(y0 - 1, pixels.y), top = ndc(y1 + 1, pixels.y);
+      std::array<glm::vec4, 4> sides = {row0 - left * row3, right * row3 - row0,
+                                        row1 - bottom * row3, top * row3 - row1};
+      for (glm::vec4& p : sides) {
+        const float n = glm::length(glm::vec3(p));
+        p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken one keeps all
+      }
+      tilePlanes_[t] = {sides[0], sides[1], sides[2], sides[3], frustum_[4], frustum_[5]};
+    }
+}
+
+uint32_t Renderer::lightsInTile(const Instance& shape, BatchKind kind, size_t tile,
+                                bool& seen) const {
+  // The shape's box cut by the tile's view, face by face; the lights that reach the box round
+  // what is left (none when nothing is).
+  static constexpr float kHalf[3][3] = {{0.5f, 0.5f, 0.5f}, {1.f, 1.f, 1.f}, {1.f, 0.5f, 1.f}};
+  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  const int mesh = kind < kShadow ? kind % 3 : kind - kBoxGhost;
+  const float* m = shape.model;
+  const glm::vec3 centre(m[12], m[13], m[14]);
+  glm::vec3 axis[3];
+  for (int j = 0; j < 3; ++j)
+    axis[j] = glm::vec3(m[j * 4], m[j * 4 + 1], m[j * 4 + 2]) * kHalf[mesh][j];
+  glm::vec3 corner[8];
+  for (int c = 0; c < 8; ++c)
+    corner[c] = centre + axis[0] * (c & 1 ? 1.f : -1.f) + axis[1] * (c & 2 ? 1.f : -1.f) +
+                axis[2] * (c & 4 ? 1.f : -1.f);
+  glm::vec3 lo(INFINITY), hi(-INFINITY);
+  bool any = false;
+  for (const auto& face : kFaces) {
+    glm::vec3 poly[16], next[16];
+    int n = 4;
+    for (int k = 0; k < 4; ++k) poly[k] = corner[face[k]];
+    for (const glm::vec4& plane : tilePlanes_[tile]) {
+      int kept = 0;
+      for (int k = 0; k < n && kept < 14; ++k) {
+        const glm::vec3 a = poly[k], b = poly[(k + 1) % n];
+        const float da = glm::dot(plane, glm::vec4(a, 1.f)),
+                    db = glm::dot(plane, glm::vec4(b, 1.f));
+        if (da >= 0.f) next[kept++] = a;
+        if ((da >= 0.f) != (db >= 0.f)) next[kept++] = a + (b - a) * (da / (da - db));
+      }
+      n = kept;
+      std::copy_n(next, n, poly);
+      if (n == 0) break;
+    }
+    for (int k = 0; k < n; ++k) {
+      lo = glm::min(lo, poly[k]);
+      hi = glm::max(hi, poly[k]);
+      any = true;
+    }
+  }
+  seen = any;
+  if (!any) return 0;
+  uint32_t reach = 0;
+  for (size_t l = 0; l < std::min<size_t>(lights_.size(), kMaxLights); ++l) {
+    if (!(shape.reaching & (1u << l))) continue;
+    const Light& light = lights_[l];
+    // The same margin as for the whole shape, and a little more for the cut's rounding.
+    const float range = light.range * 1.001f + 1e-2f;
+    const glm::vec3 off = light.position - glm::clamp(light.position, lo, hi);
+    if (glm::dot(off, off) < range * range) reach |= 1u << l;
+  }
+  return reach;
+}
+
+void Renderer::drawWorld(glm::ivec2 pixels) {
   setWorldState();
   setWorldUniforms();
+  findTiles(pixels);
   drawOpaqueShapes();
   drawSky();
   drawShadows();
@@ -1002,25 +1096,81 @@ void Renderer::pointInstances(size_t first) {
 
 void Renderer::flush(Batch& b, const int* programs) {
   if (b.items.empty()) return;
+  // The runs that take the most lights, once more for each tile with the tile's share of them,
+  // after the batch's own instances in the buffer.
+  const int last = kWorldLightTiers - 1;
+  const bool tiles = !everyLight_ && programs != kShadowPrograms;
+  tiled_.clear();
+  tileEnds_.clear();
+  if (tiles)
+    for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
+      to = runEnd(b, from);
+      if (b.items[from].tier != last) continue;
+      // Each tile's copies of the shapes seen in it, in the run's order.
+      for (size_t t = 0; t < kTiles; ++t) {
+        for (size_t i = from; i < to; ++i) {
+          bool seen = false;
+          const uint32_t reach =
+              lightsInTile(b.items[i], static_cast<BatchKind>(&b - batches_), t, seen);
+          if (!seen) continue;
+          Instance& copy = tiled_.emplace_back(b.items[i]);
+          giveLights(copy, reach);
+        }
+        tileEnds_.push_back(tiled_.size());
+      }
+    }
+  const size_t all = b.items.size() + tiled_.size();
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, b.instances);
   // The buffer only grows, so a steady scene uploads into the same storage every frame.
-  if (b.items.size() > b.capacity) {
-    b.capacity = std::max(b.items.size(), b.capacity * 2);
+  if (all > b.capacity) {
+    b.capacity = std::max(all, b.capacity * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)), nullptr,
                  GL_DYNAMIC_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
                   b.items.data());
+  if (!tiled_.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b.items.size() * sizeof(Instance)),
+                    static_cast<GLsizeiptr>(tiled_.size() * sizeof(Instance)), tiled_.data());
   // Each run of instances of one tier by its program; ES 3.0 has no base instance, so the
   // attributes are pointed at the run.
+  size_t tiledRun = 0;
   for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
     to = runEnd(b, from);
+    if (tiles && b.items[from].tier == last) {
+      drawTiles(b, tiledRun++, programs);
+      continue;
+    }
     glUseProgram(world_[programs[b.items[from].tier]].id);
     pointInstances(from);
     glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(to - from));
   }
+}
+
+void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
+  glEnable(GL_SCISSOR_TEST);
+  for (size_t t = 0; t < kTiles; ++t) {
+    const size_t end = tileEnds_[run * kTiles + t];
+    const size_t first = run * kTiles + t == 0 ? 0 : tileEnds_[run * kTiles + t - 1];
+    const glm::ivec4& s = tileScissor_[t];
+    if (first >= end || s.z <= 0 || s.w <= 0) continue;
+    glScissor(s.x, s.y, s.z, s.w);
+    // The tile's copies, a draw for each run of one tier among them.
+    for (size_t i = first, j = first; i < end; i = j) {
+      j = i + 1;
+      while (j < end && tiled_[j].tier == tiled_[i].tier) ++j;
+      glUseProgram(world_[programs[tiled_[i].tier]].id);
+      pointInstances(b.items.size() + i);
+      glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(j - i));
+      ++stats_.drawCalls;
+      ++stats_.tileDraws;
+    }
+  }
+  --stats_.drawCalls;  // the run was counted as one
+  glDisable(GL_SCISSOR_TEST);
 }
 
 size_t Renderer::runEnd(const Batch& b, size_t from) {

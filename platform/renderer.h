@@ -94,6 +94,7 @@ class Renderer {
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
+    int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -105,6 +106,7 @@ class Renderer {
     float normal[9];
     float color[4];     // rgb, pattern number
     uint8_t lights[4];  // its own lights, in a picked tier: indices into the frame's
+    uint16_t reaching;  // the frame's lights that reach it, a bit each
     float distance;     // from the eye to its centre: opaque shapes draw nearest first
     int tier;           // the light tier it is drawn in
   };
@@ -214,7 +216,7 @@ class Renderer {
   void addLight(const engine::SceneObject& o, const engine::PointLight& l, glm::vec3 eyeForward);
   // The world in the order it must go: opaque shapes, the sky behind them, contact shadows,
   // see-through shapes.
-  void drawWorld();
+  void drawWorld(glm::ivec2 pixels);
   void setWorldState();
   void setWorldUniforms();
   void drawOpaqueShapes();
@@ -232,6 +234,18 @@ class Renderer {
   // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]).
   void flush(Batch& batch, const int* programs);
   static void pointInstances(size_t first);
+  // A run of shapes that many lights reach (a floor, a long wall) is drawn once for each tile of
+  // the screen, each pixel in one, with only the lights that reach both: the pixels are those
+  // of one draw, in the same order among the shapes.
+  static constexpr int kTileColumns = 12, kTileRows = 6, kTiles = kTileColumns * kTileRows;
+  void findTiles(glm::ivec2 pixels);
+  // The frame's lights (bits) that reach the part of the shape inside a tile's view.
+  // `seen`: whether any of it is inside (else it has no pixel there).
+  uint32_t lightsInTile(const Instance& shape, BatchKind kind, size_t tile, bool& seen) const;
+  // The batch's `run`-th run drawn by tiles, from tiled_.
+  void drawTiles(Batch& b, size_t run, const int* programs);
+  // The shape given the lights in `reaching` (bits of the frame's): their tier and indices.
+  static void giveLights(Instance& shape, uint32_t reaching);
   // The end of the run of instances of one tier that starts at `from`: one draw.
   static size_t runEnd(const Batch& batch, size_t from);
   const UiProgram& useUi(int mode);
@@ -304,6 +318,10 @@ class Renderer {
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
   bool everyLight_ = false;
+  std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
+  std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels
+  std::vector<size_t> tileEnds_;  // where each tile's copies end in tiled_, run after run
+  std::vector<Instance> tiled_;   // a batch's shapes drawn by tiles, each tile's copy in turn
   TextCache text_;
   engine::Label notice_;  // shown while its text is not empty
 };

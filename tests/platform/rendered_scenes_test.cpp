@@ -389,9 +389,11 @@ size_t differingPixels(const Frame& a, const Frame& b) {
   return n + (a.rgb.size() != b.rgb.size() ? 1 : 0);
 }
 
-// At night most shapes are drawn with only the lamps, torches and flash that reach them, and the
-// picture is the one every shape lit by all of the frame's lights makes, to the pixel: also with
-// lamps whose reach ends just at a shape or just short of it, and one inside a shape.
+// At night most shapes are drawn with only the lamps, torches and flash that reach them (the
+// floor and the long walls by tiles of the screen, each with the lights that reach its part of
+// them), and the picture is the one every shape lit by all of the frame's lights makes, to the
+// pixel: also with lamps whose reach ends just at a shape or just short of it, and one inside a
+// shape.
 TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSame) {
   start("GamePlay 1", 30);
   ASSERT_EQ(run("key fire down"), "ok");
@@ -430,7 +432,9 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
   renderer_->setEveryLightOnEveryShape(false);
   EXPECT_GE(stats.lights, 8) << "the night's lamps, torches and flash";
   EXPECT_GT(stats.fewerLights, stats.instances / 2) << "most shapes took every light";
+  EXPECT_GT(stats.tileDraws, 0) << "the floor and the walls were not drawn by tiles";
   EXPECT_EQ(renderer_->stats().fewerLights, 0);
+  EXPECT_EQ(renderer_->stats().tileDraws, 0);
   EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";
 }
 
