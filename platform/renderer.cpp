@@ -808,6 +808,8 @@ void Renderer::findTiles(glm::ivec2 pixels) {
         p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken one keeps all
       }
       tilePlanes_[t] = {sides[0], sides[1], sides[2], sides[3], frustum_[4], frustum_[5]};
+      // And a millimetre more: a pixel's position is rounded.
+      for (glm::vec4& p : tilePlanes_[t]) p.w += 1e-3f;
     }
 }
 
