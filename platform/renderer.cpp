@@ -754,6 +754,7 @@ bool Renderer::reaches(const Light& light, const Instance& shape, BatchKind kind
 
 void Renderer::pickLights() {
   const int frameLights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  tiersUsed_ = 0;
   for (int k = 0; k < kBatchKinds; ++k) {
     Batch& b = batches_[k];
     for (Instance& i : b.items) {
@@ -764,6 +765,7 @@ void Renderer::pickLights() {
       i.reaching = static_cast<uint16_t>(reaching);
       giveLights(i, reaching);
       if (everyLight_ && k != kShadow && frameLights > 0) i.tier = kWorldLightTiers - 1;
+      tiersUsed_ |= 1u << i.tier;
     }
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
@@ -771,6 +773,8 @@ void Renderer::pickLights() {
     std::sort(b.items.begin(), b.items.end(),
               [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
   }
+  // The shapes of the last tier are drawn by tiles, where they may take any.
+  if (tiersUsed_ & (1u << (kWorldLightTiers - 1))) tiersUsed_ = (1u << kWorldLightTiers) - 1;
 }
 
 void Renderer::giveLights(Instance& shape, uint32_t reaching) {
@@ -917,6 +921,7 @@ void Renderer::setWorldUniforms() {
   for (int p = 0; p < kWorldPrograms; ++p) {
     const WorldProgram& w = world_[p];
     const int tier = p == kShadowProgram ? 0 : p % kWorldLightTiers;
+    if (p != kShadowProgram && !(tiersUsed_ & (1u << tier))) continue;  // no shape of its tier
     const int taken = kWorldTierPicked[tier] ? kPickedLightSlots : kWorldTierLights[tier];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));

@@ -318,6 +318,7 @@ class Renderer {
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
   bool everyLight_ = false;
+  uint32_t tiersUsed_ = 0;  // the light tiers this frame's shapes are drawn in, a bit each
   std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
   std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels
   std::vector<size_t> tileEnds_;  // where each tile's copies end in tiled_, run after run
