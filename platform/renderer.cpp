@@ -208,6 +208,7 @@ void Renderer::forgetGl() {
     b.vao = b.vbo = b.ibo = b.instances = 0;
     b.count = 0;
     b.capacity = 0;
+    b.pointedAt = 0;
     b.items.clear();
   }
   skyVao_ = quadVao_ = white_ = icons_ = patterns_ = 0;
@@ -317,7 +318,8 @@ void Renderer::buildMeshes() {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
-    pointInstances(0);
+    b.pointedAt = 1;  // not yet
+    pointInstances(b, 0);
     b.count = static_cast<GLsizei>(data.indices.size());
     b.items.reserve(256);
   };
@@ -1087,7 +1089,9 @@ void Renderer::addShadow(const engine::SceneObject& body) {
   addInstance(kShadow, m, glm::vec3(strength), static_cast<float>(WorldPattern::Shadow));
 }
 
-void Renderer::pointInstances(size_t first) {
+void Renderer::pointInstances(Batch& b, size_t first) {
+  if (b.pointedAt == first) return;
+  b.pointedAt = first;
   static constexpr GLsizei stride = sizeof(Instance);
   const size_t base = first * sizeof(Instance);
   auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
@@ -1150,7 +1154,7 @@ void Renderer::flush(Batch& b, const int* programs) {
       continue;
     }
     glUseProgram(world_[programs[b.items[from].tier]].id);
-    pointInstances(from);
+    pointInstances(b, from);
     glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(to - from));
   }
@@ -1169,7 +1173,7 @@ void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
       j = i + 1;
       while (j < end && tiled_[j].tier == tiled_[i].tier) ++j;
       glUseProgram(world_[programs[tiled_[i].tier]].id);
-      pointInstances(b.items.size() + i);
+      pointInstances(b, b.items.size() + i);
       glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                               static_cast<GLsizei>(j - i));
       ++stats_.drawCalls;

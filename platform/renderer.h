@@ -113,7 +113,8 @@ class Renderer {
   struct Batch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei count = 0;
-    size_t capacity = 0;  // instances the buffer holds
+    size_t capacity = 0;   // instances the buffer holds
+    size_t pointedAt = 0;  // the instance its attributes start at
     std::vector<Instance> items;
   };
   struct WorldProgram {
@@ -233,7 +234,8 @@ class Renderer {
   bool reaches(const Light& light, const Instance& shape, BatchKind kind) const;
   // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]).
   void flush(Batch& batch, const int* programs);
-  static void pointInstances(size_t first);
+  // Points the bound batch's instance attributes at one of its instances (unless they are).
+  static void pointInstances(Batch& b, size_t first);
   // A run of shapes that many lights reach (a floor, a long wall) is drawn once for each tile of
   // the screen, each pixel in one, with only the lights that reach both: the pixels are those
   // of one draw, in the same order among the shapes.
