@@ -146,6 +146,8 @@ const char* colliderPattern(const engine::SceneObject& object) {
 Renderer::Renderer(std::function<void(const std::string&)> report)
     : report_(std::move(report)), text_(report_) {
   labelsDrawn_.reserve(256);
+  tiled_.reserve(1024);
+  tileEnds_.reserve(1024);
 }
 
 Renderer::~Renderer() {
@@ -206,6 +208,7 @@ void Renderer::forgetGl() {
     b.vao = b.vbo = b.ibo = b.instances = 0;
     b.count = 0;
     b.capacity = 0;
+    b.pointedAt = 0;
     b.items.clear();
   }
   skyVao_ = quadVao_ = white_ = icons_ = patterns_ = 0;
@@ -308,19 +311,15 @@ void Renderer::buildMeshes() {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
-    // One instance a shape: model matrix, normal matrix, colour and pattern.
+    // One instance a shape: model matrix, normal matrix, colour and pattern, its lights.
     glGenBuffers(1, &b.instances);
     glBindBuffer(GL_ARRAY_BUFFER, b.instances);
-    static constexpr GLsizei stride = sizeof(Instance);
-    auto attribute = [](GLuint index, GLint n, size_t offset) {
-      glEnableVertexAttribArray(index);
-      glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offset));
-      glVertexAttribDivisor(index, 1);
-    };
-    for (GLuint c = 0; c < 4; ++c) attribute(2 + c, 4, offsetof(Instance, model) + c * 16);
-    for (GLuint c = 0; c < 3; ++c) attribute(6 + c, 3, offsetof(Instance, normal) + c * 12);
-    attribute(9, 4, offsetof(Instance, color));
+    for (GLuint a = 2; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    b.pointedAt = 1;  // not yet
+    pointInstances(b, 0);
     b.count = static_cast<GLsizei>(data.indices.size());
     b.items.reserve(256);
   };
@@ -433,11 +432,13 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   }
   if (world) stats_.lights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   if (world)
-    for (const Batch& b : batches_)
-      if (!b.items.empty()) {
-        stats_.instances += static_cast<int>(b.items.size());
-        ++stats_.drawCalls;
-      }
+    for (const Batch& b : batches_) {
+      stats_.instances += static_cast<int>(b.items.size());
+      for (size_t n = 0; n < b.items.size(); n = runEnd(b, n)) ++stats_.drawCalls;
+      for (const Instance& i : b.items)
+        stats_.fewerLights +=
+            &b != &batches_[kShadow] && kWorldTierLights[i.tier] < stats_.lights ? 1 : 0;
+    }
   draws_.clear();
   recordUi(*scene, pixels);
 
@@ -494,7 +495,7 @@ void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
     glViewport(0, 0, small.x, small.y);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The view was made for the screen's shape, which the smaller picture keeps.
-    drawWorld();
+    drawWorld(small);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
@@ -502,7 +503,7 @@ void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, pixels.x, pixels.y);
   } else {
-    drawWorld();
+    drawWorld(pixels);
   }
 }
 
@@ -712,17 +713,172 @@ bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, g
   lights_.erase(
       std::remove_if(lights_.begin(), lights_.end(), [](const Light& l) { return !l.inView; }),
       lights_.end());
-  for (Batch& b : batches_)
-    // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
-    std::sort(b.items.begin(), b.items.end(),
-              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  pickLights();
   view_ = {viewProj, eyePos, zenith, horizon, groundHaze, day};
   return true;
 }
 
-void Renderer::drawWorld() {
+bool Renderer::reaches(const Light& light, const Instance& shape, BatchKind kind) const {
+  // Each mesh's half-extents along its own axes (the unit box, sphere and cylinder): it lies in
+  // that box, so a light farther from the box than its range lights none of it.
+  static constexpr float kHalf[3][3] = {{0.5f, 0.5f, 0.5f}, {1.f, 1.f, 1.f}, {1.f, 0.5f, 1.f}};
+  if (kind == kShadow) return false;
+  const int mesh = kind < kShadow ? kind % 3 : kind - kBoxGhost;
+  const float* m = shape.model;
+  glm::vec3 axis[3], unit[3];
+  float length[3];
+  for (int j = 0; j < 3; ++j) {
+    axis[j] = glm::vec3(m[j * 4], m[j * 4 + 1], m[j * 4 + 2]) * kHalf[mesh][j];
+    length[j] = glm::length(axis[j]);
+    if (!(length[j] > 0.f)) return true;  // nothing to go by
+    unit[j] = axis[j] / length[j];
+  }
+  const glm::vec3 d = light.position - glm::vec3(m[12], m[13], m[14]);
+  // A margin over the range: a pixel's position is interpolated, so it may lie a rounding
+  // outside the shape. Inside the range the light is taken; it adds nothing where it ends.
+  const float range = light.range * 1.001f + 1e-3f;
+  bool square = true;
+  for (int j = 0; j < 3; ++j) {
+    const float extent = std::abs(glm::dot(axis[0], unit[j])) +
+                         std::abs(glm::dot(axis[1], unit[j])) +
+                         std::abs(glm::dot(axis[2], unit[j]));
+    // Past the shape's slab along this axis by more than the range.
+    if (std::abs(glm::dot(d, unit[j])) - extent >= range) return false;
+    square = square && std::abs(glm::dot(unit[j], unit[(j + 1) % 3])) < 1e-4f;
+  }
+  if (!square) return true;  // a sheared shape: the slabs are all that is sure
+  // A box of right angles: the distance to its nearest point.
+  glm::vec3 off = d;
+  for (int j = 0; j < 3; ++j)
+    off -= unit[j] * std::clamp(glm::dot(d, unit[j]), -length[j], length[j]);
+  return glm::dot(off, off) < range * range;
+}
+
+void Renderer::pickLights() {
+  const int frameLights = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
+  tiersUsed_ = 0;
+  for (int k = 0; k < kBatchKinds; ++k) {
+    Batch& b = batches_[k];
+    for (Instance& i : b.items) {
+      uint32_t reaching = 0;
+      for (int l = 0; l < frameLights; ++l)
+        if (reaches(lights_[static_cast<size_t>(l)], i, static_cast<BatchKind>(k)))
+          reaching |= 1u << l;
+      i.reaching = static_cast<uint16_t>(reaching);
+      giveLights(i, reaching);
+      if (everyLight_ && k != kShadow && frameLights > 0) i.tier = kWorldLightTiers - 1;
+      tiersUsed_ |= 1u << i.tier;
+    }
+    // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
+    // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
+    // first shows.
+    std::sort(b.items.begin(), b.items.end(),
+              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+  }
+  // The shapes of the last tier are drawn by tiles, where they may take any.
+  if (tiersUsed_ & (1u << (kWorldLightTiers - 1))) tiersUsed_ = (1u << kWorldLightTiers) - 1;
+}
+
+void Renderer::giveLights(Instance& shape, uint32_t reaching) {
+  static_assert(kMaxLights <= 16);
+  int n = 0;
+  uint8_t own[kMaxLights];
+  for (int l = 0; l < kMaxLights; ++l)
+    if (reaching & (1u << l)) own[n++] = static_cast<uint8_t>(l);
+  shape.tier = worldLightTier(n);
+  // In the frame's order, so the lights add up as they did in one list; the spare ones black.
+  for (int s = 0; s < 4; ++s)
+    shape.lights[s] = kWorldTierPicked[shape.tier] && s < n ? own[s] : kPickedLightSlots - 1;
+}
+
+void Renderer::findTiles(glm::ivec2 pixels) {
+  const glm::mat4& m = view_.viewProj;
+  const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]),
+      row1(m[0][1], m[1][1], m[2][1], m[3][1]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  for (int ty = 0; ty < kTileRows; ++ty)
+    for (int tx = 0; tx < kTileColumns; ++tx) {
+      const int x0 = pixels.x * tx / kTileColumns, x1 = pixels.x * (tx + 1) / kTileColumns;
+      const int y0 = pixels.y * ty / kTileRows, y1 = pixels.y * (ty + 1) / kTileRows;
+      const size_t t = static_cast<size_t>(ty * kTileColumns + tx);
+      tileScissor_[t] = {x0, y0, x1 - x0, y1 - y0};
+      // The part of the view the tile shows, a pixel wider each way.
+      auto ndc = [](int at, int size) {
+        return 2.f * static_cast<float>(at) / static_cast<float>(std::max(size, 1)) - 1.f;
+      };
+      const float left = ndc(x0 - 1, pixels.x), right = ndc(x1 + 1, pixels.x),
+                  bottom = ndc(y0 - 1, pixels.y), top = ndc(y1 + 1, pixels.y);
+      std::array<glm::vec4, 4> sides = {row0 - left * row3, right * row3 - row0,
+                                        row1 - bottom * row3, top * row3 - row1};
+      for (glm::vec4& p : sides) {
+        const float n = glm::length(glm::vec3(p));
+        p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken one keeps all
+      }
+      tilePlanes_[t] = {sides[0], sides[1], sides[2], sides[3], frustum_[4], frustum_[5]};
+      // And a millimetre more: a pixel's position is rounded.
+      for (glm::vec4& p : tilePlanes_[t]) p.w += 1e-3f;
+    }
+}
+
+uint32_t Renderer::lightsInTile(const Instance& shape, BatchKind kind, size_t tile,
+                                bool& seen) const {
+  // The shape's box cut by the tile's view, face by face; the lights that reach the box round
+  // what is left (none when nothing is).
+  static constexpr float kHalf[3][3] = {{0.5f, 0.5f, 0.5f}, {1.f, 1.f, 1.f}, {1.f, 0.5f, 1.f}};
+  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  const int mesh = kind < kShadow ? kind % 3 : kind - kBoxGhost;
+  const float* m = shape.model;
+  const glm::vec3 centre(m[12], m[13], m[14]);
+  glm::vec3 axis[3];
+  for (int j = 0; j < 3; ++j)
+    axis[j] = glm::vec3(m[j * 4], m[j * 4 + 1], m[j * 4 + 2]) * kHalf[mesh][j];
+  glm::vec3 corner[8];
+  for (int c = 0; c < 8; ++c)
+    corner[c] = centre + axis[0] * (c & 1 ? 1.f : -1.f) + axis[1] * (c & 2 ? 1.f : -1.f) +
+                axis[2] * (c & 4 ? 1.f : -1.f);
+  glm::vec3 lo(INFINITY), hi(-INFINITY);
+  bool any = false;
+  for (const auto& face : kFaces) {
+    glm::vec3 poly[16], next[16];
+    int n = 4;
+    for (int k = 0; k < 4; ++k) poly[k] = corner[face[k]];
+    for (const glm::vec4& plane : tilePlanes_[tile]) {
+      int kept = 0;
+      for (int k = 0; k < n && kept < 14; ++k) {
+        const glm::vec3 a = poly[k], b = poly[(k + 1) % n];
+        const float da = glm::dot(plane, glm::vec4(a, 1.f)),
+                    db = glm::dot(plane, glm::vec4(b, 1.f));
+        if (da >= 0.f) next[kept++] = a;
+        if ((da >= 0.f) != (db >= 0.f)) next[kept++] = a + (b - a) * (da / (da - db));
+      }
+      n = kept;
+      std::copy_n(next, n, poly);
+      if (n == 0) break;
+    }
+    for (int k = 0; k < n; ++k) {
+      lo = glm::min(lo, poly[k]);
+      hi = glm::max(hi, poly[k]);
+      any = true;
+    }
+  }
+  seen = any;
+  if (!any) return 0;
+  uint32_t reach = 0;
+  for (size_t l = 0; l < std::min<size_t>(lights_.size(), kMaxLights); ++l) {
+    if (!(shape.reaching & (1u << l))) continue;
+    const Light& light = lights_[l];
+    // The same margin as for the whole shape, and a little more for the cut's rounding.
+    const float range = light.range * 1.001f + 1e-2f;
+    const glm::vec3 off = light.position - glm::clamp(light.position, lo, hi);
+    if (glm::dot(off, off) < range * range) reach |= 1u << l;
+  }
+  return reach;
+}
+
+void Renderer::drawWorld(glm::ivec2 pixels) {
   setWorldState();
   setWorldUniforms();
+  findTiles(pixels);
   drawOpaqueShapes();
   drawSky();
   drawShadows();
@@ -752,25 +908,28 @@ void Renderer::setWorldUniforms() {
   const glm::vec3 ground = glm::vec3(0.4f, 0.37f, 0.33f) * (0.2f + 0.8f * day);
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
-  // The programs that take this many lights; the spare ones are black at the origin (no range),
-  // adding nothing.
-  lightTier_ = worldLightTier(lightCount);
-  const int taken = kWorldTierLights[lightTier_];
-  glm::vec4 lightPos[kMaxLights];
-  glm::vec3 lightColor[kMaxLights];
-  for (int i = 0; i < taken; ++i) {
+  // The frame's lights, then black ones at the origin (no range), adding nothing: the spare
+  // slots of the last tier and the picked tiers' spare index.
+  glm::vec4 lightPos[kPickedLightSlots];
+  glm::vec3 lightColor[kPickedLightSlots];
+  for (int i = 0; i < kPickedLightSlots; ++i) {
     const bool used = i < lightCount;
-    lightPos[i] = used ? glm::vec4(lights_[i].position, 1.f / (lights_[i].range * lights_[i].range))
-                       : glm::vec4(0.f);
-    lightColor[i] = used ? lights_[i].color : glm::vec3(0.f);
+    const size_t at = static_cast<size_t>(used ? i : 0);
+    lightPos[i] =
+        used ? glm::vec4(lights_[at].position, 1.f / (lights_[at].range * lights_[at].range))
+             : glm::vec4(0.f);
+    lightColor[i] = used ? lights_[at].color : glm::vec3(0.f);
   }
-  for (int p : {lightTier_, kMedkitPrograms + lightTier_, kShadowProgram}) {
+  for (int p = 0; p < kWorldPrograms; ++p) {
     const WorldProgram& w = world_[p];
+    const int tier = p == kShadowProgram ? 0 : p % kWorldLightTiers;
+    if (p != kShadowProgram && !(tiersUsed_ & (1u << tier))) continue;  // no shape of its tier
+    const int taken = kWorldTierPicked[tier] ? kPickedLightSlots : kWorldTierLights[tier];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
-    if (taken > 0 && p != kShadowProgram) {
+    if (taken > 0) {
       glUniform4fv(w.lightPos, taken, glm::value_ptr(lightPos[0]));
       glUniform3fv(w.lightColor, taken, glm::value_ptr(lightColor[0]));
     }
@@ -782,11 +941,19 @@ void Renderer::setWorldUniforms() {
   }
 }
 
+namespace {
+// The world's programs by light tier: lit shapes', health kits', contact shadows' (unlit).
+static_assert(kWorldLightTiers == 4);
+constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3};
+constexpr int kKitPrograms[kWorldLightTiers] = {4, 5, 6, 7};
+constexpr int kShadowPrograms[kWorldLightTiers] = {8, 8, 8, 8};
+static_assert(kKitPrograms[0] == static_cast<int>(Program::WorldMedkit));
+static_assert(kShadowPrograms[0] == static_cast<int>(Program::WorldShadow));
+}  // namespace
+
 void Renderer::drawOpaqueShapes() {
-  glUseProgram(world_[lightTier_].id);
-  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k]);
-  glUseProgram(world_[kMedkitPrograms + lightTier_].id);
-  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k]);
+  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k], kLitPrograms);
+  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k], kKitPrograms);
 }
 
 void Renderer::drawSky() {
@@ -807,12 +974,11 @@ void Renderer::drawSky() {
 void Renderer::drawShadows() {
   // Contact shadows last, blended over the ground they lie on.
   if (!batches_[kShadow].items.empty()) {
-    glUseProgram(world_[kShadowProgram].id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -4.f);
-    flush(batches_[kShadow]);
+    flush(batches_[kShadow], kShadowPrograms);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
   }
@@ -823,13 +989,12 @@ void Renderer::drawSeeThroughShapes() {
   // the depth alone so the world behind them shows.
   if (!batches_[kBoxGhost].items.empty() || !batches_[kSphereGhost].items.empty() ||
       !batches_[kCylinderGhost].items.empty()) {
-    glUseProgram(world_[lightTier_].id);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendColor(0.f, 0.f, 0.f, std::clamp(seeThroughOpacity_, 0.f, 1.f));
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k]);
+    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k], kLitPrograms);
     glDisable(GL_BLEND);
   }
 }
@@ -882,6 +1047,7 @@ void Renderer::addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 col
   for (const glm::vec4& plane : frustum_)
     if (glm::dot(plane, centre) < -reach) return;
   Instance& i = batches_[kind].items.emplace_back();
+  i.tier = 0;  // its lights are picked once the frame's are known
   std::copy_n(glm::value_ptr(model), 16, i.model);
   std::copy_n(glm::value_ptr(normal), 9, i.normal);
   i.color[0] = color.r;
@@ -923,20 +1089,105 @@ void Renderer::addShadow(const engine::SceneObject& body) {
   addInstance(kShadow, m, glm::vec3(strength), static_cast<float>(WorldPattern::Shadow));
 }
 
-void Renderer::flush(Batch& b) {
+void Renderer::pointInstances(Batch& b, size_t first) {
+  if (b.pointedAt == first) return;
+  b.pointedAt = first;
+  static constexpr GLsizei stride = sizeof(Instance);
+  const size_t base = first * sizeof(Instance);
+  auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, model) + c * 16));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, normal) + c * 12));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribIPointer(10, 4, GL_UNSIGNED_BYTE, stride, at(offsetof(Instance, lights)));
+}
+
+void Renderer::flush(Batch& b, const int* programs) {
   if (b.items.empty()) return;
+  // The runs that take the most lights, once more for each tile with the tile's share of them,
+  // after the batch's own instances in the buffer.
+  const int last = kWorldLightTiers - 1;
+  const bool tiles = !everyLight_ && programs != kShadowPrograms;
+  tiled_.clear();
+  tileEnds_.clear();
+  if (tiles)
+    for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
+      to = runEnd(b, from);
+      if (b.items[from].tier != last) continue;
+      // Each tile's copies of the shapes seen in it, in the run's order.
+      for (size_t t = 0; t < kTiles; ++t) {
+        for (size_t i = from; i < to; ++i) {
+          bool seen = false;
+          const uint32_t reach =
+              lightsInTile(b.items[i], static_cast<BatchKind>(&b - batches_), t, seen);
+          if (!seen) continue;
+          Instance& copy = tiled_.emplace_back(b.items[i]);
+          giveLights(copy, reach);
+        }
+        tileEnds_.push_back(tiled_.size());
+      }
+    }
+  const size_t all = b.items.size() + tiled_.size();
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, b.instances);
   // The buffer only grows, so a steady scene uploads into the same storage every frame.
-  if (b.items.size() > b.capacity) {
-    b.capacity = std::max(b.items.size(), b.capacity * 2);
+  if (all > b.capacity) {
+    b.capacity = std::max(all, b.capacity * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)), nullptr,
                  GL_DYNAMIC_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.items.size() * sizeof(Instance)),
                   b.items.data());
-  glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
-                          static_cast<GLsizei>(b.items.size()));
+  if (!tiled_.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b.items.size() * sizeof(Instance)),
+                    static_cast<GLsizeiptr>(tiled_.size() * sizeof(Instance)), tiled_.data());
+  // Each run of instances of one tier by its program; ES 3.0 has no base instance, so the
+  // attributes are pointed at the run.
+  size_t tiledRun = 0;
+  for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
+    to = runEnd(b, from);
+    if (tiles && b.items[from].tier == last) {
+      drawTiles(b, tiledRun++, programs);
+      continue;
+    }
+    glUseProgram(world_[programs[b.items[from].tier]].id);
+    pointInstances(b, from);
+    glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(to - from));
+  }
+}
+
+void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
+  glEnable(GL_SCISSOR_TEST);
+  for (size_t t = 0; t < kTiles; ++t) {
+    const size_t end = tileEnds_[run * kTiles + t];
+    const size_t first = run * kTiles + t == 0 ? 0 : tileEnds_[run * kTiles + t - 1];
+    const glm::ivec4& s = tileScissor_[t];
+    if (first >= end || s.z <= 0 || s.w <= 0) continue;
+    glScissor(s.x, s.y, s.z, s.w);
+    // The tile's copies, a draw for each run of one tier among them.
+    for (size_t i = first, j = first; i < end; i = j) {
+      j = i + 1;
+      while (j < end && tiled_[j].tier == tiled_[i].tier) ++j;
+      glUseProgram(world_[programs[tiled_[i].tier]].id);
+      pointInstances(b, b.items.size() + i);
+      glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(j - i));
+      ++stats_.drawCalls;
+      ++stats_.tileDraws;
+    }
+  }
+  --stats_.drawCalls;  // the run was counted as one
+  glDisable(GL_SCISSOR_TEST);
+}
+
+size_t Renderer::runEnd(const Batch& b, size_t from) {
+  size_t to = from + 1;
+  while (to < b.items.size() && b.items[to].tier == b.items[from].tier) ++to;
+  return to;
 }
 
 void Renderer::recordUi(const engine::Scene& scene, glm::ivec2 pixels) {

@@ -78,6 +78,9 @@ class Renderer {
   // A line for the player over every screen (e.g. that progress will not be saved); empty for
   // none.
   void setNotice(const std::string& text);
+  // Every shape lit by all of the frame's lights, as one list, instead of only by those that
+  // reach it: the same picture, slower; for tests that compare the two.
+  void setEveryLightOnEveryShape(bool all) { everyLight_ = all; }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -90,6 +93,8 @@ class Renderer {
     int widgets = 0;      // rectangles with something drawn
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
+    int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
+    int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -99,13 +104,17 @@ class Renderer {
   struct Instance {
     float model[16];
     float normal[9];
-    float color[4];  // rgb, pattern number
-    float distance;  // from the eye to its centre: opaque shapes draw nearest first
+    float color[4];     // rgb, pattern number
+    uint8_t lights[4];  // its own lights, in a picked tier: indices into the frame's
+    uint16_t reaching;  // the frame's lights that reach it, a bit each
+    float distance;     // from the eye to its centre: opaque shapes draw nearest first
+    int tier;           // the light tier it is drawn in
   };
   struct Batch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei count = 0;
-    size_t capacity = 0;  // instances the buffer holds
+    size_t capacity = 0;   // instances the buffer holds
+    size_t pointedAt = 0;  // the instance its attributes start at
     std::vector<Instance> items;
   };
   struct WorldProgram {
@@ -148,7 +157,6 @@ class Renderer {
   // The world's programs in Program's order: the lit ones and the health kits' for each tier of
   // lights, then the contact shadows'.
   static constexpr int kWorldPrograms = static_cast<int>(Program::WorldShadow) + 1;
-  static constexpr int kMedkitPrograms = static_cast<int>(Program::WorldMedkit);
   static constexpr int kShadowProgram = static_cast<int>(Program::WorldShadow);
   static constexpr int kUiModes = 5;
   enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
@@ -209,7 +217,7 @@ class Renderer {
   void addLight(const engine::SceneObject& o, const engine::PointLight& l, glm::vec3 eyeForward);
   // The world in the order it must go: opaque shapes, the sky behind them, contact shadows,
   // see-through shapes.
-  void drawWorld();
+  void drawWorld(glm::ivec2 pixels);
   void setWorldState();
   void setWorldUniforms();
   void drawOpaqueShapes();
@@ -221,7 +229,27 @@ class Renderer {
                 glm::vec3 center, glm::vec3 color, float pattern);
   void addInstance(BatchKind kind, const glm::mat4& model, glm::vec3 color, float pattern);
   void addShadow(const engine::SceneObject& body);
-  void flush(Batch& batch);
+  // Each shape's lights: those of the frame whose reach touches it, and the tier that takes them.
+  void pickLights();
+  bool reaches(const Light& light, const Instance& shape, BatchKind kind) const;
+  // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]).
+  void flush(Batch& batch, const int* programs);
+  // Points the bound batch's instance attributes at one of its instances (unless they are).
+  static void pointInstances(Batch& b, size_t first);
+  // A run of shapes that many lights reach (a floor, a long wall) is drawn once for each tile of
+  // the screen, each pixel in one, with only the lights that reach both: the pixels are those
+  // of one draw, in the same order among the shapes.
+  static constexpr int kTileColumns = 12, kTileRows = 6, kTiles = kTileColumns * kTileRows;
+  void findTiles(glm::ivec2 pixels);
+  // The frame's lights (bits) that reach the part of the shape inside a tile's view.
+  // `seen`: whether any of it is inside (else it has no pixel there).
+  uint32_t lightsInTile(const Instance& shape, BatchKind kind, size_t tile, bool& seen) const;
+  // The batch's `run`-th run drawn by tiles, from tiled_.
+  void drawTiles(Batch& b, size_t run, const int* programs);
+  // The shape given the lights in `reaching` (bits of the frame's): their tier and indices.
+  static void giveLights(Instance& shape, uint32_t reaching);
+  // The end of the run of instances of one tier that starts at `from`: one draw.
+  static size_t runEnd(const Batch& batch, size_t from);
   const UiProgram& useUi(int mode);
 
   // Walks the scene's widgets into draws_ (no GL call); runDraws() draws them.
@@ -252,7 +280,6 @@ class Renderer {
   std::string fontPath_;
   bool errorTold_ = false;
   WorldProgram world_[kWorldPrograms];
-  int lightTier_ = 0;  // the world programs' tier for this frame's lights
   SkyProgram sky_;
   UiProgram ui_[kUiModes];
   int uiMode_ = -1;  // the program in use while the widgets draw
@@ -292,6 +319,12 @@ class Renderer {
   std::set<std::string> unknownIconsTold_;
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
+  bool everyLight_ = false;
+  uint32_t tiersUsed_ = 0;  // the light tiers this frame's shapes are drawn in, a bit each
+  std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
+  std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels
+  std::vector<size_t> tileEnds_;  // where each tile's copies end in tiled_, run after run
+  std::vector<Instance> tiled_;   // a batch's shapes drawn by tiles, each tile's copy in turn
   TextCache text_;
   engine::Label notice_;  // shown while its text is not empty
 };

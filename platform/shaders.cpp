@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// PICKED (with LIGHTS 1 or 4): the shape's own lights, chosen on the CPU as those whose reach
+// touches it, come as indices into the frame's lights (aLights; the last slot is black) and go to
+// the pixels as flat values, so the fragment loops over only those.
 const char* const kWorldVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -19,6 +22,13 @@ layout(location = 8) in vec3 aNormal2;
 layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform float uPatternMetres[6];
+#if defined(PICKED)
+layout(location = 10) in uvec4 aLights;
+uniform vec4 uLightPos[PICKED_SLOTS];
+uniform vec3 uLightColor[PICKED_SLOTS];
+flat out vec4 vLightPos[LIGHTS];
+flat out vec3 vLightColor[LIGHTS];
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
@@ -35,6 +45,13 @@ void main() {
   int layer = clamp(int(aColor.a + 0.5), 0, 5);
   vLayer = float(layer);
   vPerMetre = 1.0 / uPatternMetres[layer];
+#if defined(PICKED)
+  for (int i = 0; i < LIGHTS; ++i) {
+    int k = min(int(aLights[i]), PICKED_SLOTS - 1);
+    vLightPos[i] = uLightPos[k];
+    vLightColor[i] = uLightColor[k];
+  }
+#endif
   gl_Position = uViewProj * world;
 }
 )";
@@ -60,12 +77,20 @@ uniform vec3 uEye;
 uniform vec3 uFog;
 uniform float uFogDensity;
 // Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour. LIGHTS is
-// fixed in each program (0, 1, 4 or 12) and the frame picks the smallest that holds its lights,
-// the spare ones black: a software renderer runs a loop's every iteration and every branch for
-// every pixel, so a loop cut short by a uniform count costs as much as the full twelve.
-#if LIGHTS > 0
+// fixed in each program (0, 1, 4 or 12) and each shape is drawn by the smallest that holds the
+// lights reaching it, the spare ones black: a software renderer runs a loop's every iteration and
+// every branch for every pixel, so a loop cut short by a uniform count costs as much as the full
+// twelve. With PICKED the shape's own lights come from the vertex shader; without, the frame's.
+#if LIGHTS > 0 && defined(PICKED)
+flat in vec4 vLightPos[LIGHTS];
+flat in vec3 vLightColor[LIGHTS];
+#define LIGHT_POS(i) vLightPos[i]
+#define LIGHT_COLOR(i) vLightColor[i]
+#elif LIGHTS > 0
 uniform vec4 uLightPos[LIGHTS];
 uniform vec3 uLightColor[LIGHTS];
+#define LIGHT_POS(i) uLightPos[i]
+#define LIGHT_COLOR(i) uLightColor[i]
 #endif
 uniform mediump sampler2DArray uPatterns;
 out vec4 fragColor;
@@ -76,12 +101,13 @@ vec4 lit(vec3 albedo, vec3 n) {
   vec3 c = albedo * (ambient + uSunColor * sun);
 #if LIGHTS > 0
   for (int i = 0; i < LIGHTS; ++i) {
-    vec3 d = uLightPos[i].xyz - vWorld;
+    vec3 d = LIGHT_POS(i).xyz - vWorld;
     float d2 = dot(d, d);
-    float fall = max(1.0 - d2 * uLightPos[i].w, 0.0);
+    // Exactly 0 from the range out: a light that does not reach a shape adds nothing to it.
+    float fall = max(1.0 - d2 * LIGHT_POS(i).w, 0.0);
     // A little of it wraps round, so a lamp's own shade glows too.
     float facing = max(dot(n, d * inversesqrt(max(d2, 1e-4))), 0.0) * 0.8 + 0.2;
-    c += albedo * uLightColor[i] * (fall * fall * facing);
+    c += albedo * LIGHT_COLOR(i) * (fall * fall * facing);
   }
 #endif
   // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
@@ -257,14 +283,18 @@ std::string assembleShader(const char* source, const char* defines) {
 }
 
 const ProgramSource& programSource(Program program) {
+#define PICKED_LIGHTS(n) "#define PICKED\n#define PICKED_SLOTS 13\n#define LIGHTS " #n "\n"
+  static_assert(kPickedLightSlots == 13);
   static const ProgramSource kPrograms[] = {
       {"world", kWorldVertex, kWorldFragment, "#define LIGHTS 0\n"},
-      {"world-lights-1", kWorldVertex, kWorldFragment, "#define LIGHTS 1\n"},
-      {"world-lights-4", kWorldVertex, kWorldFragment, "#define LIGHTS 4\n"},
+      {"world-lights-1", kWorldVertex, kWorldFragment, PICKED_LIGHTS(1), PICKED_LIGHTS(1)},
+      {"world-lights-4", kWorldVertex, kWorldFragment, PICKED_LIGHTS(4), PICKED_LIGHTS(4)},
       {"world-lights-12", kWorldVertex, kWorldFragment, "#define LIGHTS 12\n"},
       {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 0\n"},
-      {"world-medkit-lights-1", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 1\n"},
-      {"world-medkit-lights-4", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 4\n"},
+      {"world-medkit-lights-1", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(1),
+       PICKED_LIGHTS(1)},
+      {"world-medkit-lights-4", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(4),
+       PICKED_LIGHTS(4)},
       {"world-medkit-lights-12", kWorldVertex, kWorldFragment,
        "#define MEDKIT\n#define LIGHTS 12\n"},
       {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n#define LIGHTS 0\n"},
@@ -275,6 +305,7 @@ const ProgramSource& programSource(Program program) {
       {"ui-icon", kUiVertex, kUiFragment, "#define MODE 3\n"},
       {"ui-flat", kUiVertex, kUiFragment, "#define MODE 4\n"},
   };
+#undef PICKED_LIGHTS
   static_assert(std::size(kPrograms) == static_cast<size_t>(Program::Count));
   return kPrograms[std::clamp(static_cast<int>(program), 0, static_cast<int>(Program::Count) - 1)];
 }
@@ -302,8 +333,8 @@ GLuint compile(GLenum kind, const char* source, const char* defines, std::string
 }  // namespace
 
 GLuint linkProgram(const char* vertex, const char* fragment, std::string& error,
-                   const char* defines) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, nullptr, error);
+                   const char* defines, const char* vertexDefines) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex, vertexDefines, error);
   if (!vs) return 0;
   GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, defines, error);
   if (!fs) {

@@ -8,9 +8,10 @@
 namespace platform {
 
 // The world: instanced shapes lit per pixel by a sun and the sky, with surface patterns and fog.
-// Per instance: the model matrix (attributes 2-5), its normal matrix (6-8) and colour + pattern
-// number (9). Pattern numbers are the WorldPattern values. The fragment source has no version
-// line: it is built with "#define MEDKIT" or "#define SHADOW" for those programs.
+// Per instance: the model matrix (attributes 2-5), its normal matrix (6-8), colour + pattern
+// number (9) and the indices of its own lights (10, four bytes; read by the programs that take
+// them). Pattern numbers are the WorldPattern values. The fragment source has no version line: it
+// is built with "#define MEDKIT" or "#define SHADOW" for those programs.
 extern const char* const kWorldVertex;
 extern const char* const kWorldFragment;
 // The sky behind everything, at the far plane: kSkyVertices vertices without attributes.
@@ -61,8 +62,13 @@ enum class Program : int {
   Count
 };
 constexpr int kWorldLightTiers = 4;
-// How many point lights each tier's program takes, in Program's order.
+// How many point lights each tier's program takes, in Program's order. A shape is drawn by the
+// smallest that takes the lights reaching it. The middle tiers take the shape's own lights (by
+// index into the frame's, up to four); the last takes all of the frame's.
 constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 4, 12};
+constexpr bool kWorldTierPicked[kWorldLightTiers] = {false, true, true, false};
+// The picked tiers' slots: the frame's lights and, last, a black one for the spare indices.
+constexpr int kPickedLightSlots = kWorldTierLights[kWorldLightTiers - 1] + 1;
 // The first tier that takes `lights` (the last for more than it takes).
 int worldLightTier(int lights);
 
@@ -71,15 +77,16 @@ struct ProgramSource {
   const char* vertex;
   const char* fragment;
   const char* fragmentDefines;  // null for none
+  const char* vertexDefines = nullptr;
 };
 const ProgramSource& programSource(Program program);
 
-// Compiles and links a program, the fragment shader with `defines` (lines) before its source;
-// 0 with the reason in `error`.
+// Compiles and links a program, each shader with its defines (lines, may be null) before its
+// source; 0 with the reason in `error`.
 GLuint linkProgram(const char* vertex, const char* fragment, std::string& error,
-                   const char* defines = nullptr);
+                   const char* defines = nullptr, const char* vertexDefines = nullptr);
 inline GLuint linkProgram(const ProgramSource& p, std::string& error) {
-  return linkProgram(p.vertex, p.fragment, error, p.fragmentDefines);
+  return linkProgram(p.vertex, p.fragment, error, p.fragmentDefines, p.vertexDefines);
 }
 
 }  // namespace platform

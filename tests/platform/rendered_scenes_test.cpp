@@ -389,6 +389,55 @@ size_t differingPixels(const Frame& a, const Frame& b) {
   return n + (a.rgb.size() != b.rgb.size() ? 1 : 0);
 }
 
+// At night most shapes are drawn with only the lamps, torches and flash that reach them (the
+// floor and the long walls by tiles of the screen, each with the lights that reach its part of
+// them), and the picture is the one every shape lit by all of the frame's lights makes, to the
+// pixel: also with lamps whose reach ends just at a shape or just short of it, and one inside a
+// shape.
+TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSame) {
+  start("GamePlay 1", 30);
+  ASSERT_EQ(run("key fire down"), "ok");
+  ASSERT_EQ(run("frames 1"), "ok");
+  engine::Scene& scene = *game_->engine().scene();
+  engine::Camera* camera = platform::viewingCamera(scene);
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 eye = camera->object().transform.position();
+  const glm::vec3 ahead = camera->object().transform.forward();
+  // Boxes ahead, each with a lamp over its top: 1 mm inside its range, at its range, 1 cm past it.
+  const glm::vec3 side = glm::normalize(glm::cross(ahead, glm::vec3(0, 1, 0)));
+  const float gaps[] = {-0.001f, 0.f, 0.01f};
+  for (int n = 0; n < 3; ++n) {
+    const glm::vec3 at = eye + ahead * 4.f + side * (static_cast<float>(n) - 1.f) * 1.2f;
+    engine::SceneObject& box = scene.createObject("Probe box");
+    box.transform.localPosition = at;
+    box.addComponent<engine::MeshShape>().size = glm::vec3(0.6f);
+    engine::SceneObject& lamp = scene.createObject("Probe lamp");
+    auto& l = lamp.addComponent<engine::PointLight>();
+    l.color = glm::vec3(1.f, 0.5f, 0.2f);
+    l.intensity = 3.f;
+    l.range = 0.8f;
+    lamp.transform.localPosition = at + glm::vec3(0.f, 0.3f + l.range + gaps[n], 0.f);
+  }
+  engine::SceneObject& inside = scene.createObject("Lamp in a box");
+  inside.transform.localPosition = eye + ahead * 6.f;
+  inside.addComponent<engine::MeshShape>().size = glm::vec3(0.5f, 2.f, 0.5f);
+  auto& glow = inside.addComponent<engine::PointLight>();
+  glow.intensity = 2.f;
+  glow.range = 0.4f;
+
+  const Frame own = draw();
+  const platform::Renderer::Stats stats = renderer_->stats();
+  renderer_->setEveryLightOnEveryShape(true);
+  const Frame every = draw();
+  renderer_->setEveryLightOnEveryShape(false);
+  EXPECT_GE(stats.lights, 8) << "the night's lamps, torches and flash";
+  EXPECT_GT(stats.fewerLights, stats.instances / 2) << "most shapes took every light";
+  EXPECT_GT(stats.tileDraws, 0) << "the floor and the walls were not drawn by tiles";
+  EXPECT_EQ(renderer_->stats().fewerLights, 0);
+  EXPECT_EQ(renderer_->stats().tileDraws, 0);
+  EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";
+}
+
 // A phone may drop the GL context in the background: the renderer forgets its objects, the
 // window makes a new context, the renderer builds everything again (programs, meshes, patterns,
 // icons, label textures, the copy of a still frame), and the next frame is the one drawn before.

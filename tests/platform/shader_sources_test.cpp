@@ -21,7 +21,7 @@ TEST(ShaderSources, EveryAssembledShaderValidatesAsGlslEs300) {
   for (int n = 0; n < static_cast<int>(platform::Program::Count); ++n) {
     const platform::ProgramSource& p = platform::programSource(static_cast<platform::Program>(n));
     for (auto [stage, text] :
-         {std::pair{"vert", platform::assembleShader(p.vertex, nullptr)},
+         {std::pair{"vert", platform::assembleShader(p.vertex, p.vertexDefines)},
           std::pair{"frag", platform::assembleShader(p.fragment, p.fragmentDefines)}}) {
       ASSERT_EQ(text.rfind("#version 300 es\n", 0), 0u) << p.name << "." << stage;
       if (files.count(text)) continue;
