@@ -68,11 +68,34 @@ WorldShape worldShape(const engine::Collider& c) {
       w.half = half * 0.5f;
     }
   }
+  switch (static_cast<engine::ShapeKind>(w.kind)) {
+    case engine::ShapeKind::Sphere:
+      w.boundCentre = w.centre;
+      w.boundRadius = w.radius;
+      break;
+    case engine::ShapeKind::Capsule:
+      w.boundCentre = (w.a + w.b) * 0.5f;
+      w.boundRadius = glm::length(w.b - w.a) * 0.5f + w.radius;
+      break;
+    default:
+      w.boundCentre = w.centre;
+      w.boundRadius = glm::length(w.half);
+  }
+  // Far more than the rounding of either test, even a few kilometres out.
+  w.boundRadius = w.boundRadius * 1.001f + 1e-3f;
+  if (!std::isfinite(w.boundRadius)) w.boundRadius = INFINITY;
   return w;
 }
 
 bool rayHitsShape(const WorldShape& w, const glm::vec3& origin, const glm::vec3& direction,
                   float& distance, glm::vec3& normal) {
+  // The bounding sphere first: passing wide of it, or wholly behind the origin, is a miss. The
+  // offset from the ray is measured directly (not as |v|^2 - t^2, which cancels far out). NaN
+  // anywhere leaves it to the exact test.
+  glm::vec3 v = w.boundCentre - origin;
+  float t = glm::dot(v, direction);
+  glm::vec3 off = v - direction * t;
+  if (glm::dot(off, off) > w.boundRadius * w.boundRadius || t < -w.boundRadius) return false;
   switch (static_cast<engine::ShapeKind>(w.kind)) {
     case engine::ShapeKind::Sphere: {
       if (!engine::ray_shapes::sphere(origin, direction, w.centre, w.radius, distance))

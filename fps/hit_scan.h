@@ -4,6 +4,7 @@
 // behind it.
 #pragma once
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -31,6 +32,10 @@ struct WorldShape {
   glm::vec3 half{0.5f};                    // box: half extents
   glm::vec3 a{0.f}, b{0.f};                // capsule: the segment
   float radius = 0.5f;                     // sphere, capsule
+  // A sphere round the whole shape, a little larger than it: a ray that misses it misses the
+  // shape, which is most rays through an enemy's box.
+  glm::vec3 boundCentre{0.f};
+  float boundRadius = INFINITY;
 };
 WorldShape worldShape(const engine::Collider& shape);
 // rayHitsShape on a shape built beforehand: the same answers to the bit.
