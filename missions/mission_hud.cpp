@@ -50,6 +50,7 @@ MissionHud::~MissionHud() {
 
 void MissionHud::OnDisable() {
   engine().input().touchControls.clear();
+  published_.clear();
   engine().input().stick = {};
 }
 
@@ -105,6 +106,7 @@ void MissionHud::build() {
   if (built_) return;
   built_ = true;
   spots_.reserve(foundation::thumbButtons().size() + 4);
+  published_.reserve(spots_.capacity());
   // Under the player controls (a mission's or the tutorial's), so the HUD goes with them when
   // the mission ends, and under the scene's buttons and panels, which draw (and take touches)
   // above it.
@@ -591,13 +593,17 @@ void MissionHud::publishControls(bool playing) {
     want.push_back({"look", {screen.x * 0.5f - stickX, 0.f, screen.x * 0.5f, screen.y}});
   }
 
+  // The HUD owns the input's list while it lives: it is left as it is when it still holds what
+  // was last written (names are compared as the pointers they were written from) and nobody
+  // emptied or grew it since.
   std::vector<engine::TouchControl>& spots = engine().input().touchControls;
-  bool same = spots.size() == want.size();
+  bool same = spots.size() == published_.size() && want.size() == published_.size();
   for (size_t i = 0; same && i < want.size(); ++i)
-    same = spots[i].rect == want[i].rect && spots[i].name == want[i].name;
+    same = want[i].name == published_[i].name && want[i].rect == published_[i].rect;
   if (same) return;
   spots.clear();
   for (const Spot& s : want) spots.push_back({s.name, s.rect});
+  std::swap(spots_, published_);
 }
 
 }  // namespace missions
