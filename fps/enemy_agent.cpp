@@ -1,6 +1,7 @@
 #include "fps/enemy_agent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -56,6 +57,16 @@ std::vector<glm::vec3> shapeCorners(const engine::Collider& c) {
   return out;
 }
 
+// The fields a part's world shape is built from, as bits (a write of another value, even -0 for
+// 0, is a rebuild; NaN compares equal to itself).
+std::array<uint32_t, 9> shapeFields(const engine::Collider& c) {
+  return {std::bit_cast<uint32_t>(c.shape),    std::bit_cast<uint32_t>(c.size.x),
+          std::bit_cast<uint32_t>(c.size.y),   std::bit_cast<uint32_t>(c.size.z),
+          std::bit_cast<uint32_t>(c.radius),   std::bit_cast<uint32_t>(c.height),
+          std::bit_cast<uint32_t>(c.center.x), std::bit_cast<uint32_t>(c.center.y),
+          std::bit_cast<uint32_t>(c.center.z)};
+}
+
 float wrapDegrees(float d) {
   d = std::fmod(d + 180.f, 360.f);
   if (d < 0) d += 360.f;
@@ -72,6 +83,7 @@ void EnemyAgent::Awake() {
 void EnemyAgent::prepareLivingBody() {
   if (rt_.ragdollActive || rt_.dead) return;
   rt_.parts = bodyParts();
+  rt_.shapes.assign(rt_.parts.size(), PartShape{});
   if (ragdollBodies().size() <= 1) return;  // one body already
   for (BodyPart* p : rt_.parts)
     if (auto* c = p->object().getComponent<engine::Collider>()) c->setSimulated(false);
@@ -109,12 +121,29 @@ bool EnemyAgent::locateHit(const glm::vec3& origin, const glm::vec3& direction,
   engine::Collider* best = nullptr;
   float bestDistance = INFINITY;
   glm::vec3 bestNormal(0.f);
-  for (BodyPart* p : rt_.parts) {
-    if (p->object().destroyed()) continue;
-    auto* c = p->object().getComponent<engine::Collider>();
+  for (size_t i = 0; i < rt_.parts.size(); ++i) {
+    const engine::SceneObject& o = rt_.parts[i]->object();
+    if (o.destroyed()) continue;
+    PartShape& s = rt_.shapes[i];
+    if (o.components().size() != s.components) {
+      s.collider = o.getComponent<engine::Collider>();
+      s.components = o.components().size();
+      s.pose = 0;
+    }
+    engine::Collider* c = s.collider;
+    if (!c || c->isTrigger) continue;
+    uint64_t pose = 0, scale = 0;
+    o.transform.versions(pose, scale);
+    std::array<uint32_t, 9> fields = shapeFields(*c);
+    if (pose != s.pose || scale != s.scale || fields != s.fields) {
+      s.world = worldShape(*c);
+      s.pose = pose;
+      s.scale = scale;
+      s.fields = fields;
+    }
     float d = 0.f;
     glm::vec3 n(0.f);
-    if (c && !c->isTrigger && rayHitsShape(*c, origin, direction, d, n) && d < bestDistance) {
+    if (rayHitsShape(s.world, origin, direction, d, n) && d < bestDistance) {
       best = c;
       bestDistance = d;
       bestNormal = n;

@@ -16,6 +16,7 @@
 // A killing head shot (see applyDamage) raises killingHeadShot after the death event.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/scene_script.h"
 #include "fps/events.h"
 #include "fps/fresh_on_copy.h"
+#include "fps/hit_scan.h"
 
 namespace engine {
 struct AudioClip;
@@ -104,6 +106,18 @@ class EnemyAgent : public engine::SceneScript {
   void prepareLivingBody();
   engine::FrameRoutine FallOver();
 
+  // A part's shape in world space as locateHit last built it, and what it was built from: the
+  // part's collider (the first; components are only ever added, so a new count is the one
+  // thing that can change it), its transform's versions and the collider's fields, compared
+  // bit for bit. Rebuilt when any of them changed, so a moved part is hit where it now is.
+  struct PartShape {
+    engine::Collider* collider = nullptr;
+    size_t components = SIZE_MAX;  // never built
+    uint64_t pose = 0, scale = 0;
+    std::array<uint32_t, 9> fields{};
+    WorldShape world;
+  };
+
   struct Runtime {
     EnemyState state = EnemyState::Patrol;
     bool dead = false;
@@ -112,8 +126,9 @@ class EnemyAgent : public engine::SceneScript {
     double lastSeen = 0;
     double nextShotTime = 0;
     engine::Collider* livingBody = nullptr;
-    std::vector<BodyPart*> parts;  // as found by prepareLivingBody
-    bool seen = false;             // the last look's answer
+    std::vector<BodyPart*> parts;           // as found by prepareLivingBody
+    mutable std::vector<PartShape> shapes;  // one for each of parts
+    bool seen = false;                      // the last look's answer
     bool looked = false;
     const PlayerController* lookedAt = nullptr;
     uint64_t sightPhase = 0;  // staggers the looks of the enemies of a scene

@@ -39,54 +39,97 @@ float positive(float v, float fallback) {
   return std::isfinite(v) && v >= 0.f ? std::max(v, kMinDim) : fallback;
 }
 
-// The box's test in its own frame: entry and exit distances, false when it misses.
-bool slabs(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
-           float& enter, float& leave, glm::vec3& normal) {
-  ShapePose p = poseOf(c);
-  glm::quat inv = glm::conjugate(p.rotation);
-  glm::vec3 half(positive(c.size.x * p.scale.x, 1.f), positive(c.size.y * p.scale.y, 1.f),
-                 positive(c.size.z * p.scale.z, 1.f));
-  glm::vec3 n(0.f);
-  if (!engine::ray_shapes::box(inv * (origin - p.centre), inv * direction, half * 0.5f, enter,
-                               leave, n))
-    return false;
-  normal = p.rotation * n;
-  return true;
-}
-
 }  // namespace
 
-bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
-                  float& distance, glm::vec3& normal) {
+WorldShape worldShape(const engine::Collider& c) {
+  WorldShape w;
+  w.kind = c.shape;
+  ShapePose p = poseOf(c);
   switch (static_cast<engine::ShapeKind>(c.shape)) {
+    case engine::ShapeKind::Sphere:
+      w.centre = p.centre;
+      w.radius = positive(c.radius * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
+      break;
+    case engine::ShapeKind::Capsule: {
+      float r = positive(c.radius * std::max(p.scale.x, p.scale.z), 0.5f);
+      float h = positive(c.height * p.scale.y, 2.f);
+      glm::vec3 axis = p.rotation * glm::vec3(0.f, std::max(0.f, h - 2.f * r) * 0.5f, 0.f);
+      w.a = p.centre - axis;
+      w.b = p.centre + axis;
+      w.radius = r;
+      break;
+    }
+    default: {  // a box, as the physics world builds an unknown shape too
+      w.centre = p.centre;
+      w.rotation = p.rotation;
+      w.inverse = glm::conjugate(p.rotation);
+      glm::vec3 half(positive(c.size.x * p.scale.x, 1.f), positive(c.size.y * p.scale.y, 1.f),
+                     positive(c.size.z * p.scale.z, 1.f));
+      w.half = half * 0.5f;
+    }
+  }
+  switch (static_cast<engine::ShapeKind>(w.kind)) {
+    case engine::ShapeKind::Sphere:
+      w.boundCentre = w.centre;
+      w.boundRadius = w.radius;
+      break;
+    case engine::ShapeKind::Capsule:
+      w.boundCentre = (w.a + w.b) * 0.5f;
+      w.boundRadius = glm::length(w.b - w.a) * 0.5f + w.radius;
+      break;
+    default:
+      w.boundCentre = w.centre;
+      w.boundRadius = glm::length(w.half);
+  }
+  // Far more than the rounding of either test, even a few kilometres out.
+  w.boundRadius = w.boundRadius * 1.001f + 1e-3f;
+  if (!std::isfinite(w.boundRadius)) w.boundRadius = INFINITY;
+  return w;
+}
+
+bool rayHitsShape(const WorldShape& w, const glm::vec3& origin, const glm::vec3& direction,
+                  float& distance, glm::vec3& normal) {
+  // The bounding sphere first: passing wide of it, or wholly behind the origin, is a miss. The
+  // offset from the ray is measured directly (not as |v|^2 - t^2, which cancels far out). NaN
+  // anywhere leaves it to the exact test.
+  glm::vec3 v = w.boundCentre - origin;
+  float t = glm::dot(v, direction);
+  glm::vec3 off = v - direction * t;
+  if (glm::dot(off, off) > w.boundRadius * w.boundRadius || t < -w.boundRadius) return false;
+  switch (static_cast<engine::ShapeKind>(w.kind)) {
     case engine::ShapeKind::Sphere: {
-      ShapePose p = poseOf(c);
-      float r = positive(c.radius * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
-      if (!engine::ray_shapes::sphere(origin, direction, p.centre, r, distance)) return false;
-      glm::vec3 n = origin + direction * distance - p.centre;
+      if (!engine::ray_shapes::sphere(origin, direction, w.centre, w.radius, distance))
+        return false;
+      glm::vec3 n = origin + direction * distance - w.centre;
       normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -direction;
       return true;
     }
     case engine::ShapeKind::Capsule: {
-      ShapePose p = poseOf(c);
-      float r = positive(c.radius * std::max(p.scale.x, p.scale.z), 0.5f);
-      float h = positive(c.height * p.scale.y, 2.f);
-      glm::vec3 axis = p.rotation * glm::vec3(0.f, std::max(0.f, h - 2.f * r) * 0.5f, 0.f);
-      glm::vec3 a = p.centre - axis, b = p.centre + axis;
-      if (!engine::ray_shapes::capsule(origin, direction, a, b, r, distance)) return false;
+      if (!engine::ray_shapes::capsule(origin, direction, w.a, w.b, w.radius, distance))
+        return false;
       glm::vec3 at = origin + direction * distance;
-      glm::vec3 ab = b - a;
+      glm::vec3 ab = w.b - w.a;
       float len2 = glm::dot(ab, ab);
-      float k = len2 > 0.f ? std::clamp(glm::dot(at - a, ab) / len2, 0.f, 1.f) : 0.f;
-      glm::vec3 n = at - (a + ab * k);
+      float k = len2 > 0.f ? std::clamp(glm::dot(at - w.a, ab) / len2, 0.f, 1.f) : 0.f;
+      glm::vec3 n = at - (w.a + ab * k);
       normal = glm::dot(n, n) > 0.f ? glm::normalize(n) : -direction;
       return true;
     }
-    default: {  // a box, as the physics world builds an unknown shape too
+    default: {
       float leave = 0.f;
-      return slabs(c, origin, direction, distance, leave, normal) && distance >= 0.f;
+      glm::vec3 n(0.f);
+      if (!engine::ray_shapes::box(w.inverse * (origin - w.centre), w.inverse * direction, w.half,
+                                   distance, leave, n))
+        return false;
+      normal = w.rotation * n;
+      return distance >= 0.f;
     }
   }
+}
+
+bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm::vec3& direction,
+                  float& distance, glm::vec3& normal) {
+  return rayHitsShape(worldShape(c), origin, direction, distance, normal);
 }
 
 bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,

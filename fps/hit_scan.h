@@ -4,7 +4,9 @@
 // behind it.
 #pragma once
 
+#include <cmath>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics.h"
 
@@ -19,5 +21,25 @@ bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::ve
 // the physics world builds it; false when it misses or starts inside. `normal` is the surface's.
 bool rayHitsShape(const engine::Collider& shape, const glm::vec3& origin,
                   const glm::vec3& direction, float& distance, glm::vec3& normal);
+
+// A collider's shape placed in world space, ready for rays; built from its transform and fields
+// as they are now, so it holds until either changes.
+struct WorldShape {
+  int kind = 0;                            // a ShapeKind; anything unknown is a box
+  glm::vec3 centre{0.f};                   // box, sphere
+  glm::quat rotation{1.f, 0.f, 0.f, 0.f};  // box
+  glm::quat inverse{1.f, 0.f, 0.f, 0.f};   // box: the rotation undone
+  glm::vec3 half{0.5f};                    // box: half extents
+  glm::vec3 a{0.f}, b{0.f};                // capsule: the segment
+  float radius = 0.5f;                     // sphere, capsule
+  // A sphere round the whole shape, a little larger than it: a ray that misses it misses the
+  // shape, which is most rays through an enemy's box.
+  glm::vec3 boundCentre{0.f};
+  float boundRadius = INFINITY;
+};
+WorldShape worldShape(const engine::Collider& shape);
+// rayHitsShape on a shape built beforehand: the same answers to the bit.
+bool rayHitsShape(const WorldShape& shape, const glm::vec3& origin, const glm::vec3& direction,
+                  float& distance, glm::vec3& normal);
 
 }  // namespace fps

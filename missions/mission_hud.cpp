@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/engine.h"
@@ -49,6 +50,7 @@ MissionHud::~MissionHud() {
 
 void MissionHud::OnDisable() {
   engine().input().touchControls.clear();
+  published_.clear();
   engine().input().stick = {};
 }
 
@@ -103,6 +105,8 @@ void MissionHud::Start() {
 void MissionHud::build() {
   if (built_) return;
   built_ = true;
+  spots_.reserve(foundation::thumbButtons().size() + 4);
+  published_.reserve(spots_.capacity());
   // Under the player controls (a mission's or the tutorial's), so the HUD goes with them when
   // the mission ends, and under the scene's buttons and panels, which draw (and take touches)
   // above it.
@@ -563,28 +567,43 @@ void MissionHud::showStick() {
 }
 
 void MissionHud::publishControls(bool playing) {
-  std::vector<engine::TouchControl>& spots = engine().input().touchControls;
-  spots.clear();
+  // What the spots should be now, without strings; the input's list is rewritten only when it
+  // differs (by name and rect), so a frame where nothing moved writes nothing.
+  std::vector<Spot>& want = spots_;
+  want.clear();
   const engine::Screen& sc = engine().screen();
   glm::vec2 screen(static_cast<float>(sc.width), static_cast<float>(sc.height));
   // The scene's own buttons, so a script can name them; they take a touch before the controls.
   if (LevelManagerScript* lm = engine::ofScene<LevelManagerScript>(scene())) {
     if (lm->healButton && lm->healButton->activeInHierarchy())
-      spots.push_back({"heal", pixelRectOf(lm->healButton, screen)});
+      want.push_back({"heal", pixelRectOf(lm->healButton, screen)});
     if (lm->pauseBtn && lm->pauseBtn->activeInHierarchy())
-      spots.push_back({"pause", pixelRectOf(lm->pauseBtn, screen)});
+      want.push_back({"pause", pixelRectOf(lm->pauseBtn, screen)});
   }
-  if (!playing) return;
-  const std::vector<foundation::ThumbButton>& thumbs = foundation::thumbButtons();
-  for (size_t i = 0; i < thumbs.size() && i < parts_.thumbs.size(); ++i)
-    if (Widget* w = parts_.thumbs[i];
-        w && !(settings_.simpleFire && thumbs[i].name == std::string("fire")))
-      spots.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
-  // The stick floats anywhere on the lower left; the look area is the whole right half (the other
-  // way round for the left-handed).
-  float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;
-  spots.push_back({"stick", {stickX, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
-  spots.push_back({"look", {screen.x * 0.5f - stickX, 0.f, screen.x * 0.5f, screen.y}});
+  if (playing) {
+    const std::vector<foundation::ThumbButton>& thumbs = foundation::thumbButtons();
+    for (size_t i = 0; i < thumbs.size() && i < parts_.thumbs.size(); ++i)
+      if (Widget* w = parts_.thumbs[i];
+          w && !(settings_.simpleFire && std::strcmp(thumbs[i].name, "fire") == 0))
+        want.push_back({thumbs[i].name, w->rect->pixelRect(screen)});
+    // The stick floats anywhere on the lower left; the look area is the whole right half (the
+    // other way round for the left-handed).
+    float stickX = settings_.leftHanded ? screen.x * 0.5f : 0.f;
+    want.push_back({"stick", {stickX, 0.f, screen.x * 0.5f, screen.y * 0.8f}});
+    want.push_back({"look", {screen.x * 0.5f - stickX, 0.f, screen.x * 0.5f, screen.y}});
+  }
+
+  // The HUD owns the input's list while it lives: it is left as it is when it still holds what
+  // was last written (names are compared as the pointers they were written from) and nobody
+  // emptied or grew it since.
+  std::vector<engine::TouchControl>& spots = engine().input().touchControls;
+  bool same = spots.size() == published_.size() && want.size() == published_.size();
+  for (size_t i = 0; same && i < want.size(); ++i)
+    same = want[i].name == published_[i].name && want[i].rect == published_[i].rect;
+  if (same) return;
+  spots.clear();
+  for (const Spot& s : want) spots.push_back({s.name, s.rect});
+  std::swap(spots_, published_);
 }
 
 }  // namespace missions

@@ -125,6 +125,12 @@ class MissionHud : public engine::SceneScript {
   void showSwitchNotice();
   void showEdgeFlash();
   void publishControls(bool playing);
+  struct Spot {
+    const char* name;
+    glm::vec4 rect;
+  };
+  std::vector<Spot> spots_;      // publishControls' scratch, kept so a frame allocates nothing
+  std::vector<Spot> published_;  // what it last wrote to the input
   Widget* find(const std::string& name);
   void findParts();  // the widgets each frame touches, looked up once after the build
 

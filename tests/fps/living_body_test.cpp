@@ -3,6 +3,8 @@
 // is looked at every few frames, within range and angle.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fps/hit_scan.h"
 #include "tests/fps/fps_world.h"
 
@@ -100,8 +102,8 @@ TEST_F(LivingBody, ShotsAreLookedThroughToThePartTheyCross) {
       // The world's own ray meets the enemy's box there: only the look through lets it pass.
       engine::RaycastHit raw;
       auto& world = eng.scene()->extension<engine::PhysicsWorld>();
-      ASSERT_TRUE(world.raycast(player->aimOrigin(), player->aimDirection(), 100, raw,
-                                &player->object()));
+      ASSERT_TRUE(
+          world.raycast(player->aimOrigin(), player->aimDirection(), 100, raw, &player->object()));
       EXPECT_EQ(raw.object, &enemy.agent->object());
       EXPECT_EQ(shot.object, wall);
       EXPECT_EQ(shot.enemy, nullptr);
@@ -124,6 +126,67 @@ TEST_F(LivingBody, KillingShotPushesThePartItHit) {
   EXPECT_TRUE(enemy.agent->ragdollActive());
   eng.runFrames(10);
   EXPECT_GT(enemy.head->transform().position().z, 6.02f) << "knocked back along the shot";
+}
+
+// Each part's shape is kept in world space between rays; whatever moves or reshapes a part after
+// a ray has looked at it must still be seen by the next ray, exactly where a fresh look puts it.
+TEST_F(LivingBody, PartsAreHitWhereTheyAreNowAfterTheyChange) {
+  const glm::vec3 ahead(0, 0, 1);
+  // The arm lies along world X at x -1.0..-0.4, y 1.3, z 6 (radius 0.08).
+  const glm::vec3 armBefore(-0.8f, 1.3f, 0);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    glm::vec3 armNow;  // a ray from here along +Z meets the arm now and not before
+    bool stillAtBefore;
+  };
+  const Case cases[] = {
+      {"arm moved down",
+       [this] { arm->transform.localPosition.y = 1.0f; },
+       {-0.8f, 1.0f, 0},
+       false},
+      {"arm stood upright",
+       [this] { arm->transform.localRotation = glm::quat(1, 0, 0, 0); },
+       {-0.7f, 1.55f, 0},
+       false},
+      {"arm scaled up",
+       [this] { arm->transform.localScale = glm::vec3(4.f); },
+       {-0.8f, 1.55f, 0},
+       true},
+      {"arm's collider thickened",
+       [this] { colliderOf(*arm)->radius = 0.3f; },
+       {-0.8f, 1.55f, 0},
+       true},
+      {"arm's collider moved off its centre",
+       [this] {
+         colliderOf(*arm)->center = {0.5f, 0, 0};
+       },
+       {-0.8f, 1.8f, 0},
+       false},
+      {"whole enemy walked aside",
+       [this] { enemy.agent->object().transform.localPosition.x = 2.f; },
+       {1.2f, 1.3f, 0},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    build();
+    engine::RaycastHit hit;
+    ASSERT_TRUE(enemy.agent->locateHit(armBefore, ahead, hit));  // the arm as it was, kept
+    ASSERT_EQ(hit.object, arm);
+    ASSERT_FALSE(enemy.agent->locateHit(c.armNow, ahead, hit) && hit.object == arm);
+
+    c.apply();
+    ASSERT_TRUE(enemy.agent->locateHit(c.armNow, ahead, hit));
+    EXPECT_EQ(hit.object, arm);
+    float fresh = 0.f;
+    glm::vec3 normal(0.f);
+    ASSERT_TRUE(fps::rayHitsShape(*colliderOf(*arm), c.armNow, ahead, fresh, normal));
+    EXPECT_EQ(hit.distance, fresh) << "the same answer as a look at the part itself";
+    EXPECT_EQ(hit.normal, normal);
+    bool before = enemy.agent->locateHit(armBefore, ahead, hit) && hit.object == arm;
+    EXPECT_EQ(before, c.stillAtBefore);
+  }
 }
 
 // Rays look into living enemies: through the gaps between their parts, on past a crowd, to the

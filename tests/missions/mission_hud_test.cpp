@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/driver.h"
 #include "app/game.h"
@@ -182,6 +183,43 @@ TEST_F(Hud, ControlsAreOfferedOnlyWhileThePlayerPlays) {
   // Leaving the mission leaves no spots behind.
   ASSERT_EQ(run("load MainMenu"), "ok");
   EXPECT_TRUE(in.touchControls.empty());
+}
+
+// The spots are written only when they differ from what was last written: a list someone else
+// emptied or added to is put right on the next frame, and a moved button's spot follows it.
+TEST_F(Hud, TheSpotsFollowTheirButtonsAndARewrittenListIsPutRight) {
+  engine::Input& in = game.engine().input();
+  const std::vector<engine::TouchControl> published = in.touchControls;
+  ASSERT_NE(in.touchControl("heal"), nullptr);
+  auto same = [&] {
+    if (in.touchControls.size() != published.size()) return false;
+    for (size_t i = 0; i < published.size(); ++i)
+      if (in.touchControls[i].name != published[i].name ||
+          in.touchControls[i].rect != published[i].rect)
+        return false;
+    return true;
+  };
+  in.touchControls.clear();
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_TRUE(same()) << "emptied";
+  in.touchControls.push_back({"other", glm::vec4(0.f, 0.f, 10.f, 10.f)});
+  ASSERT_EQ(run("frames 1"), "ok");
+  EXPECT_TRUE(same()) << "added to";
+
+  auto* lm = game.engine().scene()->findAll<missions::LevelManagerScript>().at(0);
+  auto* r = lm->healButton->getComponent<engine::RectTransform>();
+  ASSERT_NE(r, nullptr);
+  r->x += 0.1f;
+  ASSERT_EQ(run("frames 1"), "ok");
+  const engine::TouchControl* heal = in.touchControl("heal");
+  ASSERT_NE(heal, nullptr);
+  const engine::Screen& sc = game.engine().screen();
+  EXPECT_EQ(heal->rect,
+            r->pixelRect({static_cast<float>(sc.width), static_cast<float>(sc.height)}));
+  for (const engine::TouchControl& c : published)
+    if (c.name == "heal") {
+      EXPECT_NE(heal->rect, c.rect) << "moved with its button";
+    }
 }
 
 // The player's settings on the same mission: control size and opacity, the left-handed mirror, a
