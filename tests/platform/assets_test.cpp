@@ -22,6 +22,15 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// The build's asset layout run on `root`/scenes into `root`/assets.
+test_support::Run layOut(const fs::path& root) {
+  return test_support::runProgram(
+      {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (root / "scenes").string(),
+       std::string("-DFONT_DIR=") + FPS_FONT_DIR, std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE,
+       "-DOUT=" + (root / "assets").string(), "-P", FPS_LAY_OUT_ASSETS},
+      root, std::chrono::seconds(60));
+}
+
 TEST(Assets, TheBuildLaysOutEveryCataloguedSceneAndTheFontWithItsLicence) {
   platform::SceneFiles scenes;
   std::string error;
@@ -123,12 +132,7 @@ TEST(Assets, TheLayoutCataloguesEverySceneOrStopsAtOneItCouldNotLoadByName) {
     fs::create_directory(dir.path() / "scenes");
     for (const auto& [name, text] : c.files) write(dir.path() / "scenes" / name, text);
     const fs::path out = dir.path() / "assets";
-    test_support::Run r = test_support::runProgram(
-        {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (dir.path() / "scenes").string(),
-         std::string("-DFONT_DIR=") + FPS_FONT_DIR,
-         std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE, "-DOUT=" + out.string(), "-P",
-         FPS_LAY_OUT_ASSETS},
-        dir.path(), std::chrono::seconds(60));
+    test_support::Run r = layOut(dir.path());
     if (c.catalogue.empty()) {
       EXPECT_NE(r.code, 0);
       // CMake wraps its messages; the words are what count.
@@ -171,12 +175,7 @@ TEST(Assets, TheLayoutCompactsStrictSceneFilesAndCopiesTheRestAsTheyAre) {
     fs::create_directory(dir.path() / "scenes");
     write(dir.path() / "scenes" / "a.json", c.text);
     const fs::path out = dir.path() / "assets";
-    test_support::Run r = test_support::runProgram(
-        {FPS_CMAKE_COMMAND, "-DSCENES_DIR=" + (dir.path() / "scenes").string(),
-         std::string("-DFONT_DIR=") + FPS_FONT_DIR,
-         std::string("-DFONT_LICENSE=") + FPS_FONT_LICENSE, "-DOUT=" + out.string(), "-P",
-         FPS_LAY_OUT_ASSETS},
-        dir.path(), std::chrono::seconds(60));
+    test_support::Run r = layOut(dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(test_support::readFile(out / "scenes" / "a.json"),
               c.laidOut.empty() ? c.text : c.laidOut);
