@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -332,8 +333,9 @@ struct Plan {
   bool replaying() const { return memo && memo->complete; }
   bool recording() const { return memo && !memo->complete; }
 
-  std::vector<std::unique_ptr<Node>> nodes;  // pre-order: objects first, then templates
-  std::vector<std::unique_ptr<PlannedComponent>> components;
+  // In blocks, not one allocation each; nothing moves once added (the tree points into them).
+  std::deque<Node> nodes;  // pre-order: objects first, then templates
+  std::deque<PlannedComponent> components;
   std::map<std::string, Node*, std::less<>> rootByName;
   std::map<std::string, Node*, std::less<>> templateByName;
   std::vector<SpriteDef> sprites;

@@ -94,14 +94,12 @@ void readSprites(JsonRef table, Plan& plan) {
 
 // A new component of `info`'s class on `node`, kept by the plan until the scene is built.
 Component* planComponent(const ClassInfo* info, Node& node, Plan& plan) {
-  auto planned = std::make_unique<PlannedComponent>();
-  planned->info = info;
-  planned->owner = &node;
-  planned->instance = info->create();
-  Component* instance = planned->instance.get();
-  node.components.push_back(planned.get());
-  plan.components.push_back(std::move(planned));
-  return instance;
+  PlannedComponent& planned = plan.components.emplace_back();
+  planned.info = info;
+  planned.owner = &node;
+  planned.instance = info->create();
+  node.components.push_back(&planned);
+  return planned.instance.get();
 }
 
 // A component entry of a document read before: its class and fields as the memo has them.
@@ -129,20 +127,22 @@ void readComponent(JsonRef c, size_t index, Node& node, Plan& plan) {
   JsonRef t = c.find("type");
   if (!t) refuse(where, "a component without \"type\"");
   if (!t.isString()) refuse(where, "\"type\" must be a class name, got " + describe(t));
-  const std::string type(t.text());
-  const ClassInfo* info = Registry::get().find(type);
+  const ClassInfo* info = Registry::get().find(t.text());
   if (!info) {
+    const std::string type(t.text());
     std::vector<std::string> names;
     for (const ClassInfo* ci : Registry::get().classes()) names.push_back(ci->name);
     refuse(where, "unknown component type \"" + shorten(type) + "\"" + didYouMean(type, names));
   }
+  const std::string& type = info->name;
   where.component = type;
   if (!info->create) refuse(where, type + " cannot be made from a file (no default constructor)");
   if (plan.recording()) plan.memo->classes.push_back(info);
 
   Component* instance = planComponent(info, node, plan);
 
-  Where fieldWhere = where;
+  // From here on every refusal names the field.
+  Where& fieldWhere = where;
   c.forEachMember([&](std::string_view key, JsonRef value) {
     if (key == "type") return;
     fieldWhere.field = key;
@@ -201,41 +201,53 @@ struct ObjectKeys {
   }
 };
 
-void readNode(JsonRef o, const std::string& label, Node* parent, bool isTemplate, int depth,
-              Plan& plan) {
-  Where where;
-  where.object = label;
-  if (!o.isObject()) refuse(where, "expected an object {\"name\": ...}, got " + describe(o));
+// The `index`th object of the array under `base` (the parent's path, or "objects" or "templates"
+// for a root), named in messages by where it is until its own name is known.
+void readNode(JsonRef o, const std::string& base, size_t index, Node* parent, bool isTemplate,
+              int depth, Plan& plan) {
+  auto unnamed = [&] {
+    Where w;
+    w.object = base + (parent ? "/children[" : "[") + std::to_string(index) + "]";
+    return w;
+  };
+  if (!o.isObject()) refuse(unnamed(), "expected an object {\"name\": ...}, got " + describe(o));
   const ObjectKeys keys(o);
   JsonRef n = keys.name;
-  if (!n) refuse(where, "an object without \"name\"");
-  if (!n.isString()) refuse(where, "\"name\" must be text, got " + describe(n));
-  const std::string name(n.text());
-  if (name.empty()) refuse(where, "an object needs a name that is not empty");
+  if (!n) refuse(unnamed(), "an object without \"name\"");
+  if (!n.isString()) refuse(unnamed(), "\"name\" must be text, got " + describe(n));
+  const std::string_view name = n.text();
+  if (name.empty()) refuse(unnamed(), "an object needs a name that is not empty");
   if (name.find('/') != std::string::npos)
-    refuse(where,
-           "the name \"" + shorten(name) + "\" has a '/', which separates the names of a path");
+    refuse(unnamed(), "the name \"" + shorten(std::string(name)) +
+                          "\" has a '/', which separates the names of a path");
   if (!parent && !isTemplate && name == kTemplates)
-    refuse(where, "\"" + kTemplates + "\" is kept for template paths; rename the object");
+    refuse(unnamed(), "\"" + kTemplates + "\" is kept for template paths; rename the object");
 
-  std::string path =
-      parent ? parent->path + "/" + name : (isTemplate ? kTemplatePrefix : "") + name;
+  std::string path;
+  path.reserve((parent ? parent->path.size() + 1 : kTemplatePrefix.size()) + name.size());
+  if (parent) {
+    path += parent->path;
+    path += '/';
+  } else if (isTemplate) {
+    path += kTemplatePrefix;
+  }
+  path += name;
+  Where where;
   where.object = path;
   if (keys.unknown && !plan.replaying()) checkKeys(o, kObjectKeys, where, "on an object");
   auto& siblings =
       parent ? parent->childByName : (isTemplate ? plan.templateByName : plan.rootByName);
-  if (siblings.count(name))
+  if (siblings.find(name) != siblings.end())
     refuse(where, "two objects with this path: names under one parent must differ");
   if (depth > kMaxDepth)
     refuse(where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
 
-  plan.nodes.push_back(std::make_unique<Node>());
-  Node& node = *plan.nodes.back();
+  Node& node = plan.nodes.emplace_back();
   node.name = name;
-  node.path = path;
+  node.path = std::move(path);
   node.parent = parent;
   node.isTemplate = isTemplate;
-  siblings[name] = &node;
+  siblings.emplace(node.name, &node);
   if (parent) parent->children.push_back(&node);
 
   if (JsonRef it = keys.active) {
@@ -258,8 +270,7 @@ void readNode(JsonRef o, const std::string& label, Node* parent, bool isTemplate
   if (JsonRef it = keys.children) {
     if (!it.isArray()) refuse(where, "\"children\" must be an array, got " + describe(it));
     it.forEachElement([&](size_t i, JsonRef c) {
-      readNode(c, path + "/children[" + std::to_string(i) + "]", &node, isTemplate, depth + 1,
-               plan);
+      readNode(c, node.path, i, &node, isTemplate, depth + 1, plan);
     });
   }
 }
@@ -269,44 +280,43 @@ void readRoots(JsonRef doc, const char* key, bool isTemplate, Plan& plan) {
   if (!it) return;
   if (!it.isArray())
     refuse(Where{}, std::string("\"") + key + "\" must be an array, got " + describe(it));
-  it.forEachElement([&](size_t i, JsonRef o) {
-    readNode(o, std::string(key) + "[" + std::to_string(i) + "]", nullptr, isTemplate, 1, plan);
-  });
+  const std::string base(key);
+  it.forEachElement(
+      [&](size_t i, JsonRef o) { readNode(o, base, i, nullptr, isTemplate, 1, plan); });
 }
 
 Node& lookup(const Plan& plan, const std::string& path, const Where& where) {
   bool inTemplates = path.rfind(kTemplatePrefix, 0) == 0;
   std::string_view rest(path);
   if (inTemplates) rest.remove_prefix(kTemplatePrefix.size());
-  // The names between the slashes, as views of the path (a scene has a thousand references).
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    size_t slash = rest.find('/', start);
-    parts.push_back(rest.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  for (std::string_view p : parts)
-    if (p.empty())
-      refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
+  // The names between the slashes, taken one at a time as views of the path (a scene has a
+  // thousand references): first whether any is empty, then down the tree.
+  if (rest.empty() || rest.front() == '/' || rest.back() == '/' ||
+      rest.find("//") != std::string_view::npos)
+    refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
+  size_t slash = rest.find('/');
+  const std::string_view firstName = rest.substr(0, slash);
 
   const auto& roots = inTemplates ? plan.templateByName : plan.rootByName;
-  auto r = roots.find(parts[0]);
+  auto r = roots.find(firstName);
   if (r == roots.end()) {
-    const std::string first(parts[0]);
+    const std::string first(firstName);
     std::string what = "no object \"" + shorten(path) + "\"";
     if (inTemplates)
       what += ": there is no template \"" + shorten(first) + "\"";
-    else if (parts.size() > 1)
+    else if (slash != std::string_view::npos)
       what += ": there is no root object \"" + shorten(first) + "\"";
     refuse(where, what + didYouMean(first, keysOf(roots)));
   }
   Node* cur = r->second;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    auto c = cur->childByName.find(parts[i]);
+  while (slash != std::string_view::npos) {
+    const size_t start = slash + 1;
+    slash = rest.find('/', start);
+    const std::string_view part =
+        rest.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    auto c = cur->childByName.find(part);
     if (c == cur->childByName.end()) {
-      const std::string name(parts[i]);
+      const std::string name(part);
       std::vector<std::string> children;
       for (const Node* ch : cur->children) children.push_back(ch->name);
       std::string hint = didYouMean(name, children);
@@ -373,8 +383,7 @@ void resolveReferences(Plan& plan) {
 
 void buildPlan(Plan& plan, Scene& scene) {
   Engine& engine = scene.engine();
-  for (const auto& n : plan.nodes) {
-    Node& node = *n;
+  for (Node& node : plan.nodes) {
     SceneObject& o = node.parent       ? scene.createObject(node.name, node.parent->built)
                      : node.isTemplate ? scene.createTemplate(node.name)
                                        : scene.createObject(node.name);
@@ -396,8 +405,8 @@ void buildPlan(Plan& plan, Scene& scene) {
   for (auto& [slot, name] : plan.spriteFills) *slot = engine.sprites().get(name);
   for (auto& [slot, node] : plan.objectFills) *slot = node->built;
   // Components last, with every field in place when their attach hook runs.
-  for (const auto& n : plan.nodes)
-    for (PlannedComponent* c : n->components) n->built->addComponent(std::move(c->instance));
+  for (Node& n : plan.nodes)
+    for (PlannedComponent* c : n.components) n.built->addComponent(std::move(c->instance));
 }
 
 }  // namespace engine::scene_file
