@@ -162,11 +162,21 @@ class JsonRef {
   // f(key, value) over an object's members in key order.
   template <class F>
   void forEachMember(F&& f) const {
+    forEachMemberAt([&](std::string_view key, JsonRef value, size_t) { f(key, value); });
+  }
+  // The same with each member's place among them in forEachMemberUnordered's order:
+  // f(key, value, place).
+  template <class F>
+  void forEachMemberAt(F&& f) const {
 #if FPS_HAVE_SIMDJSON
     if (isQuick_) {
       // A file keeps its keys in the order they were written: sorted here, on the stack when the
       // object is small (as nearly all are).
-      using Member = std::pair<std::string_view, simdjson::dom::element>;
+      struct Member {
+        std::string_view key;
+        simdjson::dom::element value;
+        size_t at;
+      };
       constexpr size_t kOnStack = 16;
       Member onStack[kOnStack];
       std::vector<Member> onHeap;
@@ -179,18 +189,28 @@ class JsonRef {
       size_t count = 0;
       bool sorted = true;
       for (simdjson::dom::key_value_pair kv : o) {
-        if (count > 0 && kv.key < members[count - 1].first) sorted = false;
-        members[count++] = Member(kv.key, kv.value);
+        if (count > 0 && kv.key < members[count - 1].key) sorted = false;
+        members[count] = Member{kv.key, kv.value, count};
+        ++count;
       }
       if (!sorted)
         std::sort(members, members + count,
-                  [](const Member& a, const Member& b) { return a.first < b.first; });
-      for (size_t i = 0; i < count; ++i) f(members[i].first, JsonRef(members[i].second));
+                  [](const Member& a, const Member& b) { return a.key < b.key; });
+      for (size_t i = 0; i < count; ++i)
+        f(members[i].key, JsonRef(members[i].value), members[i].at);
       return;
     }
 #endif
+    size_t at = 0;
     for (const auto& [key, value] : tree_->get_ref<const json::object_t&>())
-      f(std::string_view(key), JsonRef(value));
+      f(std::string_view(key), JsonRef(value), at++);
+  }
+  // An object's number of members.
+  size_t memberCount() const {
+#if FPS_HAVE_SIMDJSON
+    if (isQuick_) return object().size();
+#endif
+    return tree_->size();
   }
   // f(key, value) over an object's members in any order (the quickest way through them).
   template <class F>
@@ -320,7 +340,10 @@ struct PendingBinding {
 // entry and the place of each of its fields among the class's. Kept beside a parsed document once
 // a build of it succeeded, a later read of the same document takes them from here and skips the
 // checks that document has passed; a read that is refused records nothing that stays.
+// A component's fields are kept in the order the document holds its members (the "type" among
+// them as kNotAField), so that a replay goes through them in that order without sorting keys.
 struct ReadMemo {
+  static constexpr uint32_t kNotAField = UINT32_MAX;
   std::vector<const ClassInfo*> classes;
   std::vector<uint32_t> fields;
   bool complete = false;

@@ -109,9 +109,10 @@ void replayComponent(JsonRef c, Node& node, Plan& plan) {
   where.object = node.path;
   where.component = info->name;
   Component* instance = planComponent(info, node, plan);
-  c.forEachMember([&](std::string_view key, JsonRef value) {
-    if (key == "type") return;
-    const FieldInfo& f = info->fields[plan.memo->fields[plan.fieldAt++]];
+  c.forEachMemberUnordered([&](std::string_view key, JsonRef value) {
+    const uint32_t field = plan.memo->fields[plan.fieldAt++];
+    if (field == ReadMemo::kNotAField) return;  // "type"
+    const FieldInfo& f = info->fields[field];
     where.field = key;
     readValue(plan, f.type, value, f.address(static_cast<void*>(instance)), where);
   });
@@ -141,9 +142,15 @@ void readComponent(JsonRef c, size_t index, Node& node, Plan& plan) {
 
   Component* instance = planComponent(info, node, plan);
 
+  // The memo's fields in the document's order; "type" keeps the slot it was given here.
+  size_t memoAt = 0;
+  if (plan.recording()) {
+    memoAt = plan.memo->fields.size();
+    plan.memo->fields.resize(memoAt + c.memberCount(), ReadMemo::kNotAField);
+  }
   // From here on every refusal names the field.
   Where& fieldWhere = where;
-  c.forEachMember([&](std::string_view key, JsonRef value) {
+  c.forEachMemberAt([&](std::string_view key, JsonRef value, size_t at) {
     if (key == "type") return;
     fieldWhere.field = key;
     const FieldInfo* f = info->field(key);
@@ -154,7 +161,7 @@ void readComponent(JsonRef c, size_t index, Node& node, Plan& plan) {
       refuse(fieldWhere, type + " has no field \"" + shorten(k) + "\"" + didYouMean(k, names));
     }
     if (plan.recording())
-      plan.memo->fields.push_back(static_cast<uint32_t>(f - info->fields.data()));
+      plan.memo->fields[memoAt + at] = static_cast<uint32_t>(f - info->fields.data());
     void* slot = f->address(static_cast<void*>(instance));
     readValue(plan, f->type, value, slot, fieldWhere);
     if (f->check)
