@@ -5,19 +5,19 @@
 
 namespace engine {
 
-const FieldInfo* RecordInfo::field(const std::string& n) const {
+const FieldInfo* RecordInfo::field(std::string_view n) const {
   for (const FieldInfo& f : fields)
     if (f.name == n) return &f;
   return nullptr;
 }
 
-const FieldInfo* ClassInfo::field(const std::string& n) const {
+const FieldInfo* ClassInfo::field(std::string_view n) const {
   for (const FieldInfo& f : fields)
     if (f.name == n) return &f;
   return nullptr;
 }
 
-const HandlerInfo* ClassInfo::handler(const std::string& n) const {
+const HandlerInfo* ClassInfo::handler(std::string_view n) const {
   for (const HandlerInfo& h : handlers)
     if (h.name == n) return &h;
   return nullptr;
@@ -50,7 +50,7 @@ RecordInfo& Registry::insertRecord(const std::string& name, std::type_index type
   return ref;
 }
 
-const ClassInfo* Registry::find(const std::string& name) const {
+const ClassInfo* Registry::find(std::string_view name) const {
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second.get();
 }

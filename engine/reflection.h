@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -76,7 +77,7 @@ struct TypeDesc {
 struct RecordInfo {
   std::string name;
   std::vector<FieldInfo> fields;
-  const FieldInfo* field(const std::string& n) const;
+  const FieldInfo* field(std::string_view n) const;
 };
 
 struct HandlerInfo {
@@ -97,8 +98,8 @@ struct ClassInfo {
   // its scripts.
   bool hasUpdate = true;
 
-  const FieldInfo* field(const std::string& n) const;
-  const HandlerInfo* handler(const std::string& n) const;
+  const FieldInfo* field(std::string_view n) const;
+  const HandlerInfo* handler(std::string_view n) const;
 };
 
 // Thrown for misuse of the registry by engine or game code (a programming error, not content).
@@ -110,7 +111,7 @@ class Registry {
  public:
   static Registry& get();
 
-  const ClassInfo* find(const std::string& name) const;
+  const ClassInfo* find(std::string_view name) const;
   const ClassInfo* find(std::type_index type) const;
   const RecordInfo* findRecord(std::type_index type) const;
   const RecordInfo* findRecord(const std::string& name) const;
@@ -130,7 +131,7 @@ class Registry {
  private:
   ClassInfo& insert(const std::string& name, std::type_index type);
   RecordInfo& insertRecord(const std::string& name, std::type_index type);
-  std::map<std::string, std::unique_ptr<ClassInfo>> byName_;
+  std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
   std::map<std::type_index, ClassInfo*> byType_;
   std::map<std::string, std::unique_ptr<RecordInfo>> recordsByName_;
   std::map<std::type_index, RecordInfo*> recordsByType_;

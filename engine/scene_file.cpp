@@ -7,6 +7,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/scene_file_internal.h"
@@ -98,24 +100,15 @@ class DuplicateKeyFinder : public nlohmann::json_sax<json> {
 };
 
 #if FPS_HAVE_SIMDJSON
-// The quick way in: simdjson reads the text (ten times nlohmann's pace) and the tree is copied into
-// nlohmann's form, which is where the first key given twice is found. simdjson refuses all that
-// nlohmann does and a little more (a byte-order mark, numbers out of range, nesting past 1,024
-// levels): whatever it refuses goes the whole nlohmann way, which has the messages.
-class QuickParse {
+// The first key given twice in one object of simdjson's tree, said as the nlohmann pass says it
+// and found in the same order (depth first, each key before the values under it); "" when every
+// object's keys differ.
+class DuplicateKeyWalk {
  public:
-  // False when simdjson refused the text (nothing is said: nlohmann will say it) or a key is
-  // given twice (duplicate() says where).
-  bool parse(const std::string& text, json& out) {
-    static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
-    static_assert(kSceneFileSlack >= simdjson::SIMDJSON_PADDING);
-    simdjson::dom::element root;
-    // In place when the reader left the slack after the text (it reads past the end), else on a
-    // padded copy.
-    if (parser.parse(text).get(root) != simdjson::SUCCESS) return false;
-    return copy(root, out);
+  std::string find(simdjson::dom::element root) {
+    walk(root);
+    return duplicate_;
   }
-  const std::string& duplicate() const { return duplicate_; }
 
  private:
   struct Step {
@@ -123,92 +116,130 @@ class QuickParse {
     std::string_view key;
     size_t index;
   };
-  bool copy(simdjson::dom::element e, json& out) {
+  // Objects up to this many keys are checked against their earlier keys one by one; larger ones
+  // through a set (a file may hold an object of a million keys).
+  static constexpr size_t kLinearKeys = 32;
+
+  bool walk(simdjson::dom::element e) {
     using simdjson::dom::element_type;
-    switch (e.type()) {
-      case element_type::ARRAY: {
-        out = json(json::value_t::array);  // not json::array(): no initializer list to check
-        auto& items = out.get_ref<json::array_t&>();
-        simdjson::dom::array a = e.get_array().value_unsafe();
-        items.reserve(a.size());
-        path_.push_back({true, {}, 0});
-        for (simdjson::dom::element v : a) {
-          items.emplace_back();
-          if (!copy(v, items.back())) return false;
-          ++path_.back().index;
-        }
-        path_.pop_back();
-        return true;
+    if (e.type() == element_type::ARRAY) {
+      path_.push_back({true, {}, 0});
+      simdjson::dom::array a = e.get_array().value_unsafe();
+      for (simdjson::dom::element v : a) {
+        if (!walk(v)) return false;
+        ++path_.back().index;
       }
-      case element_type::OBJECT: {
-        out = json(json::value_t::object);
-        auto& fields = out.get_ref<json::object_t&>();
-        path_.push_back({false, {}, 0});
-        simdjson::dom::object o = e.get_object().value_unsafe();
-        for (simdjson::dom::key_value_pair kv : o) {
-          auto [it, fresh] = fields.try_emplace(std::string(kv.key));
-          if (!fresh) {
-            duplicate_ = "key \"" + scene_file::shorten(it->first) + "\" appears twice in " +
-                         scene_file::shorten(where(), 200);
-            return false;
-          }
-          path_.back().key = kv.key;
-          if (!copy(kv.value, it->second)) return false;
-        }
-        path_.pop_back();
-        return true;
-      }
-      case element_type::INT64: {
-        int64_t v = e.get_int64().value_unsafe();
-        // nlohmann keeps a number written without a sign as unsigned.
-        if (v >= 0)
-          out = static_cast<uint64_t>(v);
-        else
-          out = v;
-        return true;
-      }
-      case element_type::UINT64:
-        out = e.get_uint64().value_unsafe();
-        return true;
-      case element_type::DOUBLE:
-        out = e.get_double().value_unsafe();
-        return true;
-      case element_type::STRING:
-        out = json(json::value_t::string);
-        out.get_ref<std::string&>().assign(e.get_string().value_unsafe());
-        return true;
-      case element_type::BOOL:
-        out = e.get_bool().value_unsafe();
-        return true;
-      case element_type::NULL_VALUE:
-        out = nullptr;
-        return true;
+      path_.pop_back();
+      return true;
     }
-    return false;
+    if (e.type() != element_type::OBJECT) return true;
+    simdjson::dom::object o = e.get_object().value_unsafe();
+    path_.push_back({false, {}, 0});
+    const size_t first = keys_.size();  // this object's keys so far, on one stack for all
+    std::unordered_set<std::string_view> many;
+    const bool linear = o.size() <= kLinearKeys;
+    for (simdjson::dom::key_value_pair kv : o) {
+      bool fresh = true;
+      if (linear) {
+        fresh = std::find(keys_.begin() + static_cast<std::ptrdiff_t>(first), keys_.end(),
+                          kv.key) == keys_.end();
+        keys_.push_back(kv.key);
+      } else {
+        fresh = many.insert(kv.key).second;
+      }
+      if (!fresh) {
+        duplicate_ = "key \"" + scene_file::shorten(std::string(kv.key)) + "\" appears twice in " +
+                     scene_file::shorten(pathOf(path_), 200);
+        return false;
+      }
+      path_.back().key = kv.key;
+      if (!walk(kv.value)) return false;
+    }
+    keys_.resize(first);
+    path_.pop_back();
+    return true;
   }
-  // Where the object holding the key is, as the nlohmann pass says it.
-  std::string where() const { return pathOf(path_); }
+
   std::vector<Step> path_;
+  std::vector<std::string_view> keys_;
   std::string duplicate_;
 };
+
+// simdjson's tree in nlohmann's form, for callers that want nlohmann's (every key differs by now).
+void copyTree(simdjson::dom::element e, json& out) {
+  using simdjson::dom::element_type;
+  switch (e.type()) {
+    case element_type::ARRAY: {
+      out = json(json::value_t::array);  // not json::array(): no initializer list to check
+      auto& items = out.get_ref<json::array_t&>();
+      simdjson::dom::array a = e.get_array().value_unsafe();
+      items.reserve(a.size());
+      for (simdjson::dom::element v : a) copyTree(v, items.emplace_back());
+      return;
+    }
+    case element_type::OBJECT: {
+      out = json(json::value_t::object);
+      auto& fields = out.get_ref<json::object_t&>();
+      simdjson::dom::object o = e.get_object().value_unsafe();
+      for (simdjson::dom::key_value_pair kv : o) copyTree(kv.value, fields[std::string(kv.key)]);
+      return;
+    }
+    case element_type::INT64: {
+      int64_t v = e.get_int64().value_unsafe();
+      // nlohmann keeps a number written without a sign as unsigned.
+      if (v >= 0)
+        out = static_cast<uint64_t>(v);
+      else
+        out = v;
+      return;
+    }
+    case element_type::UINT64:
+      out = e.get_uint64().value_unsafe();
+      return;
+    case element_type::DOUBLE:
+      out = e.get_double().value_unsafe();
+      return;
+    case element_type::STRING:
+      out = json(json::value_t::string);
+      out.get_ref<std::string&>().assign(e.get_string().value_unsafe());
+      return;
+    case element_type::BOOL:
+      out = e.get_bool().value_unsafe();
+      return;
+    case element_type::NULL_VALUE:
+      out = nullptr;
+      return;
+  }
+}
 #endif
 
 }  // namespace
 
-bool parseStrictJson(const std::string& text, json& out, std::string& error) {
+// simdjson reads the text where it lies (ten times nlohmann's pace) and its tree is kept as it
+// is. simdjson refuses all that nlohmann does and a little more (a byte-order mark, numbers out
+// of range, nesting past 1,024 levels): whatever it refuses goes the whole nlohmann way, which
+// has the messages.
+bool scene_file::parseSceneDocument(const std::string& text, SceneDocument& out,
+                                    std::string& error) {
 #if FPS_HAVE_SIMDJSON
   {
-    QuickParse quick;
-    if (quick.parse(text, out)) return true;
-    if (!quick.duplicate().empty()) {
-      error = "bad JSON: " + quick.duplicate();
-      out = json();
-      return false;
+    static thread_local simdjson::dom::parser parser;  // keeps its buffers between files
+    static_assert(kSceneFileSlack >= simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element root;
+    // In place when the reader left the slack after the text, else on a padded copy.
+    if (parser.parse_into_document(out.quick, text).get(root) == simdjson::SUCCESS) {
+      std::string duplicate = DuplicateKeyWalk().find(root);
+      if (!duplicate.empty()) {
+        error = "bad JSON: " + duplicate;
+        return false;
+      }
+      out.isQuick = true;
+      return true;
     }
   }
 #endif
   try {
-    out = json::parse(text);
+    out.tree = json::parse(text);
   } catch (const json::exception& e) {
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the id.
     std::string what = e.what();
@@ -230,13 +261,33 @@ bool parseStrictJson(const std::string& text, json& out, std::string& error) {
   return true;
 }
 
+bool parseStrictJson(const std::string& text, json& out, std::string& error) {
+  scene_file::SceneDocument doc;
+  const bool ok = scene_file::parseSceneDocument(text, doc, error);
+#if FPS_HAVE_SIMDJSON
+  if (ok && doc.isQuick) {
+    copyTree(doc.quick.root(), out);
+    return true;
+  }
+#endif
+  out = std::move(doc.tree);
+  return ok;
+}
+
 namespace {
 
-bool parseSceneText(const std::string& text, const std::string& fileName, json& out,
-                    std::string& error) {
-  if (parseStrictJson(text, out, error)) return true;
+bool parseSceneText(const std::string& text, const std::string& fileName,
+                    scene_file::SceneDocument& out, std::string& error) {
+  if (scene_file::parseSceneDocument(text, out, error)) return true;
   error = fileName + ": " + error;
   return false;
+}
+
+// The scene a document names in its "scene" text, or no value.
+scene_file::JsonRef namedScene(scene_file::JsonRef doc) {
+  if (!doc.isObject()) return {};
+  scene_file::JsonRef s = doc.find("scene");
+  return s && s.isString() ? s : scene_file::JsonRef();
 }
 
 }  // namespace
@@ -285,10 +336,10 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
 }
 
 bool buildScene(const json& doc, const std::string& fileName, Scene& scene, std::string& error) {
-  return scene_file::buildScene(doc, fileName, scene, error, nullptr);
+  return scene_file::buildScene(scene_file::JsonRef(doc), fileName, scene, error, nullptr);
 }
 
-bool scene_file::buildScene(const json& doc, const std::string& fileName, Scene& scene,
+bool scene_file::buildScene(JsonRef doc, const std::string& fileName, Scene& scene,
                             std::string& error, ReadMemo* memo) {
   if (scene.live()) {
     error = fileName + ": a scene file is built into a fresh scene, not a live one";
@@ -332,9 +383,9 @@ bool scene_file::buildScene(const json& doc, const std::string& fileName, Scene&
 
 bool buildSceneFromText(const std::string& text, const std::string& fileName, Scene& scene,
                         std::string& error) {
-  json doc;
+  scene_file::SceneDocument doc;
   if (!parseSceneText(text, fileName, doc, error)) return false;
-  return buildScene(doc, fileName, scene, error);
+  return scene_file::buildScene(doc.root(), fileName, scene, error, nullptr);
 }
 
 std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue& catalogue,
@@ -353,23 +404,22 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue
                          std::to_string(text.size()) + " bytes)");
       continue;
     }
-    auto doc = std::make_shared<json>();
+    auto doc = std::make_shared<scene_file::SceneDocument>();
     if (!parseSceneText(text, fileName, *doc, error)) {
       messages.push_back(error);
       continue;
     }
     const std::string& sceneName = entry.scene;
-    if (doc->is_object())
-      if (auto s = doc->find("scene"); s != doc->end() && s->is_string() && *s != sceneName) {
-        messages.push_back(fileName + ": the file is scene \"" + s->get<std::string>() +
-                           "\" but the catalogue lists it as \"" + sceneName +
-                           "\"; this file is not registered");
-        continue;
-      }
+    if (scene_file::JsonRef s = namedScene(doc->root()); s && s.text() != sceneName) {
+      messages.push_back(fileName + ": the file is scene \"" + std::string(s.text()) +
+                         "\" but the catalogue lists it as \"" + sceneName +
+                         "\"; this file is not registered");
+      continue;
+    }
     auto memo = std::make_shared<scene_file::ReadMemo>();
     {
       Scene check(engine, sceneName);
-      if (!scene_file::buildScene(*doc, fileName, check, error, memo.get())) {
+      if (!scene_file::buildScene(doc->root(), fileName, check, error, memo.get())) {
         messages.push_back(error);
         continue;
       }
@@ -380,9 +430,9 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const SceneCatalogue
       continue;
     }
     fileOfScene[sceneName] = fileName;
-    std::shared_ptr<const json> shared = std::move(doc);
+    std::shared_ptr<const scene_file::SceneDocument> shared = std::move(doc);
     engine.registerScene(sceneName, [shared, memo, fileName](Scene& scene, std::string& err) {
-      return scene_file::buildScene(*shared, fileName, scene, err, memo.get());
+      return scene_file::buildScene(shared->root(), fileName, scene, err, memo.get());
     });
   }
   return messages;
@@ -422,13 +472,13 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
     }
     // Read and parsed on the first load, kept for the next ones: a scene file does not change
     // while the game runs.
-    auto parsed = std::make_shared<std::shared_ptr<const json>>();
+    auto parsed = std::make_shared<std::shared_ptr<const scene_file::SceneDocument>>();
     auto memo = std::make_shared<scene_file::ReadMemo>();
     engine.registerScene(
         entry.scene, [parsed, memo, entry, fileName, read](Scene& scene, std::string& error) {
           if (!*parsed) {
             std::string text;
-            auto doc = std::make_shared<json>();
+            auto doc = std::make_shared<scene_file::SceneDocument>();
             if (!read(entry.file, text, error)) return false;
             if (text.size() > kMaxSceneFileBytes) {
               error = fileName + ": the file is too large for a scene file (" +
@@ -436,18 +486,16 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
               return false;
             }
             if (!parseSceneText(text, fileName, *doc, error)) return false;
-            const json* named = nullptr;
-            if (doc->is_object())
-              if (auto s = doc->find("scene"); s != doc->end() && s->is_string()) named = &*s;
-            if (!named || named->get_ref<const std::string&>() != entry.scene) {
+            scene_file::JsonRef named = namedScene(doc->root());
+            if (!named || named.text() != entry.scene) {
               error = fileName + ": the file holds scene " +
-                      (named ? "\"" + named->get<std::string>() + "\"" : std::string("(none)")) +
+                      (named ? "\"" + std::string(named.text()) + "\"" : std::string("(none)")) +
                       ", not \"" + entry.scene + "\" as the catalogue says";
               return false;
             }
             *parsed = std::move(doc);
           }
-          return scene_file::buildScene(**parsed, fileName, scene, error, memo.get());
+          return scene_file::buildScene((*parsed)->root(), fileName, scene, error, memo.get());
         });
   }
   return messages;

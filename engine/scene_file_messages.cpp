@@ -33,27 +33,25 @@ std::string formatRefusal(const std::string& fileName, const Refusal& r) {
   return s + ": " + r.what;
 }
 
-std::string describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return v.get<bool>() ? "true" : "false";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "the integer " + v.dump();
-    case json::value_t::number_float:
-      return "the number " + v.dump();
-    case json::value_t::string:
-      return "text \"" + shorten(v.get_ref<const std::string&>(), 40) + "\"";
-    case json::value_t::array:
-      if (v.empty()) return "an empty array";
-      return "an array of " + std::to_string(v.size()) + (v.size() == 1 ? " value" : " values");
-    case json::value_t::object:
-      return "an object";
-    default:
-      return "nothing";
+std::string JsonRef::numberText() const {
+  if (isFloat()) return json(number()).dump();
+  if (isUnsigned()) return std::to_string(uint64());
+  return std::to_string(int64());
+}
+
+std::string describe(JsonRef v) {
+  if (v.isNull()) return "null";
+  if (v.isBool()) return v.boolean() ? "true" : "false";
+  if (v.isInteger()) return "the integer " + v.numberText();
+  if (v.isFloat()) return "the number " + v.numberText();
+  if (v.isString()) return "text \"" + shorten(std::string(v.text()), 40) + "\"";
+  if (v.isArray()) {
+    const size_t n = v.size();
+    if (n == 0) return "an empty array";
+    return "an array of " + std::to_string(n) + (n == 1 ? " value" : " values");
   }
+  if (v.isObject()) return "an object";
+  return "nothing";
 }
 
 namespace {

@@ -24,21 +24,24 @@ const std::vector<std::string> kObjectKeys = {"name",     "active", "tag",      
                                               "rotation", "scale",  "components", "children"};
 const std::vector<std::string> kSpriteKeys = {"width", "height", "pixelsPerUnit", "color"};
 
-void checkKeys(const json& o, const std::vector<std::string>& allowed, const Where& where,
+void checkKeys(JsonRef o, const std::vector<std::string>& allowed, const Where& where,
                const std::string& onWhat) {
-  for (const auto& [key, value] : o.items()) {
-    (void)value;
-    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-      refuse(where, "unknown key \"" + shorten(key) + "\" " + onWhat + didYouMean(key, allowed));
-  }
+  o.forEachMember([&](std::string_view key, JsonRef) {
+    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
+      const std::string k(key);
+      refuse(where, "unknown key \"" + shorten(k) + "\" " + onWhat + didYouMean(k, allowed));
+    }
+  });
 }
 
-glm::vec3 readVec3(const json& v, const Where& where, const std::string& key) {
-  if (!v.is_array() || v.size() != 3)
-    refuse(where, "\"" + key + "\" must be [x, y, z], got " + describe(v));
+glm::vec3 readVec3(JsonRef v, const Where& where, const char* key) {
+  if (!v.isArray() || v.size() != 3)
+    refuse(where, "\"" + std::string(key) + "\" must be [x, y, z], got " + describe(v));
   glm::vec3 out(0.f);
-  for (int i = 0; i < 3; ++i)
-    out[i] = readFloat(v[static_cast<size_t>(i)], where, "a coordinate of \"" + key + "\"");
+  v.forEachElement([&](size_t i, JsonRef e) {
+    if (!floatOf(e, out[static_cast<int>(i)]))
+      readFloat(e, where, "a coordinate of \"" + std::string(key) + "\"");  // refuses
+  });
   return out;
 }
 
@@ -57,132 +60,132 @@ std::string listed(const std::vector<std::string>& names) {
   return s;
 }
 
-void readSprites(const json& table, Plan& plan) {
-  if (!table.is_object())
+void readSprites(JsonRef table, Plan& plan) {
+  if (!table.isObject())
     refuse(Where{}, "\"sprites\" must be an object of sprites by name, got " + describe(table));
-  for (const auto& item : table.items()) {
-    const std::string& name = item.key();
-    const json& entry = item.value();
+  table.forEachMember([&](std::string_view key, JsonRef entry) {
+    const std::string name(key);
     Where where;
     where.sprite = name;
     if (name.empty()) refuse(where, "a sprite needs a name");
-    if (!entry.is_object())
+    if (!entry.isObject())
       refuse(where, "expected {width, height, pixelsPerUnit, color}, got " + describe(entry));
     checkKeys(entry, kSpriteKeys, where, "on a sprite");
     SpriteDef def;
     def.name = name;
     auto number = [&](const char* key, float& out) {
-      auto it = entry.find(key);
-      if (it != entry.end()) out = readFloat(*it, where, std::string("\"") + key + "\"");
+      if (JsonRef it = entry.find(key)) out = readFloat(it, where, std::string("\"") + key + "\"");
     };
     number("width", def.width);
     number("height", def.height);
     number("pixelsPerUnit", def.pixelsPerUnit);
     if (def.width < 0 || def.height < 0) refuse(where, "a sprite's size cannot be negative");
     if (!(def.pixelsPerUnit > 0)) refuse(where, "\"pixelsPerUnit\" must be above 0");
-    if (auto it = entry.find("color"); it != entry.end()) {
-      if (!it->is_array() || (it->size() != 3 && it->size() != 4))
-        refuse(where, "\"color\" must be [r, g, b] or [r, g, b, a], got " + describe(*it));
-      for (size_t i = 0; i < it->size(); ++i)
-        def.color[static_cast<int>(i)] = readFloat((*it)[i], where, "a colour channel");
+    if (JsonRef it = entry.find("color")) {
+      if (!it.isArray() || (it.size() != 3 && it.size() != 4))
+        refuse(where, "\"color\" must be [r, g, b] or [r, g, b, a], got " + describe(it));
+      it.forEachElement([&](size_t i, JsonRef e) {
+        def.color[static_cast<int>(i)] = readFloat(e, where, "a colour channel");
+      });
     }
-    plan.sprites.push_back(def);
-  }
+    plan.sprites.push_back(std::move(def));
+  });
 }
 
 // A new component of `info`'s class on `node`, kept by the plan until the scene is built.
 Component* planComponent(const ClassInfo* info, Node& node, Plan& plan) {
-  auto planned = std::make_unique<PlannedComponent>();
-  planned->info = info;
-  planned->owner = &node;
-  planned->instance = info->create();
-  Component* instance = planned->instance.get();
-  node.components.push_back(planned.get());
-  plan.components.push_back(std::move(planned));
-  return instance;
+  PlannedComponent& planned = plan.components.emplace_back();
+  planned.info = info;
+  planned.owner = &node;
+  planned.instance = info->create();
+  node.components.push_back(&planned);
+  return planned.instance.get();
 }
 
 // A component entry of a document read before: its class and fields as the memo has them.
-void replayComponent(const json& c, Node& node, Plan& plan) {
+void replayComponent(JsonRef c, Node& node, Plan& plan) {
   const ClassInfo* info = plan.memo->classes[plan.classAt++];
   Where where;
   where.object = node.path;
   where.component = info->name;
   Component* instance = planComponent(info, node, plan);
-  for (const auto& [key, value] : c.items()) {
-    if (key == "type") continue;
-    const FieldInfo& f = info->fields[plan.memo->fields[plan.fieldAt++]];
+  c.forEachMemberUnordered([&](std::string_view key, JsonRef value) {
+    const uint32_t field = plan.memo->fields[plan.fieldAt++];
+    if (field == ReadMemo::kNotAField) return;  // "type"
+    const FieldInfo& f = info->fields[field];
     where.field = key;
     readValue(plan, f.type, value, f.address(static_cast<void*>(instance)), where);
-  }
+  });
 }
 
-void readComponent(const json& c, size_t index, Node& node, Plan& plan) {
+void readComponent(JsonRef c, size_t index, Node& node, Plan& plan) {
   if (plan.replaying()) return replayComponent(c, node, plan);
   Where where;
   where.object = node.path;
   where.component = "#" + std::to_string(index + 1);
-  if (!c.is_object())
+  if (!c.isObject())
     refuse(where, "expected a component {\"type\": ..., fields...}, got " + describe(c));
-  auto t = c.find("type");
-  if (t == c.end()) refuse(where, "a component without \"type\"");
-  if (!t->is_string()) refuse(where, "\"type\" must be a class name, got " + describe(*t));
-  const std::string& type = t->get_ref<const std::string&>();
-  const ClassInfo* info = Registry::get().find(type);
+  JsonRef t = c.find("type");
+  if (!t) refuse(where, "a component without \"type\"");
+  if (!t.isString()) refuse(where, "\"type\" must be a class name, got " + describe(t));
+  const ClassInfo* info = Registry::get().find(t.text());
   if (!info) {
+    const std::string type(t.text());
     std::vector<std::string> names;
     for (const ClassInfo* ci : Registry::get().classes()) names.push_back(ci->name);
     refuse(where, "unknown component type \"" + shorten(type) + "\"" + didYouMean(type, names));
   }
+  const std::string& type = info->name;
   where.component = type;
   if (!info->create) refuse(where, type + " cannot be made from a file (no default constructor)");
   if (plan.recording()) plan.memo->classes.push_back(info);
 
   Component* instance = planComponent(info, node, plan);
 
-  Where fieldWhere = where;
-  for (const auto& [key, value] : c.items()) {
-    if (key == "type") continue;
+  // The memo's fields in the document's order; "type" keeps the slot it was given here.
+  size_t memoAt = 0;
+  if (plan.recording()) {
+    memoAt = plan.memo->fields.size();
+    plan.memo->fields.resize(memoAt + c.memberCount(), ReadMemo::kNotAField);
+  }
+  // From here on every refusal names the field.
+  Where& fieldWhere = where;
+  c.forEachMemberAt([&](std::string_view key, JsonRef value, size_t at) {
+    if (key == "type") return;
     fieldWhere.field = key;
     const FieldInfo* f = info->field(key);
     if (!f) {
+      const std::string k(key);
       std::vector<std::string> names;
       for (const FieldInfo& fi : info->fields) names.push_back(fi.name);
-      refuse(fieldWhere, type + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
+      refuse(fieldWhere, type + " has no field \"" + shorten(k) + "\"" + didYouMean(k, names));
     }
     if (plan.recording())
-      plan.memo->fields.push_back(static_cast<uint32_t>(f - info->fields.data()));
+      plan.memo->fields[memoAt + at] = static_cast<uint32_t>(f - info->fields.data());
     void* slot = f->address(static_cast<void*>(instance));
     readValue(plan, f->type, value, slot, fieldWhere);
     if (f->check)
       if (std::string why = f->check(slot); !why.empty()) refuse(fieldWhere, why);
-  }
+  });
 }
 
 // An object's keys, found in one walk over them (there are tens of thousands in a large scene):
 // each known key's value or null, and whether any other key is there.
 struct ObjectKeys {
-  const json* name = nullptr;
-  const json* active = nullptr;
-  const json* tag = nullptr;
-  const json* position = nullptr;
-  const json* rotation = nullptr;
-  const json* scale = nullptr;
-  const json* components = nullptr;
-  const json* children = nullptr;
+  JsonRef name, active, tag, position, rotation, scale, components, children;
   bool unknown = false;
 
-  explicit ObjectKeys(const json& o) {
-    for (const auto& [key, value] : o.get_ref<const json::object_t&>()) {
-      if (const json** slot = slotOf(key))
-        *slot = &value;
+  explicit ObjectKeys(JsonRef o) {
+    o.forEachMemberUnordered([&](std::string_view key, JsonRef value) {
+      if (JsonRef* slot = slotOf(key))
+        *slot = value;
       else
         unknown = true;
-    }
+    });
   }
 
  private:
-  const json** slotOf(const std::string& key) {
+  JsonRef* slotOf(std::string_view key) {
     switch (key.size()) {
       case 3:
         return key == "tag" ? &tag : nullptr;
@@ -205,111 +208,122 @@ struct ObjectKeys {
   }
 };
 
-void readNode(const json& o, const std::string& label, Node* parent, bool isTemplate, int depth,
-              Plan& plan) {
-  Where where;
-  where.object = label;
-  if (!o.is_object()) refuse(where, "expected an object {\"name\": ...}, got " + describe(o));
+// The `index`th object of the array under `base` (the parent's path, or "objects" or "templates"
+// for a root), named in messages by where it is until its own name is known.
+void readNode(JsonRef o, const std::string& base, size_t index, Node* parent, bool isTemplate,
+              int depth, Plan& plan) {
+  auto unnamed = [&] {
+    Where w;
+    w.object = base + (parent ? "/children[" : "[") + std::to_string(index) + "]";
+    return w;
+  };
+  if (!o.isObject()) refuse(unnamed(), "expected an object {\"name\": ...}, got " + describe(o));
   const ObjectKeys keys(o);
-  const json* n = keys.name;
-  if (!n) refuse(where, "an object without \"name\"");
-  if (!n->is_string()) refuse(where, "\"name\" must be text, got " + describe(*n));
-  const std::string& name = n->get_ref<const std::string&>();
-  if (name.empty()) refuse(where, "an object needs a name that is not empty");
+  JsonRef n = keys.name;
+  if (!n) refuse(unnamed(), "an object without \"name\"");
+  if (!n.isString()) refuse(unnamed(), "\"name\" must be text, got " + describe(n));
+  const std::string_view name = n.text();
+  if (name.empty()) refuse(unnamed(), "an object needs a name that is not empty");
   if (name.find('/') != std::string::npos)
-    refuse(where,
-           "the name \"" + shorten(name) + "\" has a '/', which separates the names of a path");
+    refuse(unnamed(), "the name \"" + shorten(std::string(name)) +
+                          "\" has a '/', which separates the names of a path");
   if (!parent && !isTemplate && name == kTemplates)
-    refuse(where, "\"" + kTemplates + "\" is kept for template paths; rename the object");
+    refuse(unnamed(), "\"" + kTemplates + "\" is kept for template paths; rename the object");
 
-  std::string path =
-      parent ? parent->path + "/" + name : (isTemplate ? kTemplatePrefix : "") + name;
+  std::string path;
+  path.reserve((parent ? parent->path.size() + 1 : kTemplatePrefix.size()) + name.size());
+  if (parent) {
+    path += parent->path;
+    path += '/';
+  } else if (isTemplate) {
+    path += kTemplatePrefix;
+  }
+  path += name;
+  Where where;
   where.object = path;
   if (keys.unknown && !plan.replaying()) checkKeys(o, kObjectKeys, where, "on an object");
   auto& siblings =
       parent ? parent->childByName : (isTemplate ? plan.templateByName : plan.rootByName);
-  if (siblings.count(name))
+  if (siblings.find(name) != siblings.end())
     refuse(where, "two objects with this path: names under one parent must differ");
   if (depth > kMaxDepth)
     refuse(where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
 
-  plan.nodes.push_back(std::make_unique<Node>());
-  Node& node = *plan.nodes.back();
+  Node& node = plan.nodes.emplace_back();
   node.name = name;
-  node.path = path;
+  node.path = std::move(path);
   node.parent = parent;
   node.isTemplate = isTemplate;
-  siblings[name] = &node;
+  siblings.emplace(node.name, &node);
   if (parent) parent->children.push_back(&node);
 
-  if (const json* it = keys.active) {
-    if (!it->is_boolean()) refuse(where, "\"active\" must be true or false, got " + describe(*it));
-    node.active = it->get<bool>();
+  if (JsonRef it = keys.active) {
+    if (!it.isBool()) refuse(where, "\"active\" must be true or false, got " + describe(it));
+    node.active = it.boolean();
   }
-  if (const json* it = keys.tag) {
-    if (!it->is_string()) refuse(where, "\"tag\" must be text, got " + describe(*it));
-    node.tag = it->get<std::string>();
+  if (JsonRef it = keys.tag) {
+    if (!it.isString()) refuse(where, "\"tag\" must be text, got " + describe(it));
+    node.tag.assign(it.text());
   }
-  if (const json* it = keys.position) node.position = readVec3(*it, where, "position");
-  if (const json* it = keys.rotation)
-    node.rotation = maths::fromEuler(glm::radians(readVec3(*it, where, "rotation")));
-  if (const json* it = keys.scale) node.scale = readVec3(*it, where, "scale");
+  if (JsonRef it = keys.position) node.position = readVec3(it, where, "position");
+  if (JsonRef it = keys.rotation)
+    node.rotation = maths::fromEuler(glm::radians(readVec3(it, where, "rotation")));
+  if (JsonRef it = keys.scale) node.scale = readVec3(it, where, "scale");
 
-  if (const json* it = keys.components) {
-    if (!it->is_array()) refuse(where, "\"components\" must be an array, got " + describe(*it));
-    for (size_t i = 0; i < it->size(); ++i) readComponent((*it)[i], i, node, plan);
+  if (JsonRef it = keys.components) {
+    if (!it.isArray()) refuse(where, "\"components\" must be an array, got " + describe(it));
+    it.forEachElement([&](size_t i, JsonRef c) { readComponent(c, i, node, plan); });
   }
-  if (const json* it = keys.children) {
-    if (!it->is_array()) refuse(where, "\"children\" must be an array, got " + describe(*it));
-    for (size_t i = 0; i < it->size(); ++i)
-      readNode((*it)[i], path + "/children[" + std::to_string(i) + "]", &node, isTemplate,
-               depth + 1, plan);
+  if (JsonRef it = keys.children) {
+    if (!it.isArray()) refuse(where, "\"children\" must be an array, got " + describe(it));
+    it.forEachElement([&](size_t i, JsonRef c) {
+      readNode(c, node.path, i, &node, isTemplate, depth + 1, plan);
+    });
   }
 }
 
-void readRoots(const json& doc, const char* key, bool isTemplate, Plan& plan) {
-  auto it = doc.find(key);
-  if (it == doc.end()) return;
-  if (!it->is_array())
-    refuse(Where{}, std::string("\"") + key + "\" must be an array, got " + describe(*it));
-  for (size_t i = 0; i < it->size(); ++i)
-    readNode((*it)[i], std::string(key) + "[" + std::to_string(i) + "]", nullptr, isTemplate, 1,
-             plan);
+void readRoots(JsonRef doc, const char* key, bool isTemplate, Plan& plan) {
+  JsonRef it = doc.find(key);
+  if (!it) return;
+  if (!it.isArray())
+    refuse(Where{}, std::string("\"") + key + "\" must be an array, got " + describe(it));
+  const std::string base(key);
+  it.forEachElement(
+      [&](size_t i, JsonRef o) { readNode(o, base, i, nullptr, isTemplate, 1, plan); });
 }
 
 Node& lookup(const Plan& plan, const std::string& path, const Where& where) {
   bool inTemplates = path.rfind(kTemplatePrefix, 0) == 0;
   std::string_view rest(path);
   if (inTemplates) rest.remove_prefix(kTemplatePrefix.size());
-  // The names between the slashes, as views of the path (a scene has a thousand references).
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    size_t slash = rest.find('/', start);
-    parts.push_back(rest.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  for (std::string_view p : parts)
-    if (p.empty())
-      refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
+  // The names between the slashes, taken one at a time as views of the path (a scene has a
+  // thousand references): first whether any is empty, then down the tree.
+  if (rest.empty() || rest.front() == '/' || rest.back() == '/' ||
+      rest.find("//") != std::string_view::npos)
+    refuse(where, "bad path \"" + shorten(path) + "\": an empty name between slashes");
+  size_t slash = rest.find('/');
+  const std::string_view firstName = rest.substr(0, slash);
 
   const auto& roots = inTemplates ? plan.templateByName : plan.rootByName;
-  auto r = roots.find(parts[0]);
+  auto r = roots.find(firstName);
   if (r == roots.end()) {
-    const std::string first(parts[0]);
+    const std::string first(firstName);
     std::string what = "no object \"" + shorten(path) + "\"";
     if (inTemplates)
       what += ": there is no template \"" + shorten(first) + "\"";
-    else if (parts.size() > 1)
+    else if (slash != std::string_view::npos)
       what += ": there is no root object \"" + shorten(first) + "\"";
     refuse(where, what + didYouMean(first, keysOf(roots)));
   }
   Node* cur = r->second;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    auto c = cur->childByName.find(parts[i]);
+  while (slash != std::string_view::npos) {
+    const size_t start = slash + 1;
+    slash = rest.find('/', start);
+    const std::string_view part =
+        rest.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    auto c = cur->childByName.find(part);
     if (c == cur->childByName.end()) {
-      const std::string name(parts[i]);
+      const std::string name(part);
       std::vector<std::string> children;
       for (const Node* ch : cur->children) children.push_back(ch->name);
       std::string hint = didYouMean(name, children);
@@ -330,18 +344,18 @@ std::string componentNames(const Node& node) {
 
 }  // namespace
 
-void readPlan(const json& doc, Plan& plan) {
-  if (!doc.is_object())
+void readPlan(JsonRef doc, Plan& plan) {
+  if (!doc.isObject())
     refuse(Where{},
            "the file must hold one JSON object {\"scene\": ..., \"objects\": [...]}, got " +
                describe(doc));
   checkKeys(doc, kTopKeys, Where{}, "at the top of the file");
-  auto s = doc.find("scene");
-  if (s == doc.end()) refuse(Where{}, "missing \"scene\": the scene's exact name");
-  if (!s->is_string())
-    refuse(Where{}, "\"scene\" must be the scene's name as text, got " + describe(*s));
-  if (s->get_ref<const std::string&>().empty()) refuse(Where{}, "\"scene\" is empty");
-  if (auto it = doc.find("sprites"); it != doc.end()) readSprites(*it, plan);
+  JsonRef s = doc.find("scene");
+  if (!s) refuse(Where{}, "missing \"scene\": the scene's exact name");
+  if (!s.isString())
+    refuse(Where{}, "\"scene\" must be the scene's name as text, got " + describe(s));
+  if (s.text().empty()) refuse(Where{}, "\"scene\" is empty");
+  if (JsonRef it = doc.find("sprites")) readSprites(it, plan);
   readRoots(doc, "objects", false, plan);
   readRoots(doc, "templates", true, plan);
 }
@@ -376,8 +390,7 @@ void resolveReferences(Plan& plan) {
 
 void buildPlan(Plan& plan, Scene& scene) {
   Engine& engine = scene.engine();
-  for (const auto& n : plan.nodes) {
-    Node& node = *n;
+  for (Node& node : plan.nodes) {
     SceneObject& o = node.parent       ? scene.createObject(node.name, node.parent->built)
                      : node.isTemplate ? scene.createTemplate(node.name)
                                        : scene.createObject(node.name);
@@ -399,8 +412,8 @@ void buildPlan(Plan& plan, Scene& scene) {
   for (auto& [slot, name] : plan.spriteFills) *slot = engine.sprites().get(name);
   for (auto& [slot, node] : plan.objectFills) *slot = node->built;
   // Components last, with every field in place when their attach hook runs.
-  for (const auto& n : plan.nodes)
-    for (PlannedComponent* c : n->components) n->built->addComponent(std::move(c->instance));
+  for (Node& n : plan.nodes)
+    for (PlannedComponent* c : n.components) n.built->addComponent(std::move(c->instance));
 }
 
 }  // namespace engine::scene_file

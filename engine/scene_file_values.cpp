@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "engine/audio.h"
 #include "engine/scene_file_internal.h"
@@ -42,26 +44,26 @@ std::string kindWords(const TypeDesc* type) {
   return "?";
 }
 
-[[noreturn]] void wrongType(const TypeDesc* type, const json& v, const Where& where) {
+[[noreturn]] void wrongType(const TypeDesc* type, JsonRef v, const Where& where) {
   refuse(where, "expected " + kindWords(type) + ", got " + describe(v));
 }
 
-int32_t readInt(const json& v, const Where& where) {
-  if (v.is_number_float()) {
-    double d = v.get<double>();
+int32_t readInt(JsonRef v, const Where& where) {
+  if (v.isFloat()) {
+    double d = v.number();
     if (std::isfinite(d) && d == std::floor(d) &&
         (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()))
       refuse(where, describe(v) + " is out of the 32-bit signed range");
     refuse(where, "expected an integer, got " + describe(v) + " (a float is not an integer)");
   }
-  if (v.is_number_unsigned()) {
-    uint64_t u = v.get<uint64_t>();
+  if (v.isUnsigned()) {
+    uint64_t u = v.uint64();
     if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
       refuse(where, describe(v) + " is out of the 32-bit signed range");
     return static_cast<int32_t>(u);
   }
-  if (v.is_number_integer()) {
-    int64_t i = v.get<int64_t>();
+  if (v.isInteger()) {
+    int64_t i = v.int64();
     if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
       refuse(where, describe(v) + " is out of the 32-bit signed range");
     return static_cast<int32_t>(i);
@@ -69,50 +71,53 @@ int32_t readInt(const json& v, const Where& where) {
   refuse(where, "expected an integer, got " + describe(v));
 }
 
-std::string readName(const json& v, const TypeDesc* type, const Where& where) {
-  if (!v.is_string()) wrongType(type, v, where);
-  const std::string& s = v.get_ref<const std::string&>();
+std::string readName(JsonRef v, const TypeDesc* type, const Where& where) {
+  if (!v.isString()) wrongType(type, v, where);
+  std::string_view s = v.text();
   if (s.empty()) refuse(where, "empty name (write null for none)");
-  return s;
+  return std::string(s);
 }
 
-std::string readPath(const json& v, const TypeDesc* type, const Where& where) {
-  if (!v.is_string()) wrongType(type, v, where);
-  const std::string& s = v.get_ref<const std::string&>();
+std::string readPath(JsonRef v, const TypeDesc* type, const Where& where) {
+  if (!v.isString()) wrongType(type, v, where);
+  std::string_view s = v.text();
   if (s.empty()) refuse(where, "empty path (write null for none)");
-  return s;
+  return std::string(s);
 }
 
-glm::vec3 readVector(const json& v, const TypeDesc* type, const Where& where) {
-  if (!v.is_array() || v.size() != 3) wrongType(type, v, where);
+glm::vec3 readVector(JsonRef v, const TypeDesc* type, const Where& where) {
+  if (!v.isArray() || v.size() != 3) wrongType(type, v, where);
   glm::vec3 out(0.f);
-  for (int i = 0; i < 3; ++i) out[i] = readFloat(v[static_cast<size_t>(i)], where, "a coordinate");
+  v.forEachElement([&](size_t i, JsonRef e) {
+    if (!floatOf(e, out[static_cast<int>(i)])) readFloat(e, where, "a coordinate");  // refuses
+  });
   return out;
 }
 
-void readBinding(Plan& plan, const json& v, EventBinding& b, const Where& where) {
-  if (!v.is_object())
+void readBinding(Plan& plan, JsonRef v, EventBinding& b, const Where& where) {
+  if (!v.isObject())
     refuse(where, "expected a binding {target, script, handler, arg}, got " + describe(v));
   static const std::vector<std::string> keys = {"target", "script", "handler", "arg"};
-  for (const auto& [key, value] : v.items()) {
-    (void)value;
-    if (std::find(keys.begin(), keys.end(), key) == keys.end())
-      refuse(where, "unknown key \"" + shorten(key) + "\" in a binding" + didYouMean(key, keys));
-  }
-  auto text = [&](const char* key, bool required) -> const std::string* {
-    auto it = v.find(key);
-    if (it == v.end()) {
-      if (required) refuse(where, std::string("binding without \"") + key + "\"");
-      return nullptr;
+  v.forEachMember([&](std::string_view key, JsonRef) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      const std::string k(key);
+      refuse(where, "unknown key \"" + shorten(k) + "\" in a binding" + didYouMean(k, keys));
     }
-    if (!it->is_string())
-      refuse(where, std::string("binding \"") + key + "\" must be text, got " + describe(*it));
-    return &it->get_ref<const std::string&>();
+  });
+  auto text = [&](const char* key, bool required) -> std::optional<std::string> {
+    JsonRef it = v.find(key);
+    if (!it) {
+      if (required) refuse(where, std::string("binding without \"") + key + "\"");
+      return std::nullopt;
+    }
+    if (!it.isString())
+      refuse(where, std::string("binding \"") + key + "\" must be text, got " + describe(it));
+    return std::string(it.text());
   };
-  const std::string& target = *text("target", true);
-  const std::string& script = *text("script", true);
-  const std::string& handler = *text("handler", true);
-  const std::string* arg = text("arg", false);
+  const std::string target = *text("target", true);
+  const std::string script = *text("script", true);
+  const std::string handler = *text("handler", true);
+  const std::optional<std::string> arg = text("arg", false);
 
   const ClassInfo* info = Registry::get().find(script);
   if (!info) {
@@ -144,30 +149,30 @@ void readBinding(Plan& plan, const json& v, EventBinding& b, const Where& where)
 
 }  // namespace
 
-float readFloat(const json& v, const Where& where, const std::string& what) {
-  if (!v.is_number()) refuse(where, "expected " + what + " (a number), got " + describe(v));
-  double d = v.get<double>();
+float readFloat(JsonRef v, const Where& where, const std::string& what) {
+  if (!v.isNumber()) refuse(where, "expected " + what + " (a number), got " + describe(v));
+  double d = v.number();
   if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
     refuse(where, describe(v) + " is out of the float range");
   return static_cast<float>(d);
 }
 
-void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, const Where& where) {
+void readValue(Plan& plan, const TypeDesc* type, JsonRef v, void* dest, const Where& where) {
   switch (type->kind) {
     case Kind::Int:
       *static_cast<int32_t*>(dest) = readInt(v, where);
       return;
     case Kind::Float:
-      if (!v.is_number()) wrongType(type, v, where);
-      *static_cast<float*>(dest) = readFloat(v, where, "a number");
+      if (!v.isNumber()) wrongType(type, v, where);
+      if (!floatOf(v, *static_cast<float*>(dest))) readFloat(v, where, "a number");  // refuses
       return;
     case Kind::Bool:
-      if (!v.is_boolean()) wrongType(type, v, where);
-      *static_cast<bool*>(dest) = v.get<bool>();
+      if (!v.isBool()) wrongType(type, v, where);
+      *static_cast<bool*>(dest) = v.boolean();
       return;
     case Kind::Text:
-      if (!v.is_string()) wrongType(type, v, where);
-      *static_cast<std::string*>(dest) = v.get<std::string>();
+      if (!v.isString()) wrongType(type, v, where);
+      static_cast<std::string*>(dest)->assign(v.text());
       return;
     case Kind::Vec3:
       *static_cast<glm::vec3*>(dest) = readVector(v, type, where);
@@ -175,7 +180,7 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, cons
     case Kind::Object: {
       auto* slot = static_cast<SceneObject**>(dest);
       *slot = nullptr;
-      if (v.is_null()) return;
+      if (v.isNull()) return;
       plan.pendingObjects.push_back(PendingObject{where, readPath(v, type, where), slot});
       return;
     }
@@ -183,66 +188,69 @@ void readValue(Plan& plan, const TypeDesc* type, const json& v, void* dest, cons
       if (!type->accepts || !type->setRef)
         refuse(where, "field type " + type->name + " cannot be set from a file");
       type->setRef(dest, nullptr);
-      if (v.is_null()) return;
+      if (v.isNull()) return;
       plan.pendingComponents.push_back(
           PendingComponent{where, readPath(v, type, where), type, dest});
       return;
     case Kind::Clip: {
       auto* slot = static_cast<const AudioClip**>(dest);
       *slot = nullptr;
-      if (v.is_null()) return;
+      if (v.isNull()) return;
       plan.clipFills.emplace_back(slot, readName(v, type, where));
       return;
     }
     case Kind::Sprite: {
       auto* slot = static_cast<const Sprite**>(dest);
       *slot = nullptr;
-      if (v.is_null()) return;
+      if (v.isNull()) return;
       plan.spriteFills.emplace_back(slot, readName(v, type, where));
       return;
     }
     case Kind::Events: {
-      if (!v.is_array()) wrongType(type, v, where);
+      if (!v.isArray()) wrongType(type, v, where);
       auto& list = *static_cast<BoundEventList*>(dest);
       list.bindings.clear();
       list.bindings.resize(v.size());  // sized once: the plan keeps pointers to the elements
       Where inner = where;
-      for (size_t i = 0; i < v.size(); ++i) {
+      v.forEachElement([&](size_t i, JsonRef e) {
         inner.field = where.field + "[" + std::to_string(i) + "]";
-        readBinding(plan, v[i], list.bindings[i], inner);
-      }
+        readBinding(plan, e, list.bindings[i], inner);
+      });
       return;
     }
     case Kind::List: {
-      if (!v.is_array()) wrongType(type, v, where);
+      if (!v.isArray()) wrongType(type, v, where);
       if (!type->resize || !type->at || !type->element)
         refuse(where, "field type " + type->name + " cannot be set from a file");
       // Fresh elements: a list in the file replaces the default list whole.
       type->resize(dest, 0);
       type->resize(dest, v.size());  // sized once: the plan keeps pointers into the elements
       Where inner = where;
-      for (size_t i = 0; i < v.size(); ++i) {
+      v.forEachElement([&](size_t i, JsonRef e) {
         inner.field = where.field + "[" + std::to_string(i) + "]";
-        readValue(plan, type->element, v[i], type->at(dest, i), inner);
-      }
+        readValue(plan, type->element, e, type->at(dest, i), inner);
+      });
       return;
     }
     case Kind::Record: {
-      if (!v.is_object()) wrongType(type, v, where);
+      if (!v.isObject()) wrongType(type, v, where);
       const RecordInfo* record = type->record;
       if (!record) refuse(where, "field type " + type->name + " cannot be set from a file");
       Where inner = where;
-      for (const auto& [key, value] : v.items()) {
+      v.forEachMember([&](std::string_view key, JsonRef value) {
         const FieldInfo* f = record->field(key);
         if (!f) {
+          const std::string k(key);
           std::vector<std::string> names;
           for (const FieldInfo& fi : record->fields) names.push_back(fi.name);
           refuse(inner,
-                 record->name + " has no field \"" + shorten(key) + "\"" + didYouMean(key, names));
+                 record->name + " has no field \"" + shorten(k) + "\"" + didYouMean(k, names));
         }
-        inner.field = where.field + "." + key;
+        inner.field = where.field;
+        inner.field += '.';
+        inner.field += key;
         readValue(plan, f->type, value, f->address(dest), inner);
-      }
+      });
       return;
     }
   }

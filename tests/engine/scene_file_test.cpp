@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/audio.h"
@@ -781,6 +782,78 @@ TEST_F(SceneFileTest, MutatedFilesEitherBuildOrLeaveTheSceneEmpty) {
     EXPECT_TRUE(scene.roots().empty() && scene.templates().empty()) << error;
   }
   EXPECT_GT(built, 0);  // some edits land in text and keep the file good
+}
+
+// A file is read from simdjson's tree where simdjson takes it and from nlohmann's otherwise (and
+// when a caller hands in nlohmann's): both must build the same scene, or refuse with the same
+// message, also where a file has several faults written out of key order.
+std::string fingerprint(const SceneObject& o) {
+  std::string s = o.name() + "|" + o.tag + (o.activeSelf() ? "|on" : "|off");
+  const glm::vec3& p = o.transform.localPosition;
+  const glm::quat& r = o.transform.localRotation;
+  s += "|" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + "|" +
+       std::to_string(r.w) + "," + std::to_string(r.x);
+  for (const auto& c : o.components()) {
+    s += std::string("|") + typeid(*c).name();
+    if (auto* t = dynamic_cast<const SceneFileTestScript*>(c.get()))
+      s += ":" + std::to_string(t->count) + "," + std::to_string(t->speed) + "," + t->title + "," +
+           std::to_string(t->levels.size()) + "," + std::to_string(t->onDone.bindings.size()) +
+           "," + std::to_string(t->points.size()) + "," + (t->loading ? t->loading->name() : "-");
+  }
+  for (const SceneObject* child : o.children()) s += "[" + fingerprint(*child) + "]";
+  return s;
+}
+
+TEST_F(SceneFileTest, EitherTreeOfAFileBuildsTheSameSceneOrGivesTheSameRefusal) {
+  std::vector<std::string> texts = {
+      kGoodFile,
+      // Several faults, keys out of order: the first in key order is the one reported.
+      holder(R"("zeta": 1, "speed": "fast", "alpha": 2)"),
+      holder(R"("loading": "NoSuchB", "enemy": "NoSuchA")"),
+      holder(R"("levels": [ {"weight": "heavy", "levelno": 5, "hasBossFight": 1} ])"),
+      R"({"scene": "T", "sprites": {"B": 5, "A": {"widht": 1}}})",
+      R"({"zzz": 1, "scene": "T", "aaa": 2})",
+      R"({"scene": "T", "objects": [ {"tag": 5, "name": "X", "active": 3} ]})",
+  };
+  // A component with more keys than fit on the stack, written backwards.
+  std::string many;
+  for (int i = 40; i > 0; --i)
+    many += (many.empty() ? "" : ", ") + ("\"f" + std::to_string(i)) + "\": 1";
+  texts.push_back(holder(many));
+  for (const Refused& c : refusals()) texts.push_back(c.text);
+  std::mt19937 random(5417);
+  const std::string pieces = "{}[]\",:0-.e1aZ \n\\";
+  for (int i = 0; i < 400; ++i) {
+    std::string text = kGoodFile;
+    size_t at = random() % text.size();
+    if (random() % 2)
+      text[at] = pieces[random() % pieces.size()];
+    else
+      text.erase(at, 1 + random() % 8);
+    texts.push_back(text);
+  }
+
+  int compared = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 120));
+    nlohmann::json tree;
+    std::string treeError;
+    if (!parseStrictJson(text, tree, treeError)) continue;  // no tree to read: not a question here
+    Scene fromText(engine, "Round Trip"), fromTree(engine, "Round Trip");
+    std::string textError, error;
+    const bool textBuilt = buildSceneFromText(text, "t.json", fromText, textError);
+    const bool treeBuilt = buildScene(tree, "t.json", fromTree, error);
+    ASSERT_EQ(textBuilt, treeBuilt) << textError << " / " << error;
+    EXPECT_EQ(textError, error);
+    std::string a, b;
+    for (const SceneObject* o : fromText.roots()) a += fingerprint(*o) + "\n";
+    for (const SceneObject* o : fromTree.roots()) b += fingerprint(*o) + "\n";
+    for (const SceneObject* o : fromText.templates()) a += fingerprint(*o) + "\n";
+    for (const SceneObject* o : fromTree.templates()) b += fingerprint(*o) + "\n";
+    EXPECT_EQ(a, b);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 // --- through the engine ------------------------------------------------------------------------
