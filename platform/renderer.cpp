@@ -1550,9 +1550,21 @@ void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) 
   // A shadow keeps white text readable on light images; one pixel for body text, a little more
   // for titles, never so far that it reads as a second copy.
   float off = title ? std::max(1.f, std::round(size / 28.f)) : 1.f;
-  quad(tx + off * 0.5f, ty - off, tw, th, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a}, t->id,
-       kUiTexture, {0, 0, 1, 1}, t->serial);
-  quad(tx, ty, tw, th, l.color, t->id, kUiTexture, {0, 0, 1, 1}, t->serial);
+  if (t->inkWidth <= 0 || t->inkHeight <= 0) return;  // nothing shows
+  // Only the ink's part of the box (rows go top first, y up); or the whole box, the clear rest
+  // read from the texture's clear edge.
+  const float iw = static_cast<float>(t->inkWidth), ih = static_cast<float>(t->inkHeight);
+  glm::vec4 at{tx + static_cast<float>(t->left),
+               ty + static_cast<float>(t->height - t->top - t->inkHeight), iw, ih};
+  glm::vec4 uv{0, 0, 1, 1};
+  if (allBlended_) {
+    at = {tx, ty, tw, th};
+    uv = {-static_cast<float>(t->left) / iw, -static_cast<float>(t->top) / ih,
+          static_cast<float>(t->width - t->left) / iw, static_cast<float>(t->height - t->top) / ih};
+  }
+  quad(at.x + off * 0.5f, at.y - off, at.z, at.w, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a},
+       t->id, kUiTexture, uv, t->serial);
+  quad(at.x, at.y, at.z, at.w, l.color, t->id, kUiTexture, uv, t->serial);
 }
 
 int Renderer::labelDraws(std::string_view text) const {

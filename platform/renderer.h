@@ -81,9 +81,9 @@ class Renderer {
   // Every shape lit by all of the frame's lights, as one list, instead of only by those that
   // reach it: the same picture, slower; for tests that compare the two.
   void setEveryLightOnEveryShape(bool all) { everyLight_ = all; }
-  // Every widget draw blended and nothing left out under an opaque face, rather than opaque
-  // fills drawn unblended over what is not drawn under them: the same picture, slower; for tests
-  // that compare the two.
+  // Every widget draw blended and in full (a label over its whole box, a shadow under an opaque
+  // face), rather than opaque fills unblended over what is not drawn under them and labels only
+  // where their ink is: the same picture, slower; for tests that compare the two.
   void setWidgetsAllBlended(bool all) { allBlended_ = all; }
   // Waits until the frame is drawn (for timing it).
   void finish();

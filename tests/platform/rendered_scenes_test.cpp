@@ -556,9 +556,10 @@ TEST_F(RenderedScene, PanelEdgesFarRightShadeAsNearTheLeft) {
   EXPECT_LE(worst, 3) << "the far panel's edges differ from the near one's";
 }
 
-// Opaque fills (panels' solid insides) are drawn unblended, and the part of a shadow an opaque
-// face covers is left out: every screen with widgets, and panels set at fractions of a pixel,
-// opaque, see-through and overlapping, come out pixel for pixel as every draw blended in full.
+// Opaque fills (panels' solid insides) are drawn unblended, the part of a shadow an opaque face
+// covers is left out, and a label only where its ink is: every screen with widgets, and panels
+// and a wrapped label set at fractions of a pixel, opaque, see-through and overlapping, come out
+// pixel for pixel as every draw blended in full.
 TEST_F(RenderedScene, OpaqueWidgetsDrawnUnblendedOverLessGiveTheSamePicture) {
   const glm::ivec2 px = window_->pixelSize();
   struct Screen {
@@ -595,6 +596,16 @@ TEST_F(RenderedScene, OpaqueWidgetsDrawnUnblendedOverLessGiveTheSamePicture) {
       add(560.5f, 120.5f, 300.f, 200.f, {0.9f, 0.9f, 0.2f, 0.8f});  // see-through, shadowed
       add(640.2f, 380.9f, 200.f, 90.3f, {1.5f, 0.2f, 0.2f, 1.2f});  // over-bright, still opaque
       add(900.5f, 420.5f, 30.f, 200.f, {0.3f, 0.9f, 0.3f, 1});      // too narrow to split
+      // A short text wrapped wide, over the panels and past them: most of its box is clear.
+      engine::SceneObject& o = scene.createObject("Probe label");
+      auto& r = o.addComponent<engine::RectTransform>();
+      r.x = 150.4f / static_cast<float>(px.x);
+      r.y = 180.6f / static_cast<float>(px.y);
+      r.width = 900.f / static_cast<float>(px.x);
+      r.height = 120.f / static_cast<float>(px.y);
+      auto& text = o.addComponent<engine::Label>();
+      text.text = "Wrapped wide";
+      text.fontSize = 40;
     }
     renderer_->setWidgetsAllBlended(true);
     const Frame blended = draw();
