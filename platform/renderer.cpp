@@ -64,6 +64,12 @@ bool activeAndLive(const engine::SceneObject& o) {
   return !o.destroyed() && o.activeInHierarchy();
 }
 
+// Colours a flat fill covers its pixels with whatever is under them (drawn unblended, the same).
+bool opaqueFill(glm::vec4 top, glm::vec4 bottom) {
+  return top.a >= 1.f && bottom.a >= 1.f &&
+         std::isfinite(top.r + top.g + top.b + bottom.r + bottom.g + bottom.b);
+}
+
 // The greyed look of a button that cannot be pressed.
 glm::vec4 greyed(glm::vec4 c) {
   float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
@@ -1262,8 +1268,19 @@ void Renderer::runDraws(size_t from, size_t to) {
   uiMode_ = -1;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(quadVao_);
+  bool blending = true;
   for (size_t n = from; n < to && n < draws_.size(); ++n) {
     const UiDraw& d = draws_[n];
+    // An opaque fill's pixels are its colour either way; unblended, the dst is not read.
+    if (d.opaque == blending) {
+      blending = !d.opaque;
+      if (blending)
+        glEnable(GL_BLEND);
+      else
+        glDisable(GL_BLEND);
+    }
+    stats_.solidDraws += d.opaque ? 1 : 0;
+    stats_.uiArea += static_cast<double>(d.quad.z) * d.quad.w;
     const UiProgram& p = useUi(d.mode);
     glUniform4fv(p.quad, 1, glm::value_ptr(d.quad));
     glUniform4fv(p.color, 1, glm::value_ptr(d.color));
@@ -1374,14 +1391,20 @@ void Renderer::emblem(glm::vec4 rect, float scale) {
 void Renderer::panel(glm::vec4 rect, float radius, glm::vec4 top, glm::vec4 bottom, float scale,
                      float shadow, glm::vec4 border) {
   radius = std::clamp(radius, 0.f, std::min(rect.z, rect.w) * 0.5f);
+  const UiShape face{rect,   radius, 0.f, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f,
+                     bottom, border};
   if (shadow > 0.f && top.a > 0.f) {
+    // The shadow under an opaque face's solid inside would be painted over at once.
+    shape_ = face;
+    const glm::vec4 hole =
+        !allBlended_ && opaqueFill(top, bottom) ? flatInside(top, kUiPanel) : glm::vec4(0.f);
     float soft = 14.f * scale, drop = 5.f * scale;
     glm::vec4 s{rect.x, rect.y - drop, rect.z, rect.w};
     shape_ = {s, radius, soft, 0.f, {}, {}};
     roundedQuad({s.x - soft, s.y - soft, s.z + soft * 2, s.w + soft * 2},
-                {0, 0, 0, shadow * std::min(top.a, 1.f)}, kUiShadow);
+                {0, 0, 0, shadow * std::min(top.a, 1.f)}, kUiShadow, hole);
   }
-  shape_ = {rect, radius, 0.f, border.a > 0.f ? std::max(1.f, 1.5f * scale) : 0.f, bottom, border};
+  shape_ = face;
   roundedQuad(rect, top, kUiPanel);
 }
 
@@ -1430,6 +1453,7 @@ void Renderer::quad(float x, float y, float w, float h, glm::vec4 color, GLuint 
     d.mode = kUiFlat;
     d.shape.rect = d.quad;
     d.shape.color2 = color;
+    d.opaque = !allBlended_ && opaqueFill(color, color);
   } else if (d.mode == kUiTexture || d.mode == kUiIcon) {
     d.texture = texture;
     d.content = texture == icons_ ? kIconsContent : content;
@@ -1445,7 +1469,8 @@ void Renderer::pushDraw(const UiDraw& d) {
   draws_.push_back(d);
 }
 
-void Renderer::roundedQuad(glm::vec4 at, glm::vec4 color, int mode) {
+glm::vec4 Renderer::flatInside(glm::vec4 color, int mode) const {
+  if (!(color.a > 0.f)) return glm::vec4(0.f);
   // Where the rim's falloff is over: the rectangle's inside, clear of the corners' curves (the
   // distance to the edge there is at least the radius) and of the falloff (a shadow is solid
   // half its softness in, a face past its border and its half-pixel edge).
@@ -1455,9 +1480,27 @@ void Renderer::roundedQuad(glm::vec4 at, glm::vec4 color, int mode) {
   const float x0 = std::ceil(s.rect.x + keep), y0 = std::ceil(s.rect.y + keep),
               x1 = std::floor(s.rect.x + s.rect.z - keep),
               y1 = std::floor(s.rect.y + s.rect.w - keep);
-  const glm::vec4 in{x0, y0, x1 - x0, y1 - y0};
   // Small ones are not worth the extra draws.
-  if (in.z < 24.f || in.w < 24.f || !(color.a > 0.f)) {
+  if (!(x1 - x0 >= 24.f && y1 - y0 >= 24.f)) return glm::vec4(0.f);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Renderer::flatPart(glm::vec4 in, glm::vec4 color, int mode) {
+  if (!(in.z > 0.f && in.w > 0.f)) return;
+  UiDraw d;
+  d.mode = kUiFlat;
+  d.quad = in;
+  // The shadow's inside is its colour; the face's, the face's own gradient over its rectangle.
+  d.color = color;
+  d.shape.rect = shape_.rect;
+  d.shape.color2 = mode == kUiShadow ? color : shape_.color2;
+  d.opaque = !allBlended_ && mode == kUiPanel && opaqueFill(color, shape_.color2);
+  pushDraw(d);
+}
+
+void Renderer::roundedQuad(glm::vec4 at, glm::vec4 color, int mode, glm::vec4 hole) {
+  const glm::vec4 in = flatInside(color, mode);
+  if (in.z <= 0.f) {
     quad(at.x, at.y, at.z, at.w, color, 0, mode);
     return;
   }
@@ -1467,14 +1510,18 @@ void Renderer::roundedQuad(glm::vec4 at, glm::vec4 color, int mode) {
   quad(at.x, top, at.z, at.y + at.w - top, color, 0, mode);
   quad(at.x, in.y, in.x - at.x, in.w, color, 0, mode);
   quad(right, in.y, at.x + at.z - right, in.w, color, 0, mode);
-  UiDraw d;
-  d.mode = kUiFlat;
-  d.quad = in;
-  // The shadow's inside is its colour; the face's, the face's own gradient over its rectangle.
-  d.color = color;
-  d.shape.rect = s.rect;
-  d.shape.color2 = mode == kUiShadow ? color : s.color2;
-  pushDraw(d);
+  // The inside, less the hole (both on whole pixels): what is left of it below, above, then
+  // beside the hole.
+  const glm::vec2 h0 = glm::max(glm::vec2(in), glm::vec2(hole)),
+                  h1 = glm::min(glm::vec2(right, top), glm::vec2(hole) + glm::vec2(hole.z, hole.w));
+  if (hole.z <= 0.f || hole.w <= 0.f || h0.x >= h1.x || h0.y >= h1.y) {
+    flatPart(in, color, mode);
+    return;
+  }
+  flatPart({in.x, in.y, in.z, h0.y - in.y}, color, mode);
+  flatPart({in.x, h1.y, in.z, top - h1.y}, color, mode);
+  flatPart({in.x, h0.y, h0.x - in.x, h1.y - h0.y}, color, mode);
+  flatPart({h1.x, h0.y, right - h1.x, h1.y - h0.y}, color, mode);
 }
 
 void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) {
@@ -1503,9 +1550,21 @@ void Renderer::label(const engine::Label& l, glm::vec4 rect, float pixelHeight) 
   // A shadow keeps white text readable on light images; one pixel for body text, a little more
   // for titles, never so far that it reads as a second copy.
   float off = title ? std::max(1.f, std::round(size / 28.f)) : 1.f;
-  quad(tx + off * 0.5f, ty - off, tw, th, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a}, t->id,
-       kUiTexture, {0, 0, 1, 1}, t->serial);
-  quad(tx, ty, tw, th, l.color, t->id, kUiTexture, {0, 0, 1, 1}, t->serial);
+  if (t->inkWidth <= 0 || t->inkHeight <= 0) return;  // nothing shows
+  // Only the ink's part of the box (rows go top first, y up); or the whole box, the clear rest
+  // read from the texture's clear edge.
+  const float iw = static_cast<float>(t->inkWidth), ih = static_cast<float>(t->inkHeight);
+  glm::vec4 at{tx + static_cast<float>(t->left),
+               ty + static_cast<float>(t->height - t->top - t->inkHeight), iw, ih};
+  glm::vec4 uv{0, 0, 1, 1};
+  if (allBlended_) {
+    at = {tx, ty, tw, th};
+    uv = {-static_cast<float>(t->left) / iw, -static_cast<float>(t->top) / ih,
+          static_cast<float>(t->width - t->left) / iw, static_cast<float>(t->height - t->top) / ih};
+  }
+  quad(at.x + off * 0.5f, at.y - off, at.z, at.w, {0, 0, 0, (title ? 0.6f : 0.45f) * l.color.a},
+       t->id, kUiTexture, uv, t->serial);
+  quad(at.x, at.y, at.z, at.w, l.color, t->id, kUiTexture, uv, t->serial);
 }
 
 int Renderer::labelDraws(std::string_view text) const {

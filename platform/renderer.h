@@ -81,6 +81,10 @@ class Renderer {
   // Every shape lit by all of the frame's lights, as one list, instead of only by those that
   // reach it: the same picture, slower; for tests that compare the two.
   void setEveryLightOnEveryShape(bool all) { everyLight_ = all; }
+  // Every widget draw blended and in full (a label over its whole box, a shadow under an opaque
+  // face), rather than opaque fills unblended over what is not drawn under them and labels only
+  // where their ink is: the same picture, slower; for tests that compare the two.
+  void setWidgetsAllBlended(bool all) { allBlended_ = all; }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -95,6 +99,8 @@ class Renderer {
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
+    int solidDraws = 0;   // widget draws of opaque fills, drawn unblended
+    double uiArea = 0;    // pixels the widget draws covered (one under two counts twice)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -172,13 +178,15 @@ class Renderer {
     uint64_t content = 0;  // what the texture holds: equal draws show the same
     GLuint texture = 0;
     int mode = 0;
+    bool opaque = false;  // every pixel it covers takes its colour: drawn without blending
     glm::vec4 quad{0.f}, uv{0.f}, color{0.f};
     UiShape shape;
     bool operator==(const UiDraw& o) const {
-      return content == o.content && mode == o.mode && quad == o.quad && uv == o.uv &&
-             color == o.color && shape.rect == o.shape.rect && shape.radius == o.shape.radius &&
-             shape.softness == o.shape.softness && shape.border == o.shape.border &&
-             shape.color2 == o.shape.color2 && shape.borderColor == o.shape.borderColor;
+      return content == o.content && mode == o.mode && opaque == o.opaque && quad == o.quad &&
+             uv == o.uv && color == o.color && shape.rect == o.shape.rect &&
+             shape.radius == o.shape.radius && shape.softness == o.shape.softness &&
+             shape.border == o.shape.border && shape.color2 == o.shape.color2 &&
+             shape.borderColor == o.shape.borderColor;
     }
   };
   enum class GlState { None, Built, Failed };
@@ -268,7 +276,12 @@ class Renderer {
             glm::vec4 uv = {0, 0, 1, 1}, uint64_t content = 0);
   // A rounded panel's face or shadow quad, its inside (where the edge's falloff is over) drawn
   // flat: the rounded-edge shader then runs only along the rim.
-  void roundedQuad(glm::vec4 at, glm::vec4 color, int mode);
+  // `hole`: where an opaque face drawn next covers the inside (width 0 for none), left out.
+  void roundedQuad(glm::vec4 at, glm::vec4 color, int mode, glm::vec4 hole = glm::vec4(0.f));
+  // The whole-pixel inside of shape_ that roundedQuad draws flat (width 0 when it draws none).
+  glm::vec4 flatInside(glm::vec4 color, int mode) const;
+  // A flat fill of `in` (on whole pixels) with the colours of shape_'s face or a shadow's.
+  void flatPart(glm::vec4 in, glm::vec4 color, int mode);
   void pushDraw(const UiDraw& d);
   void runDraws(size_t from, size_t to);
   bool prepareFrameCopy(glm::ivec2 size);
@@ -320,6 +333,7 @@ class Renderer {
   std::vector<const std::string*> labelsDrawn_;
   Stats stats_;
   bool everyLight_ = false;
+  bool allBlended_ = false;
   uint32_t tiersUsed_ = 0;  // the light tiers this frame's shapes are drawn in, a bit each
   std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
   std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels

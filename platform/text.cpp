@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/assets.h"
 
@@ -113,12 +114,36 @@ const TextCache::Texture* TextCache::get(const std::string& text, int pixelSize,
   t.height = rgba->h;
   t.lastUsed = frame_;
   t.serial = nextSerial_++;
+  // A wrapped label's box is as wide as its wrap, mostly clear: only the ink is kept and drawn,
+  // with a clear texel on each side, so that filtering at its edge reads what it read in the box.
+  const auto* px = static_cast<const uint8_t*>(rgba->pixels);
+  int x0 = t.width, x1 = -1, y0 = t.height, y1 = -1;
+  for (int y = 0; y < t.height; ++y) {
+    const uint8_t* row = px + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch);
+    for (int x = 0; x < t.width; ++x)
+      if (row[x * 4 + 3] != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  }
+  if (x1 >= 0) {
+    t.left = std::max(x0 - 1, 0);
+    t.top = std::max(y0 - 1, 0);
+    t.inkWidth = std::min(x1 + 2, t.width) - t.left;
+    t.inkHeight = std::min(y1 + 2, t.height) - t.top;
+  }
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba->pixels);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, t.left);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, t.top);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, std::max(t.inkWidth, 1), std::max(t.inkHeight, 1), 0,
+               GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

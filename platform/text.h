@@ -26,7 +26,10 @@ class TextCache {
   enum class Weight { Regular, Bold };
   struct Texture {
     GLuint id = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the text's box, for laying it out
+    // The part of the box the texture holds: the ink and a clear texel around it (no more of
+    // the box, which is clear), from the box's left and top. Width 0 for no ink.
+    int left = 0, top = 0, inkWidth = 0, inkHeight = 0;
     uint64_t lastUsed = 0;
     uint64_t serial = 0;  // unique to what it shows, from 2 up: GL reuses freed ids
   };

@@ -57,21 +57,22 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
 }
 
-// The phone's width: panel edges far right, where a 16-bit position would be off.
+// The phone's width: panel edges far right, where a 16-bit position would be off, and the opaque
+// widgets' short cut at its size.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
   test_support::TempDir dir;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  platform_test::Outcome r =
-      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
-                                 "--gtest_filter=RenderedScene.PanelEdges*"},
-                                dir.path(), std::chrono::seconds(240),
-                                {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
+  platform_test::Outcome r = platform_test::runBounded(
+      {"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
+       "--gtest_filter=RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*"},
+      dir.path(), std::chrono::seconds(240),
+      {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 1 test"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 2 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -553,6 +554,79 @@ TEST_F(RenderedScene, PanelEdgesFarRightShadeAsNearTheLeft) {
       }
   EXPECT_GT(compared, 1000u);
   EXPECT_LE(worst, 3) << "the far panel's edges differ from the near one's";
+}
+
+// Opaque fills (panels' solid insides) are drawn unblended, the part of a shadow an opaque face
+// covers is left out, and a label only where its ink is: every screen with widgets, and panels
+// and a wrapped label set at fractions of a pixel, opaque, see-through and overlapping, come out
+// pixel for pixel as every draw blended in full.
+TEST_F(RenderedScene, OpaqueWidgetsDrawnUnblendedOverLessGiveTheSamePicture) {
+  const glm::ivec2 px = window_->pixelSize();
+  struct Screen {
+    const char* name;
+    const char* scene;
+    std::vector<std::string> lines;
+    bool probes;  // extra panels over it
+  };
+  const Screen screens[] = {
+      {"the main menu, with panels over it", "MainMenu", {}, true},
+      {"the armoury", "MainMenu", {"click PlayButton", "seconds 0.6"}, false},
+      {"the tutorial", "Tutorial", {}, false},
+      {"a mission's HUD", "GamePlay", {}, false},
+      {"the failure panel", "GamePlay", {"fps hurt 100000", "seconds 4"}, false},
+  };
+  int solid = 0;
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    start(s.scene, 5);
+    for (const std::string& line : s.lines) ASSERT_EQ(run(line), "ok") << line;
+    if (s.probes) {
+      engine::Scene& scene = *game_->engine().scene();
+      auto add = [&](float x, float y, float w, float h, glm::vec4 colour) {
+        engine::SceneObject& o = scene.createObject("Probe panel");
+        auto& r = o.addComponent<engine::RectTransform>();
+        r.x = x / static_cast<float>(px.x);
+        r.y = y / static_cast<float>(px.y);
+        r.width = w / static_cast<float>(px.x);
+        r.height = h / static_cast<float>(px.y);
+        o.addComponent<engine::Image>().color = colour;
+      };
+      add(100.3f, 150.6f, 420.4f, 260.2f, {0.8f, 0.3f, 0.2f, 1});   // opaque, with a shadow
+      add(300.7f, 200.2f, 380.f, 300.5f, {0.2f, 0.6f, 0.9f, 1});    // over the first one
+      add(560.5f, 120.5f, 300.f, 200.f, {0.9f, 0.9f, 0.2f, 0.8f});  // see-through, shadowed
+      add(640.2f, 380.9f, 200.f, 90.3f, {1.5f, 0.2f, 0.2f, 1.2f});  // over-bright, still opaque
+      add(900.5f, 420.5f, 30.f, 200.f, {0.3f, 0.9f, 0.3f, 1});      // too narrow to split
+      // A short text wrapped wide, over the panels and past them: most of its box is clear.
+      engine::SceneObject& o = scene.createObject("Probe label");
+      auto& r = o.addComponent<engine::RectTransform>();
+      r.x = 150.4f / static_cast<float>(px.x);
+      r.y = 180.6f / static_cast<float>(px.y);
+      r.width = 900.f / static_cast<float>(px.x);
+      r.height = 120.f / static_cast<float>(px.y);
+      auto& text = o.addComponent<engine::Label>();
+      text.text = "Wrapped wide";
+      text.fontSize = 40;
+    }
+    renderer_->setWidgetsAllBlended(true);
+    const Frame blended = draw();
+    const platform::Renderer::Stats blendedStats = renderer_->stats();
+    renderer_->setWidgetsAllBlended(false);
+    const Frame fast = draw();
+    const platform::Renderer::Stats fastStats = renderer_->stats();
+    EXPECT_GT(blendedStats.widgets, 0);
+    EXPECT_EQ(blendedStats.solidDraws, 0);
+    EXPECT_EQ(fastStats.reusedDraws, 0) << "the frame came from the copy of the one before";
+    EXPECT_LE(fastStats.uiArea, blendedStats.uiArea) << "the fast frame covers more";
+    solid += fastStats.solidDraws;
+    if (s.probes) {
+      EXPECT_GE(fastStats.solidDraws, 3) << "the opaque panels' insides were not drawn apart";
+      EXPECT_LT(fastStats.uiArea, blendedStats.uiArea - 100000.0)
+          << "the shadows under the opaque panels were drawn in full";
+    }
+    EXPECT_EQ(differingPixels(fast, blended), 0u);
+  }
+  EXPECT_GT(solid, 5) << "hardly any screen has an opaque panel drawn apart";
+  EXPECT_TRUE(log_.empty()) << log_.front();
 }
 
 // The armoury is a screen of the menu scene, reached by Play.
