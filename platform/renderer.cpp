@@ -147,8 +147,7 @@ Renderer::Renderer(std::function<void(const std::string&)> report)
     : report_(std::move(report)), text_(report_) {
   labelsDrawn_.reserve(256);
   tiled_.reserve(1024);
-  tileCuts_.reserve(2048);
-  tileRuns_.reserve(64);
+  tileEnds_.reserve(1024);
 }
 
 Renderer::~Renderer() {
@@ -796,35 +795,27 @@ void Renderer::findTiles(glm::ivec2 pixels) {
   const glm::mat4& m = view_.viewProj;
   const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]),
       row1(m[0][1], m[1][1], m[2][1], m[3][1]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
-  auto view = [&](size_t t, int x0, int y0, int x1, int y1) {
-    tileScissor_[t] = {x0, y0, x1 - x0, y1 - y0};
-    // The part of the view the tile shows, a pixel wider each way.
-    auto ndc = [](int at, int size) {
-      return 2.f * static_cast<float>(at) / static_cast<float>(std::max(size, 1)) - 1.f;
-    };
-    const float left = ndc(x0 - 1, pixels.x), right = ndc(x1 + 1, pixels.x),
-                bottom = ndc(y0 - 1, pixels.y), top = ndc(y1 + 1, pixels.y);
-    std::array<glm::vec4, 4> sides = {row0 - left * row3, right * row3 - row0, row1 - bottom * row3,
-                                      top * row3 - row1};
-    for (glm::vec4& p : sides) {
-      const float n = glm::length(glm::vec3(p));
-      p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken one keeps all
-    }
-    tilePlanes_[t] = {sides[0], sides[1], sides[2], sides[3], frustum_[4], frustum_[5]};
-    // And a millimetre more: a pixel's position is rounded.
-    for (glm::vec4& p : tilePlanes_[t]) p.w += 1e-3f;
-  };
   for (int ty = 0; ty < kTileRows; ++ty)
     for (int tx = 0; tx < kTileColumns; ++tx) {
       const int x0 = pixels.x * tx / kTileColumns, x1 = pixels.x * (tx + 1) / kTileColumns;
       const int y0 = pixels.y * ty / kTileRows, y1 = pixels.y * (ty + 1) / kTileRows;
       const size_t t = static_cast<size_t>(ty * kTileColumns + tx);
-      view(t, x0, y0, x1, y1);
-      // Its quarters share its pixels between them, each pixel in one.
-      const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
-      for (size_t q = 0; q < 4; ++q)
-        view(kTiles + t * 4 + q, q & 1 ? xm : x0, q & 2 ? ym : y0, q & 1 ? x1 : xm,
-             q & 2 ? y1 : ym);
+      tileScissor_[t] = {x0, y0, x1 - x0, y1 - y0};
+      // The part of the view the tile shows, a pixel wider each way.
+      auto ndc = [](int at, int size) {
+        return 2.f * static_cast<float>(at) / static_cast<float>(std::max(size, 1)) - 1.f;
+      };
+      const float left = ndc(x0 - 1, pixels.x), right = ndc(x1 + 1, pixels.x),
+                  bottom = ndc(y0 - 1, pixels.y), top = ndc(y1 + 1, pixels.y);
+      std::array<glm::vec4, 4> sides = {row0 - left * row3, right * row3 - row0,
+                                        row1 - bottom * row3, top * row3 - row1};
+      for (glm::vec4& p : sides) {
+        const float n = glm::length(glm::vec3(p));
+        p = n > 0.f && std::isfinite(n) ? p / n : glm::vec4(0, 0, 0, 1);  // a broken one keeps all
+      }
+      tilePlanes_[t] = {sides[0], sides[1], sides[2], sides[3], frustum_[4], frustum_[5]};
+      // And a millimetre more: a pixel's position is rounded.
+      for (glm::vec4& p : tilePlanes_[t]) p.w += 1e-3f;
     }
 }
 
@@ -1119,39 +1110,23 @@ void Renderer::flush(Batch& b, const int* programs) {
   // after the batch's own instances in the buffer.
   const bool tiles = !everyLight_ && programs != kShadowPrograms;
   tiled_.clear();
-  tileCuts_.clear();
-  tileRuns_.clear();
+  tileEnds_.clear();
   if (tiles)
     for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
       to = runEnd(b, from);
       if (b.items[from].tier < kTiledTier) continue;
-      tileRuns_.push_back(tileCuts_.size());
-      // Each tile's copies of the shapes seen in it, in the run's order; true when one of them
-      // still takes more lights than a picked tier.
-      auto copies = [&](size_t tile) {
-        bool crowded = false;
+      // Each tile's copies of the shapes seen in it, in the run's order.
+      for (size_t t = 0; t < kTiles; ++t) {
         for (size_t i = from; i < to; ++i) {
           bool seen = false;
           const uint32_t reach =
-              lightsInTile(b.items[i], static_cast<BatchKind>(&b - batches_), tile, seen);
+              lightsInTile(b.items[i], static_cast<BatchKind>(&b - batches_), t, seen);
           if (!seen) continue;
           Instance& copy = tiled_.emplace_back(b.items[i]);
           copy.reaching = static_cast<uint16_t>(reach);
           giveLights(copy, reach);
-          crowded = crowded || copy.tier >= kTiledTier;
         }
-        tileCuts_.push_back({tile, tiled_.size()});
-        return crowded;
-      };
-      for (size_t t = 0; t < kTiles; ++t) {
-        const size_t start = tiled_.size();
-        const glm::ivec4& size = tileScissor_[t];
-        if (!copies(t) || size.z * size.w < kQuarteredPixels) continue;
-        // Crowded: its quarters instead, where fewer of the lamps may reach.
-        tiled_.resize(start);
-        tileCuts_.pop_back();
-        for (size_t q = 0; q < 4; ++q) copies(kTiles + t * 4 + q);
-        ++stats_.quarteredTiles;
+        tileEnds_.push_back(tiled_.size());
       }
     }
   const size_t all = b.items.size() + tiled_.size();
@@ -1189,11 +1164,10 @@ void Renderer::flush(Batch& b, const int* programs) {
 
 void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
   glEnable(GL_SCISSOR_TEST);
-  const size_t last = run + 1 < tileRuns_.size() ? tileRuns_[run + 1] : tileCuts_.size();
-  for (size_t c = tileRuns_[run]; c < last; ++c) {
-    const size_t end = tileCuts_[c].end;
-    const size_t first = c == 0 ? 0 : tileCuts_[c - 1].end;
-    const glm::ivec4& s = tileScissor_[tileCuts_[c].tile];
+  for (size_t t = 0; t < kTiles; ++t) {
+    const size_t end = tileEnds_[run * kTiles + t];
+    const size_t first = run * kTiles + t == 0 ? 0 : tileEnds_[run * kTiles + t - 1];
+    const glm::ivec4& s = tileScissor_[t];
     if (first >= end || s.z <= 0 || s.w <= 0) continue;
     glScissor(s.x, s.y, s.z, s.w);
     // The tile's copies, a draw for each run of one tier among them (and of one list of lights,

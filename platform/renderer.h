@@ -95,7 +95,6 @@ class Renderer {
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
-    int quarteredTiles = 0;                         // tiles cut in four where lamps crowd
     std::array<int, kWorldLightTiers> tierDraws{};  // the world's draws by light tier
   };
   const Stats& stats() const { return stats_; }
@@ -247,13 +246,7 @@ class Renderer {
   // A run of shapes that many lights reach (a floor, a long wall) is drawn once for each tile of
   // the screen, each pixel in one, with only the lights that reach both: the pixels are those
   // of one draw, in the same order among the shapes.
-  // A tile where a shape still takes more lights than a picked tier is cut in four (its
-  // quarters follow the tiles, four a tile), each drawn with the lights that reach it.
   static constexpr int kTileColumns = 12, kTileRows = 6, kTiles = kTileColumns * kTileRows;
-  static constexpr int kTileViews = kTiles * 5;  // the tiles, then their quarters
-  // Only a tile of this many pixels is cut: on a smaller one, the quarters' extra draws cost more
-  // than the lights they spare (on the software renderer, 1280x720's tiles lose, 2340x1080's gain).
-  static constexpr int kQuarteredPixels = 24000;
   void findTiles(glm::ivec2 pixels);
   // The frame's lights (bits) that reach the part of the shape inside a tile's view.
   // `seen`: whether any of it is inside (else it has no pixel there).
@@ -341,14 +334,9 @@ class Renderer {
   // The frame's lights as the programs take them (position and 1 / range², colour), then black.
   glm::vec4 lightPos_[kPickedLightSlots]{};
   glm::vec3 lightColor_[kPickedLightSlots]{};
-  std::array<std::array<glm::vec4, 6>, kTileViews> tilePlanes_{};  // view: sides, near, far
-  std::array<glm::ivec4, kTileViews> tileScissor_{};  // x, y, width, height in the world's pixels
-  // Each tile (or quarter) drawn, run after run: where its copies end in tiled_.
-  struct TileCut {
-    size_t tile = 0, end = 0;
-  };
-  std::vector<TileCut> tileCuts_;
-  std::vector<size_t> tileRuns_;  // where each tiled run's cuts start in tileCuts_
+  std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
+  std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels
+  std::vector<size_t> tileEnds_;  // where each tile's copies end in tiled_, run after run
   std::vector<Instance> tiled_;   // a batch's shapes drawn by tiles, each tile's copy in turn
   TextCache text_;
   engine::Label notice_;  // shown while its text is not empty

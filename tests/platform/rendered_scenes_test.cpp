@@ -33,9 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kChild = "FPS_RENDER_CHILD";
-// The checks that run again in a phone-wide window (the panel edges' only there).
-constexpr const char* kPhoneWide =
-    "RenderedScene.PanelEdges*:RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*";
 
 // ---- the parent: starts the checks under Xvfb --------------------------------------------------
 
@@ -60,8 +57,7 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
 }
 
-// The phone's width: panel edges far right, where a 16-bit position would be off, and the
-// night's lamps on tiles large enough to be cut in four.
+// The phone's width: panel edges far right, where a 16-bit position would be off.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -70,12 +66,12 @@ TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   platform_test::Outcome r =
       platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
-                                 std::string("--gtest_filter=") + kPhoneWide},
+                                 "--gtest_filter=RenderedScene.PanelEdges*"},
                                 dir.path(), std::chrono::seconds(240),
                                 {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 2 tests"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 1 test"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -439,9 +435,6 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
   EXPECT_GT(stats.tileDraws, 0) << "the floor and the walls were not drawn by tiles";
   // Where five to eight lamps reach a tile, it loops over eight, not over twelve.
   EXPECT_GT(stats.tierDraws[3], 0) << "no tile took the eight-light program";
-  // On a phone's screen the tiles are large enough to be cut where lamps crowd.
-  if (window_->pixelSize().x >= 2340)
-    EXPECT_GT(stats.quarteredTiles, 0) << "no tile where lamps crowd was cut finer";
   EXPECT_EQ(renderer_->stats().fewerLights, 0);
   EXPECT_EQ(renderer_->stats().tileDraws, 0);
   EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";
