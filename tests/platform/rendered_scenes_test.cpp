@@ -33,6 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kChild = "FPS_RENDER_CHILD";
+// The checks that run again in a phone-wide window (the panel edges' only there).
+constexpr const char* kPhoneWide =
+    "RenderedScene.PanelEdges*:RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*";
 
 // ---- the parent: starts the checks under Xvfb --------------------------------------------------
 
@@ -57,7 +60,8 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
 }
 
-// The phone's width: panel edges far right, where a 16-bit position would be off.
+// The phone's width: panel edges far right, where a 16-bit position would be off, and the
+// night's lamps on the phone's tiles, which each take more pixels.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -66,12 +70,12 @@ TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   platform_test::Outcome r =
       platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
-                                 "--gtest_filter=RenderedScene.PanelEdges*"},
+                                 std::string("--gtest_filter=") + kPhoneWide},
                                 dir.path(), std::chrono::seconds(240),
                                 {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 1 test"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 2 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
