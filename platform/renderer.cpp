@@ -781,8 +781,8 @@ void Renderer::pickLights() {
     std::sort(b.items.begin(), b.items.end(),
               [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
   }
-  // The shapes of the last tier are drawn by tiles, where they may take any.
-  if (tiersUsed_ & (1u << (kWorldLightTiers - 1))) tiersUsed_ = (1u << kWorldLightTiers) - 1;
+  // The shapes of the tiled tiers are drawn by tiles, where they may take any.
+  if (tiersUsed_ >> kTiledTier) tiersUsed_ = (1u << kWorldLightTiers) - 1;
 }
 
 void Renderer::giveLights(Instance& shape, uint32_t reaching) {
@@ -915,30 +915,29 @@ void Renderer::setWorldUniforms() {
   const glm::vec3 sunColor = glm::mix(kMoonColor, kSunColor * 0.7f, day);
   const int lightCount = static_cast<int>(std::min<size_t>(lights_.size(), kMaxLights));
   // The frame's lights, then black ones at the origin (no range), adding nothing: the spare
-  // slots of the last tier and the picked tiers' spare index.
-  glm::vec4 lightPos[kPickedLightSlots];
-  glm::vec3 lightColor[kPickedLightSlots];
+  // slots of a draw's list and the picked tiers' spare index.
   for (int i = 0; i < kPickedLightSlots; ++i) {
     const bool used = i < lightCount;
     const size_t at = static_cast<size_t>(used ? i : 0);
-    lightPos[i] =
+    lightPos_[i] =
         used ? glm::vec4(lights_[at].position, 1.f / (lights_[at].range * lights_[at].range))
              : glm::vec4(0.f);
-    lightColor[i] = used ? lights_[at].color : glm::vec3(0.f);
+    lightColor_[i] = used ? lights_[at].color : glm::vec3(0.f);
   }
   for (int p = 0; p < kWorldPrograms; ++p) {
-    const WorldProgram& w = world_[p];
+    WorldProgram& w = world_[p];
     const int tier = p == kShadowProgram ? 0 : p % kWorldLightTiers;
     if (p != kShadowProgram && !(tiersUsed_ & (1u << tier))) continue;  // no shape of its tier
-    const int taken = kWorldTierPicked[tier] ? kPickedLightSlots : kWorldTierLights[tier];
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
     glUniform3fv(w.sunColor, 1, glm::value_ptr(sunColor));
-    if (taken > 0) {
-      glUniform4fv(w.lightPos, taken, glm::value_ptr(lightPos[0]));
-      glUniform3fv(w.lightColor, taken, glm::value_ptr(lightColor[0]));
+    // The other tiers' lists are set by the draws that use them.
+    if (kWorldTierPicked[tier]) {
+      glUniform4fv(w.lightPos, kPickedLightSlots, glm::value_ptr(lightPos_[0]));
+      glUniform3fv(w.lightColor, kPickedLightSlots, glm::value_ptr(lightColor_[0]));
     }
+    w.lightSet = kNoLightSet;
     glUniform3fv(w.sky, 1, glm::value_ptr(sky));
     glUniform3fv(w.ground, 1, glm::value_ptr(ground));
     glUniform3fv(w.eye, 1, glm::value_ptr(view_.eye));
@@ -949,10 +948,10 @@ void Renderer::setWorldUniforms() {
 
 namespace {
 // The world's programs by light tier: lit shapes', health kits', contact shadows' (unlit).
-static_assert(kWorldLightTiers == 4);
-constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3};
-constexpr int kKitPrograms[kWorldLightTiers] = {4, 5, 6, 7};
-constexpr int kShadowPrograms[kWorldLightTiers] = {8, 8, 8, 8};
+static_assert(kWorldLightTiers == 5);
+constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3, 4};
+constexpr int kKitPrograms[kWorldLightTiers] = {5, 6, 7, 8, 9};
+constexpr int kShadowPrograms[kWorldLightTiers] = {10, 10, 10, 10, 10};
 static_assert(kKitPrograms[0] == static_cast<int>(Program::WorldMedkit));
 static_assert(kShadowPrograms[0] == static_cast<int>(Program::WorldShadow));
 }  // namespace
@@ -1115,14 +1114,13 @@ void Renderer::flush(Batch& b, const int* programs) {
   if (b.items.empty()) return;
   // The runs that take the most lights, once more for each tile with the tile's share of them,
   // after the batch's own instances in the buffer.
-  const int last = kWorldLightTiers - 1;
   const bool tiles = !everyLight_ && programs != kShadowPrograms;
   tiled_.clear();
   tileEnds_.clear();
   if (tiles)
     for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
       to = runEnd(b, from);
-      if (b.items[from].tier != last) continue;
+      if (b.items[from].tier < kTiledTier) continue;
       // Each tile's copies of the shapes seen in it, in the run's order.
       for (size_t t = 0; t < kTiles; ++t) {
         for (size_t i = from; i < to; ++i) {
@@ -1131,6 +1129,7 @@ void Renderer::flush(Batch& b, const int* programs) {
               lightsInTile(b.items[i], static_cast<BatchKind>(&b - batches_), t, seen);
           if (!seen) continue;
           Instance& copy = tiled_.emplace_back(b.items[i]);
+          copy.reaching = static_cast<uint16_t>(reach);
           giveLights(copy, reach);
         }
         tileEnds_.push_back(tiled_.size());
@@ -1155,14 +1154,17 @@ void Renderer::flush(Batch& b, const int* programs) {
   size_t tiledRun = 0;
   for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
     to = runEnd(b, from);
-    if (tiles && b.items[from].tier == last) {
+    const int tier = b.items[from].tier;
+    if (tiles && tier >= kTiledTier) {
       drawTiles(b, tiledRun++, programs);
       continue;
     }
-    glUseProgram(world_[programs[b.items[from].tier]].id);
+    // Untiled, a list-fed tier takes every light of the frame.
+    useWorldProgram(programs[tier], tier, (1u << std::min<size_t>(lights_.size(), kMaxLights)) - 1);
     pointInstances(b, from);
     glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(to - from));
+    ++stats_.tierDraws[static_cast<size_t>(tier)];
   }
 }
 
@@ -1174,25 +1176,56 @@ void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
     const glm::ivec4& s = tileScissor_[t];
     if (first >= end || s.z <= 0 || s.w <= 0) continue;
     glScissor(s.x, s.y, s.z, s.w);
-    // The tile's copies, a draw for each run of one tier among them.
+    // The tile's copies, a draw for each run of one tier among them (and of one list of lights,
+    // for a tier fed one).
     for (size_t i = first, j = first; i < end; i = j) {
+      const int tier = tiled_[i].tier;
+      const bool listed = !kWorldTierPicked[tier] && kWorldTierLights[tier] > 0;
       j = i + 1;
-      while (j < end && tiled_[j].tier == tiled_[i].tier) ++j;
-      glUseProgram(world_[programs[tiled_[i].tier]].id);
+      while (j < end && tiled_[j].tier == tier &&
+             (!listed || tiled_[j].reaching == tiled_[i].reaching))
+        ++j;
+      useWorldProgram(programs[tier], tier, tiled_[i].reaching);
       pointInstances(b, b.items.size() + i);
       glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                               static_cast<GLsizei>(j - i));
       ++stats_.drawCalls;
       ++stats_.tileDraws;
+      ++stats_.tierDraws[static_cast<size_t>(tier)];
     }
   }
   --stats_.drawCalls;  // the run was counted as one
   glDisable(GL_SCISSOR_TEST);
 }
 
+void Renderer::useWorldProgram(int program, int tier, uint32_t lights) {
+  WorldProgram& w = world_[program];
+  glUseProgram(w.id);
+  const int taken = kWorldTierLights[tier];
+  if (kWorldTierPicked[tier] || taken == 0 || w.lightSet == lights) return;
+  // The draw's lights in the frame's order, so they add up as they would in the frame's whole
+  // list (where the others add exactly nothing to these shapes); then black ones.
+  glm::vec4 pos[kMaxLights];
+  glm::vec3 color[kMaxLights];
+  int n = 0;
+  for (int l = 0; l < kMaxLights && n < taken; ++l)
+    if (lights & (1u << l)) {
+      pos[n] = lightPos_[l];
+      color[n++] = lightColor_[l];
+    }
+  for (; n < taken; ++n) {
+    pos[n] = lightPos_[kPickedLightSlots - 1];
+    color[n] = lightColor_[kPickedLightSlots - 1];
+  }
+  glUniform4fv(w.lightPos, taken, glm::value_ptr(pos[0]));
+  glUniform3fv(w.lightColor, taken, glm::value_ptr(color[0]));
+  w.lightSet = lights;
+}
+
 size_t Renderer::runEnd(const Batch& b, size_t from) {
+  auto drawnAs = [](int tier) { return std::min(tier, kTiledTier); };
   size_t to = from + 1;
-  while (to < b.items.size() && b.items[to].tier == b.items[from].tier) ++to;
+  while (to < b.items.size() && drawnAs(b.items[to].tier) == drawnAs(b.items[from].tier)) ++to;
   return to;
 }
 

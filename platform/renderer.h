@@ -99,6 +99,7 @@ class Renderer {
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
+    std::array<int, kWorldLightTiers> tierDraws{};  // the world's draws by light tier
     int solidDraws = 0;   // widget draws of opaque fills, drawn unblended
     double uiArea = 0;    // pixels the widget draws covered (one under two counts twice)
   };
@@ -123,10 +124,13 @@ class Renderer {
     size_t pointedAt = 0;  // the instance its attributes start at
     std::vector<Instance> items;
   };
+  static constexpr uint32_t kNoLightSet = ~0u;
   struct WorldProgram {
     GLuint id = 0;
     GLint viewProj = -1, sun = -1, sunColor = -1, sky = -1, ground = -1, eye = -1, fog = -1,
           fogDensity = -1, lightPos = -1, lightColor = -1;
+    // The frame's lights (bits) its list holds, for a tier fed one.
+    uint32_t lightSet = kNoLightSet;
   };
   // A point light of this frame, in the world.
   struct Light {
@@ -136,6 +140,9 @@ class Renderer {
   };
   static constexpr int kMaxLights =
       kWorldTierLights[kWorldLightTiers - 1];  // the most a shader takes
+  // Shapes that more lights reach than a picked tier takes are drawn by tiles.
+  static constexpr int kTiledTier = 3;
+  static_assert(kWorldTierPicked[kTiledTier - 1] && !kWorldTierPicked[kTiledTier]);
   struct SkyProgram {
     GLuint id = 0;
     GLint inverseViewProj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -254,9 +261,12 @@ class Renderer {
   uint32_t lightsInTile(const Instance& shape, BatchKind kind, size_t tile, bool& seen) const;
   // The batch's `run`-th run drawn by tiles, from tiled_.
   void drawTiles(Batch& b, size_t run, const int* programs);
+  // Uses a world program of a tier; one fed a list of lights gets `lights` (bits of the frame's).
+  void useWorldProgram(int program, int tier, uint32_t lights);
   // The shape given the lights in `reaching` (bits of the frame's): their tier and indices.
   static void giveLights(Instance& shape, uint32_t reaching);
-  // The end of the run of instances of one tier that starts at `from`: one draw.
+  // The end of the run that starts at `from`: instances of one tier (one draw), or all of the
+  // tiers drawn by tiles (one draw a tile and tier).
   static size_t runEnd(const Batch& batch, size_t from);
   const UiProgram& useUi(int mode);
 
@@ -335,6 +345,9 @@ class Renderer {
   bool everyLight_ = false;
   bool allBlended_ = false;
   uint32_t tiersUsed_ = 0;  // the light tiers this frame's shapes are drawn in, a bit each
+  // The frame's lights as the programs take them (position and 1 / range², colour), then black.
+  glm::vec4 lightPos_[kPickedLightSlots]{};
+  glm::vec3 lightColor_[kPickedLightSlots]{};
   std::array<std::array<glm::vec4, 6>, kTiles> tilePlanes_{};  // its view: sides, near, far
   std::array<glm::ivec4, kTiles> tileScissor_{};  // x, y, width, height in the world's pixels
   std::vector<size_t> tileEnds_;  // where each tile's copies end in tiled_, run after run

@@ -77,10 +77,10 @@ uniform vec3 uEye;
 uniform vec3 uFog;
 uniform float uFogDensity;
 // Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour. LIGHTS is
-// fixed in each program (0, 1, 4 or 12) and each shape is drawn by the smallest that holds the
+// fixed in each program (0, 1, 4, 8 or 12) and each shape is drawn by the smallest that holds the
 // lights reaching it, the spare ones black: a software renderer runs a loop's every iteration and
 // every branch for every pixel, so a loop cut short by a uniform count costs as much as the full
-// twelve. With PICKED the shape's own lights come from the vertex shader; without, the frame's.
+// twelve. With PICKED the shape's own lights come from the vertex shader; without, the draw's.
 #if LIGHTS > 0 && defined(PICKED)
 flat in vec4 vLightPos[LIGHTS];
 flat in vec3 vLightColor[LIGHTS];
@@ -289,12 +289,14 @@ const ProgramSource& programSource(Program program) {
       {"world", kWorldVertex, kWorldFragment, "#define LIGHTS 0\n"},
       {"world-lights-1", kWorldVertex, kWorldFragment, PICKED_LIGHTS(1), PICKED_LIGHTS(1)},
       {"world-lights-4", kWorldVertex, kWorldFragment, PICKED_LIGHTS(4), PICKED_LIGHTS(4)},
+      {"world-lights-8", kWorldVertex, kWorldFragment, "#define LIGHTS 8\n"},
       {"world-lights-12", kWorldVertex, kWorldFragment, "#define LIGHTS 12\n"},
       {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 0\n"},
       {"world-medkit-lights-1", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(1),
        PICKED_LIGHTS(1)},
       {"world-medkit-lights-4", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(4),
        PICKED_LIGHTS(4)},
+      {"world-medkit-lights-8", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 8\n"},
       {"world-medkit-lights-12", kWorldVertex, kWorldFragment,
        "#define MEDKIT\n#define LIGHTS 12\n"},
       {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n#define LIGHTS 0\n"},

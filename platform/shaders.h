@@ -47,10 +47,12 @@ enum class Program : int {
   World,  // no point light
   WorldLights1,
   WorldLights4,
+  WorldLights8,
   WorldLights12,
   WorldMedkit,
   WorldMedkitLights1,
   WorldMedkitLights4,
+  WorldMedkitLights8,
   WorldMedkitLights12,
   WorldShadow,
   Sky,
@@ -61,12 +63,13 @@ enum class Program : int {
   UiFlat,
   Count
 };
-constexpr int kWorldLightTiers = 4;
+constexpr int kWorldLightTiers = 5;
 // How many point lights each tier's program takes, in Program's order. A shape is drawn by the
-// smallest that takes the lights reaching it. The middle tiers take the shape's own lights (by
-// index into the frame's, up to four); the last takes all of the frame's.
-constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 4, 12};
-constexpr bool kWorldTierPicked[kWorldLightTiers] = {false, true, true, false};
+// smallest that takes the lights reaching it. The picked tiers take the shape's own lights (by
+// index into the frame's, up to four); the others a list set for each draw (uLightPos and
+// uLightColor: the lights of the draw's shapes, in the frame's order, the spare ones black).
+constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 4, 8, 12};
+constexpr bool kWorldTierPicked[kWorldLightTiers] = {false, true, true, false, false};
 // The picked tiers' slots: the frame's lights and, last, a black one for the spare indices.
 constexpr int kPickedLightSlots = kWorldTierLights[kWorldLightTiers - 1] + 1;
 // The first tier that takes `lights` (the last for more than it takes).

@@ -33,6 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kChild = "FPS_RENDER_CHILD";
+// The checks that run again in a phone-wide window (the panel edges' only there).
+constexpr const char* kPhoneWide =
+    "RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*:"
+    "RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*";
 
 // ---- the parent: starts the checks under Xvfb --------------------------------------------------
 
@@ -57,22 +61,23 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
   EXPECT_EQ(r.err.find("[  FAILED  ]"), std::string::npos) << r.err;
 }
 
-// The phone's width: panel edges far right, where a 16-bit position would be off, and the opaque
-// widgets' short cut at its size.
+// The phone's width: panel edges far right, where a 16-bit position would be off, the opaque
+// widgets' short cut at its size, and the night's lamps on the phone's tiles, which each take
+// more pixels.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   if (test_support::gameEmulated()) GTEST_SKIP() << "the window is not tried under the emulator";
   test_support::TempDir dir;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  platform_test::Outcome r = platform_test::runBounded(
-      {"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
-       "--gtest_filter=RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*"},
-      dir.path(), std::chrono::seconds(240),
-      {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
+  platform_test::Outcome r =
+      platform_test::runBounded({"xvfb-run", "-a", "-s", "-screen 0 2400x1200x24", self,
+                                 std::string("--gtest_filter=") + kPhoneWide},
+                                dir.path(), std::chrono::seconds(240),
+                                {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 2 tests"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 3 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -434,6 +439,8 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
   EXPECT_GE(stats.lights, 8) << "the night's lamps, torches and flash";
   EXPECT_GT(stats.fewerLights, stats.instances / 2) << "most shapes took every light";
   EXPECT_GT(stats.tileDraws, 0) << "the floor and the walls were not drawn by tiles";
+  // Where five to eight lamps reach a tile, it loops over eight, not over twelve.
+  EXPECT_GT(stats.tierDraws[3], 0) << "no tile took the eight-light program";
   EXPECT_EQ(renderer_->stats().fewerLights, 0);
   EXPECT_EQ(renderer_->stats().tileDraws, 0);
   EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";
