@@ -100,8 +100,8 @@ class Renderer {
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
     std::array<int, kWorldLightTiers> tierDraws{};  // the world's draws by light tier
-    int solidDraws = 0;   // widget draws of opaque fills, drawn unblended
-    double uiArea = 0;    // pixels the widget draws covered (one under two counts twice)
+    int solidDraws = 0;                             // widget draws of opaque fills, drawn unblended
+    double uiArea = 0;  // pixels the widget draws covered (one under two counts twice)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
