@@ -78,7 +78,8 @@ add_library(deps::sqlite3 ALIAS fps_dep_sqlite3)
 # --- simdjson: the single-file form in the source package (singleheader/). It carries a kernel
 # for each CPU family it knows (arm64's NEON one on a phone; on x86-64 those for AVX-512, AVX2 and
 # SSE4.2) and the portable fallback, and picks one at the first parse; every kernel gives the same
-# tree, numbers to the last bit included (one shared, correctly rounded number parser).
+# tree, numbers to the last bit included (each has the same correctly rounded number parser, and
+# -ffp-contract=off reaches it too).
 set(simdjson_dir "${FPS_BUNDLED_DIR_simdjson}/singleheader")
 add_library(fps_dep_simdjson STATIC "${simdjson_dir}/simdjson.cpp")
 target_include_directories(fps_dep_simdjson SYSTEM PUBLIC "${simdjson_dir}")
