@@ -4,6 +4,8 @@
 #   deps::sqlite3   SQLite
 #   deps::sdl2      SDL2 (static)
 #   deps::sdl2_ttf  SDL2_ttf on FreeType
+#   deps::simdjson  simdjson, the scene files' parser (optional with the system's packages: without
+#                   it scene files parse with nlohmann alone)
 #
 # With FPS_BUNDLED_DEPS off they are the system's packages (pkg-config). With it on they are
 # compiled here from Debian's source packages, the sources an Android build compiles too:
@@ -29,6 +31,12 @@ if(NOT FPS_BUNDLED_DEPS)
     target_link_libraries(fps_dep_${name} INTERFACE PkgConfig::${module})
     add_library(deps::${name} ALIAS fps_dep_${name})
   endforeach()
+  find_package(simdjson QUIET)
+  if(simdjson_FOUND)
+    add_library(fps_dep_simdjson INTERFACE)
+    target_link_libraries(fps_dep_simdjson INTERFACE simdjson::simdjson)
+    add_library(deps::simdjson ALIAS fps_dep_simdjson)
+  endif()
   return()
 endif()
 
@@ -66,6 +74,17 @@ target_compile_options(fps_dep_sqlite3 PRIVATE ${fps_dep_quiet})
 find_package(Threads REQUIRED)
 target_link_libraries(fps_dep_sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
 add_library(deps::sqlite3 ALIAS fps_dep_sqlite3)
+
+# --- simdjson: the single-file form in the source package (singleheader/). It carries a kernel
+# for each CPU family it knows (arm64's NEON one on a phone; on x86-64 those for AVX-512, AVX2 and
+# SSE4.2) and the portable fallback, and picks one at the first parse; every kernel gives the same
+# tree, numbers to the last bit included (each has the same correctly rounded number parser, and
+# -ffp-contract=off reaches it too).
+set(simdjson_dir "${FPS_BUNDLED_DIR_simdjson}/singleheader")
+add_library(fps_dep_simdjson STATIC "${simdjson_dir}/simdjson.cpp")
+target_include_directories(fps_dep_simdjson SYSTEM PUBLIC "${simdjson_dir}")
+target_compile_options(fps_dep_simdjson PRIVATE ${fps_dep_quiet})
+add_library(deps::simdjson ALIAS fps_dep_simdjson)
 
 # --- Bullet: the three libraries the game uses, from its source tree.
 set(bullet_src "${FPS_BUNDLED_DIR_bullet}/src")

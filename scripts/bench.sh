@@ -5,7 +5,8 @@
 #
 # The start-up figures include the bundled build's (the one that ships: dependencies from the
 # pinned sources, linked in) when build/bundled is there; FPS_BENCH_BUNDLED=1 configures and builds
-# it first (it needs `scripts/setup.sh bundled`), FPS_BENCH_BUNDLED=0 leaves it out.
+# it first (after `scripts/setup.sh bundled`, which fetches a pinned source it lacks),
+# FPS_BENCH_BUNDLED=0 leaves it out.
 #
 # Then, where xvfb-run is installed (FPS_BENCH_WINDOW=0 skips it), the window on every screen of
 # the game on Mesa's software renderer (LP_NUM_THREADS=4) at 1280x720 and 2340x1080: each
@@ -19,6 +20,7 @@ cmake --build --preset release -j "${FPS_JOBS:-6}"
 bundled=${FPS_BENCH_BUNDLED:-}
 [[ -z "$bundled" && -d build/bundled ]] && bundled=1
 if [[ "$bundled" == 1 ]]; then
+  scripts/setup.sh bundled
   cmake --preset bundled >/dev/null
   cmake --build --preset bundled -j "${FPS_JOBS:-6}" --target fps-game
 else

@@ -3,10 +3,10 @@
 #   ANDROID_HOME=... ANDROID_NDK_HOME=... SDL2_SOURCE_DIR=.../SDL2-2.26.5 scripts/build-android.sh
 # Needs the Android SDK, the NDK, a JDK, Gradle (or android/gradlew) and SDL's source release of
 # the version the game is built against (Debian's source package leaves out SDL's Java files).
-# The native build compiles Bullet, SQLite, SDL2 and SDL2_ttf from the pinned sources that
-# `scripts/setup.sh bundled` fetches into third_party/. FPS_CMAKE_ARGS adds arguments to its CMake
-# (CMAKE_PREFIX_PATH for nlohmann_json and glm). Says in one line what is missing, and exits 1,
-# when it cannot build.
+# The native build compiles Bullet, SQLite, SDL2, SDL2_ttf and simdjson from the pinned sources
+# that `scripts/setup.sh bundled` fetches into third_party/. FPS_CMAKE_ARGS adds arguments to its
+# CMake (CMAKE_PREFIX_PATH for nlohmann_json and glm). Says in one line what is missing, and exits
+# 1, when it cannot build.
 # docs/android.md says what to install and how to put the APK on a phone.
 set -euo pipefail
 cd "$(dirname "$0")/.."

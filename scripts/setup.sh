@@ -22,10 +22,8 @@ bundled=false
 case "${1:-}" in
   arm64)
     # The cross compiler, qemu's user mode, and the arm64 libraries the build does not compile
-    # itself (it takes Bullet, SQLite, SDL2 and SDL2_ttf from the bundled sources). Not simdjson's:
-    # Debian's libsimdjson-dev of one architecture replaces the other's, and installing the arm64
-    # one would take simdjson from this machine's own builds; the arm64 build parses scene files
-    # with nlohmann alone, which gives the same trees and messages.
+    # itself (it takes Bullet, SQLite, SDL2, SDL2_ttf and simdjson from the bundled sources; not
+    # libsimdjson-dev:arm64, which would replace this machine's own libsimdjson-dev).
     arm64=true
     bundled=true
     packages+=(g++-aarch64-linux-gnu qemu-user libgles-dev:arm64 libegl-dev:arm64
