@@ -11,7 +11,9 @@ namespace {
 
 class Spinner : public engine::SceneScript {
  public:
-  void Update() override { transform().localPosition.x += 0.01f; }
+  void Update() override {
+    transform().setLocalPosition(transform().localPosition() + glm::vec3(0.01f, 0, 0));
+  }
   void Start() override { StartRoutine(Blink()); }
   engine::FrameRoutine Blink() {
     for (;;) co_await engine::WaitSeconds{0.1};
