@@ -174,6 +174,15 @@ TEST_F(LivingBody, PartsAreHitWhereTheyAreNowAfterTheyChange) {
        },
        {1.2f, 1.3f, 0},
        false},
+      {"whole enemy put under an object standing aside",
+       [this] {
+         engine::Scene& s = *eng.scene();
+         SceneObject& holder = s.createObject("Holder");
+         holder.transform.setLocalPosition({2.f, 0, 0});
+         s.reparent(enemy.agent->object(), &holder);
+       },
+       {1.2f, 1.3f, 0},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
