@@ -12,7 +12,10 @@ namespace {
 class Spinner : public engine::SceneScript {
  public:
   void Update() override {
-    transform().setLocalPosition(transform().localPosition() + glm::vec3(0.01f, 0, 0));
+    engine::Transform& t = transform();
+    glm::vec3 p = t.localPosition();
+    p.x += 0.01f;
+    t.setLocalPosition(p);
   }
   void Start() override { StartRoutine(Blink()); }
   engine::FrameRoutine Blink() {

@@ -1,6 +1,5 @@
 #include "engine/transform.h"
 
-#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene_object.h"
@@ -26,31 +25,6 @@ size_t Transform::childCount() const {
 }
 Transform& Transform::child(size_t i) const {
   return owner_->children().at(i)->transform;
-}
-
-namespace {
-template <class T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
-
-void Transform::setLocalPosition(const glm::vec3& p) {
-  if (sameBits(p, localPosition_)) return;
-  localPosition_ = p;
-  invalidate();
-}
-
-void Transform::setLocalRotation(const glm::quat& q) {
-  if (sameBits(q, localRotation_)) return;
-  localRotation_ = q;
-  invalidate();
-}
-
-void Transform::setLocalScale(const glm::vec3& s) {
-  if (sameBits(s, localScale_)) return;
-  localScale_ = s;
-  invalidate();
 }
 
 void Transform::invalidate() {

@@ -19,12 +19,14 @@ class Transform {
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
+  // A write marks the subtree stale (a rebuild that finds the same values keeps the versions).
+  // Inline: scripts write poses every frame.
   const glm::vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const glm::vec3& p);
+  void setLocalPosition(const glm::vec3& p) { write(localPosition_, p); }
   const glm::quat& localRotation() const { return localRotation_; }
-  void setLocalRotation(const glm::quat& q);
+  void setLocalRotation(const glm::quat& q) { write(localRotation_, q); }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalScale(const glm::vec3& s);
+  void setLocalScale(const glm::vec3& s) { write(localScale_, s); }
 
   glm::vec3 position() const;  // world
   void setPosition(const glm::vec3& world);
@@ -62,6 +64,11 @@ class Transform {
   void rebuild() const;
   // Marks this transform and everything below it stale (a write, or a new parent).
   void invalidate();
+  template <class T>
+  void write(T& field, const T& value) {
+    field = value;
+    if (!stale_) invalidate();
+  }
 
   SceneObject* owner_;
   glm::vec3 localPosition_{0.f};
