@@ -95,9 +95,9 @@ void eachObject(engine::Engine& engine, F&& f) {
 void hashPose(Hasher& h, const engine::SceneObject& o) {
   // One round of the hash for the whole pose.
   float pose[11];
-  std::memcpy(pose, &o.transform.localPosition, 12);
-  std::memcpy(pose + 3, &o.transform.localRotation, 16);
-  std::memcpy(pose + 7, &o.transform.localScale, 12);
+  std::memcpy(pose, &o.transform.localPosition(), 12);
+  std::memcpy(pose + 3, &o.transform.localRotation(), 16);
+  std::memcpy(pose + 7, &o.transform.localScale(), 12);
   pose[10] = o.activeSelf() ? 1.f : 0.f;
   h.bytes(pose, sizeof pose);
 }

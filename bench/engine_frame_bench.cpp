@@ -11,7 +11,12 @@ namespace {
 
 class Spinner : public engine::SceneScript {
  public:
-  void Update() override { transform().localPosition.x += 0.01f; }
+  void Update() override {
+    engine::Transform& t = transform();
+    glm::vec3 p = t.localPosition();
+    p.x += 0.01f;
+    t.setLocalPosition(p);
+  }
   void Start() override { StartRoutine(Blink()); }
   engine::FrameRoutine Blink() {
     for (;;) co_await engine::WaitSeconds{0.1};

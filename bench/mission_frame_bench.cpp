@@ -57,11 +57,12 @@ struct Mission {
                             {"templates", enemyTemplates()}};
       if (!engine::buildScene(doc, "bench", s, error)) return false;
       engine::SceneObject& ground = s.createObject("Ground");
-      ground.transform.localPosition = {0, -0.5f, 0};
+      ground.transform.setLocalPosition({0, -0.5f, 0});
       addCollider(ground).size = {2000, 1, 2000};
 
       engine::SceneObject& player = s.createObject("Player");
-      player.transform.localPosition = fighting ? glm::vec3(0, 0.9f, 0) : glm::vec3(900, 0.9f, 900);
+      player.transform.setLocalPosition(fighting ? glm::vec3(0, 0.9f, 0)
+                                                 : glm::vec3(900, 0.9f, 900));
       auto& capsule = addCollider(player);
       capsule.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
       capsule.radius = 0.4f;
@@ -69,7 +70,7 @@ struct Mission {
       player.addComponent<engine::CharacterController>();
       auto& pc = player.addComponent<fps::PlayerController>();
       pc.hitPoints = pc.maxHitPoints = 1e9f;  // it must outlive any run
-      s.createObject("Camera", &player).transform.localPosition = {0, 0.7f, 0};
+      s.createObject("Camera", &player).transform.setLocalPosition({0, 0.7f, 0});
       return true;
     });
     eng.loadScene("Bench");
@@ -84,7 +85,7 @@ struct Mission {
       auto& route = r.addComponent<fps::PatrolRoute>();
       for (glm::vec3 p : {glm::vec3(0, 0, 0), glm::vec3(kRouteSide, 0, 0),
                           glm::vec3(kRouteSide, 0, kRouteSide), glm::vec3(0, 0, kRouteSide)})
-        s.createObject("P", &r).transform.localPosition = corner + p;
+        s.createObject("P", &r).transform.setLocalPosition(corner + p);
       engine::SceneObject& e = s.instantiate(*enemy, corner, glm::quat(1, 0, 0, 0));
       e.getComponent<fps::EnemyAgent>()->patrolRoute = &route;
     }

@@ -16,7 +16,7 @@ constexpr int kRays = 100;
 void buildRoom(engine::Scene& s) {
   auto solid = [&](const std::string& name, glm::vec3 pos, glm::vec3 size) -> engine::SceneObject& {
     engine::SceneObject& o = s.createObject(name);
-    o.transform.localPosition = pos;
+    o.transform.setLocalPosition(pos);
     o.addComponent<engine::Collider>().size = size;
     return o;
   };

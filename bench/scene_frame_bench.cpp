@@ -61,7 +61,7 @@ struct Mission {
       player->hitPoints = player->maxHitPoints = 1e9f;  // it must outlive any run
       if (!fighting) {
         engine::SceneObject& floor = s.createObject("FarFloor");
-        floor.transform.localPosition = {kFarAway, -0.5f, kFarAway};
+        floor.transform.setLocalPosition({kFarAway, -0.5f, kFarAway});
         auto& c = static_cast<engine::Collider&>(
             floor.addComponent(engine::Registry::get().find("Collider")->create()));
         c.size = {40, 1, 40};

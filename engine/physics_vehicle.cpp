@@ -125,8 +125,8 @@ void RaycastVehicle::Runtime::Car::placeWheels() {
     glm::vec3 p = toGlm(local.getOrigin()) + center;
     glm::quat q = toGlm(local.getRotation());
     if (!finite(p) || !finite(q)) continue;
-    w->transform.localPosition = p;
-    w->transform.localRotation = glm::normalize(q);
+    w->transform.setLocalPosition(p);
+    w->transform.setLocalRotation(glm::normalize(q));
   }
 }
 
@@ -176,7 +176,8 @@ void PhysicsWorld::Impl::buildVehicles() {
     // Where the scene put the wheels is where they rest; later frames move them.
     if (r.rest.size() != v->wheels.size()) {
       r.rest.clear();
-      for (SceneObject* w : v->wheels) r.rest.push_back(w ? w->transform.localPosition : glm::vec3(0.f));
+      for (SceneObject* w : v->wheels)
+        r.rest.push_back(w ? w->transform.localPosition() : glm::vec3(0.f));
     }
     r.chassis = c->runtime->body.get();
     r.raycaster = std::make_unique<WheelRaycaster>(*world, self);

@@ -87,9 +87,9 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
     if (parent) o.setParentRaw(parent);
     o.tag = src.tag;
     o.activeSelf_ = src.activeSelf_;
-    o.transform.localPosition = src.transform.localPosition;
-    o.transform.localRotation = src.transform.localRotation;
-    o.transform.localScale = src.transform.localScale;
+    o.transform.setLocalPosition(src.transform.localPosition());
+    o.transform.setLocalRotation(src.transform.localRotation());
+    o.transform.setLocalScale(src.transform.localScale());
     maps.objects[&src] = &o;
     for (const auto& c : src.components_) {
       const ClassInfo* info = c->info_;
@@ -109,8 +109,8 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
   SceneObject& root = copy(original, nullptr);
   roots_.push_back(&root);
   structureChanged();
-  root.transform.localPosition = position;
-  root.transform.localRotation = rotation;
+  root.transform.setLocalPosition(position);
+  root.transform.setLocalRotation(rotation);
 
   for (Component* c : maps.made) {
     for (const FieldInfo& f : c->info_->fields) {

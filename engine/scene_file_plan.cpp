@@ -396,9 +396,9 @@ void buildPlan(Plan& plan, Scene& scene) {
                                        : scene.createObject(node.name);
     node.built = &o;
     o.tag = node.tag;
-    o.transform.localPosition = node.position;
-    o.transform.localRotation = node.rotation;
-    o.transform.localScale = node.scale;
+    o.transform.setLocalPosition(node.position);
+    o.transform.setLocalRotation(node.rotation);
+    o.transform.setLocalScale(node.scale);
     if (!node.active) o.setActive(false);  // the scene is not live: no hooks run
   }
   for (const SpriteDef& def : plan.sprites) {

@@ -110,6 +110,7 @@ void SceneObject::setParentRaw(SceneObject* p) {
   }
   parent_ = p;
   if (p) p->children_.push_back(this);
+  transform.invalidate();  // the world pose now comes through another chain
 }
 
 }  // namespace engine

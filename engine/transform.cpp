@@ -20,10 +20,22 @@ Transform* Transform::parent() const {
   return p ? &p->transform : nullptr;
 }
 
-size_t Transform::childCount() const { return owner_->children().size(); }
-Transform& Transform::child(size_t i) const { return owner_->children().at(i)->transform; }
+size_t Transform::childCount() const {
+  return owner_->children().size();
+}
+Transform& Transform::child(size_t i) const {
+  return owner_->children().at(i)->transform;
+}
 
-void Transform::refresh() const {
+void Transform::invalidate() {
+  // A stale transform's subtree is stale already: its children refresh through it.
+  if (stale_) return;
+  stale_ = true;
+  for (SceneObject* c : owner_->children_) c->transform.invalidate();
+}
+
+void Transform::rebuild() const {
+  stale_ = false;
   const Transform* p = parent();
   uint64_t pv = 0, psv = 0;
   if (p) {
@@ -33,22 +45,22 @@ void Transform::refresh() const {
   }
   // Bitwise comparison on purpose: any write, even of the same value, is at worst a rebuild.
   if (version_ != 0 && p == cachedParent_ && pv == parentVersion_ &&
-      localPosition == cachedPosition_ && localRotation == cachedRotation_ &&
-      localScale == cachedScale_)
+      localPosition_ == cachedPosition_ && localRotation_ == cachedRotation_ &&
+      localScale_ == cachedScale_)
     return;
   // Translation * rotation * scale, written out: the rotation's columns scaled, then the offset.
-  glm::mat3 r = glm::mat3_cast(localRotation);
-  glm::mat4 m(glm::vec4(r[0] * localScale.x, 0.f), glm::vec4(r[1] * localScale.y, 0.f),
-              glm::vec4(r[2] * localScale.z, 0.f), glm::vec4(localPosition, 1.f));
+  glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 m(glm::vec4(r[0] * localScale_.x, 0.f), glm::vec4(r[1] * localScale_.y, 0.f),
+              glm::vec4(r[2] * localScale_.z, 0.f), glm::vec4(localPosition_, 1.f));
   if (version_ == 0 || p != cachedParent_ || psv != parentScaleVersion_ ||
-      localScale != cachedScale_)
+      localScale_ != cachedScale_)
     scaleVersion_ = nextVersion();
   parentScaleVersion_ = psv;
   world_ = p ? p->world_ * m : m;
-  worldRotation_ = p ? p->worldRotation_ * localRotation : localRotation;
-  cachedPosition_ = localPosition;
-  cachedRotation_ = localRotation;
-  cachedScale_ = localScale;
+  worldRotation_ = p ? p->worldRotation_ * localRotation_ : localRotation_;
+  cachedPosition_ = localPosition_;
+  cachedRotation_ = localRotation_;
+  cachedScale_ = localScale_;
   cachedParent_ = p;
   parentVersion_ = pv;
   version_ = nextVersion();
@@ -70,7 +82,7 @@ glm::mat4 Transform::localToWorld() const {
 }
 
 glm::vec3 Transform::position() const {
-  if (!owner_->parent()) return localPosition;
+  if (!owner_->parent()) return localPosition_;
   refresh();
   return glm::vec3(world_[3]);
 }
@@ -82,22 +94,22 @@ glm::vec3 Transform::transformPoint(const glm::vec3& local) const {
 
 void Transform::setPosition(const glm::vec3& world) {
   if (Transform* p = parent())
-    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.f));
+    setLocalPosition(glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.f)));
   else
-    localPosition = world;
+    setLocalPosition(world);
 }
 
 glm::quat Transform::rotation() const {
-  if (!owner_->parent()) return localRotation;
+  if (!owner_->parent()) return localRotation_;
   refresh();
   return worldRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
   if (Transform* p = parent())
-    localRotation = glm::inverse(p->rotation()) * world;
+    setLocalRotation(glm::inverse(p->rotation()) * world);
   else
-    localRotation = world;
+    setLocalRotation(world);
 }
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 // Position, rotation and scale of a SceneObject, local to its parent. Units: metres, radians.
 //
-// The world pose is cached. A change is spotted by comparing the local values and the parent's
-// pose version with the ones the cache was built from, so code may keep writing the local fields
-// directly; a parent's change reaches every child through its version.
+// The world pose is cached. The local values are written through their setters, which mark the
+// transform and its subtree stale (a transform already stale has a stale subtree, so a walk ends
+// there); reading a pose that is not stale is one flag test, however deep the transform sits.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,14 @@ class Transform {
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  glm::vec3 localPosition{0.f};
-  glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
-  glm::vec3 localScale{1.f};
+  // A write marks the subtree stale (a rebuild that finds the same values keeps the versions).
+  // Inline: scripts write poses every frame.
+  const glm::vec3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const glm::vec3& p) { write(localPosition_, p); }
+  const glm::quat& localRotation() const { return localRotation_; }
+  void setLocalRotation(const glm::quat& q) { write(localRotation_, q); }
+  const glm::vec3& localScale() const { return localScale_; }
+  void setLocalScale(const glm::vec3& s) { write(localScale_, s); }
 
   glm::vec3 position() const;  // world
   void setPosition(const glm::vec3& world);
@@ -53,9 +58,23 @@ class Transform {
  private:
   friend class SceneObject;
   // Rebuilds the cache when this or an ancestor changed since it was built.
-  void refresh() const;
+  void refresh() const {
+    if (stale_) rebuild();
+  }
+  void rebuild() const;
+  // Marks this transform and everything below it stale (a write, or a new parent).
+  void invalidate();
+  template <class T>
+  void write(T& field, const T& value) {
+    field = value;
+    if (!stale_) invalidate();
+  }
 
   SceneObject* owner_;
+  glm::vec3 localPosition_{0.f};
+  glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 localScale_{1.f};
+  mutable bool stale_ = true;
   mutable glm::mat4 world_{1.f};
   mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
   mutable glm::vec3 cachedPosition_{0.f};

@@ -42,7 +42,7 @@ class PlayerController;
 
 enum class EnemyState { Patrol, Attack, Dead };
 
-class EnemyAgent : public engine::SceneScript {
+class EnemyAgent final : public engine::SceneScript {
  public:
   PatrolRoute* patrolRoute = nullptr;
   float hitPoints = 100.f;

@@ -131,13 +131,13 @@ void PlayerController::updateAiming() {
   // Raised to the eye, the weapon sits on the line of sight; lowered (or swapped), back at the hip.
   Weapon* raise = rt_.aiming ? w : nullptr;
   if (rt_.raised && rt_.raised != raise) {
-    rt_.raised->transform().localPosition = rt_.raisedFrom;
+    rt_.raised->transform().setLocalPosition(rt_.raisedFrom);
     rt_.raised = nullptr;
   }
   if (raise && rt_.raised != raise) {
     rt_.raised = raise;
-    rt_.raisedFrom = raise->transform().localPosition;
-    raise->transform().localPosition = {0.f, rt_.raisedFrom.y * 0.6f, rt_.raisedFrom.z};
+    rt_.raisedFrom = raise->transform().localPosition();
+    raise->transform().setLocalPosition({0.f, rt_.raisedFrom.y * 0.6f, rt_.raisedFrom.z});
   }
   if (!rt_.camera || rt_.hipFov <= 0.f) return;
   float zoom = rt_.aiming && finite(w->aimZoom) ? std::clamp(w->aimZoom, 1.f, 10.f) : 1.f;
@@ -261,16 +261,16 @@ void PlayerController::onDeath() {
 engine::FrameRoutine PlayerController::FallCamera() {
   engine::SceneObject* cam = cameraObject();
   if (cam == &object()) co_return;
-  glm::vec3 from = cam->transform.localPosition;
-  glm::quat rot = cam->transform.localRotation;
+  glm::vec3 from = cam->transform.localPosition();
+  glm::quat rot = cam->transform.localRotation();
   float t = 0;
   while (t < kFallSeconds) {
     co_await engine::NextFrame{};
     t = std::min(kFallSeconds, t + static_cast<float>(engine().time().deltaTime));
     float k = t / kFallSeconds;
-    cam->transform.localPosition = from - kUp * (kFallDrop * k * k);
-    cam->transform.localRotation =
-        maths::angleAxis(glm::radians(kFallRoll * k), glm::vec3(0, 0, 1)) * rot;
+    cam->transform.setLocalPosition(from - kUp * (kFallDrop * k * k));
+    cam->transform.setLocalRotation(
+        maths::angleAxis(glm::radians(kFallRoll * k), glm::vec3(0, 0, 1)) * rot);
   }
 }
 
@@ -297,7 +297,7 @@ float PlayerController::yaw() const {
 void PlayerController::applyPitch() {
   // Positive pitch looks up; a rotation about +X turns forward (+Z) downwards.
   if (rt_.camera && cameraObject() != &object())
-    cameraObject()->transform.localRotation = maths::angleAxis(glm::radians(-rt_.pitch), kRight);
+    cameraObject()->transform.setLocalRotation(maths::angleAxis(glm::radians(-rt_.pitch), kRight));
 }
 
 void PlayerController::move(double dt) {

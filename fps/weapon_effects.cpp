@@ -102,12 +102,12 @@ void WeaponEffects::buildViewModel(Weapon& weapon, int32_t position) {
   engine::SceneObject& w = weapon.object();
   if (w.findChild(kViewModel)) return;
   engine::SceneObject& view = w.scene().createObject(kViewModel, &w);
-  view.transform.localPosition = kHold * kViewScale;
-  view.transform.localScale = glm::vec3(kViewScale);
+  view.transform.setLocalPosition(kHold * kViewScale);
+  view.transform.setLocalScale(glm::vec3(kViewScale));
   Model model = modelFor(position);
   for (const Part& p : model.parts) box(view, p.centre, p.size, p.colour);
   engine::SceneObject& flash = w.scene().createObject(kMuzzleFlash, &view);
-  flash.transform.localPosition = model.muzzle;
+  flash.transform.setLocalPosition(model.muzzle);
   auto& f = flash.addComponent<engine::MeshShape>();
   f.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
   f.radius = 0.045f;
@@ -188,9 +188,9 @@ void WeaponEffects::update(double now, double dt) {
   if (recoiling_) {
     recoil_ *= maths::exp(static_cast<float>(-kRecoilReturn * std::max(0.0, dt)));
     if (engine::SceneObject* view = recoiling_->object().findChild(kViewModel)) {
-      view->transform.localPosition =
-          (kHold + glm::vec3(0.f, recoil_ * 0.3f, -recoil_)) * kViewScale;
-      view->transform.localRotation = maths::angleAxis(-recoil_ * 4.f, glm::vec3(1, 0, 0));
+      view->transform.setLocalPosition((kHold + glm::vec3(0.f, recoil_ * 0.3f, -recoil_)) *
+                                       kViewScale);
+      view->transform.setLocalRotation(maths::angleAxis(-recoil_ * 4.f, glm::vec3(1, 0, 0)));
     }
     if (recoil_ < 1e-4f) recoiling_ = nullptr;
   }

@@ -90,11 +90,11 @@ float CarDriveScript::steerLimit(float speed) const {
   float base = 2.5f;
   const auto& w = vehicle->wheels;
   if (w.size() >= 3 && w[0] && w[1]) {
-    float front = (w[0]->transform.localPosition.z + w[1]->transform.localPosition.z) / 2.f;
+    float front = (w[0]->transform.localPosition().z + w[1]->transform.localPosition().z) / 2.f;
     float rear = 0.f;
     int n = 0;
     for (size_t i = 2; i < w.size(); ++i)
-      if (w[i]) rear += w[i]->transform.localPosition.z, ++n;
+      if (w[i]) rear += w[i]->transform.localPosition().z, ++n;
     if (n > 0 && std::abs(front - rear / n) > 0.5f) base = std::abs(front - rear / n);
   }
   // A wheel turned by a on a car of wheelbase L at speed v pulls sideways by about v^2 tan(a) / L.

@@ -20,8 +20,8 @@ void RunShowroom::Start() {
 void RunShowroom::Update() {
   if (!std::isfinite(turnSpeed)) return;
   const float step = glm::radians(turnSpeed) * static_cast<float>(time().unscaledDeltaTime);
-  transform().localRotation =
-      glm::normalize(maths::angleAxis(step, glm::vec3(0, 1, 0)) * transform().localRotation);
+  transform().setLocalRotation(
+      glm::normalize(maths::angleAxis(step, glm::vec3(0, 1, 0)) * transform().localRotation()));
 }
 
 void reflect(engine::ClassBuilder<RunShowroom>& c) {

@@ -22,7 +22,7 @@ void CameraShake::Start() {
   engine::Camera* camera = engine::mainCamera(scene());
   cam = camera ? &camera->object() : nullptr;
   if (cam)
-    startPosition = cam->transform.localPosition;
+    startPosition = cam->transform.localPosition();
   else
     engine().log().write("CameraShake on " + object().path() + ": no main camera to shake");
   initialDuration = duration;
@@ -34,12 +34,12 @@ void CameraShake::Update() {
     glm::vec3 offset = engine().random().insideUnitSphere() * power;
     // A player who asked for less motion sees the shake's time pass with the camera at rest.
     if (store().getInt(fps::PlayerController::kReduceMotionKey) == 1) offset = glm::vec3(0.f);
-    cam->transform.localPosition = startPosition + offset;
+    cam->transform.setLocalPosition(startPosition + offset);
     duration -= static_cast<float>(time().deltaTime) * slowDownAmount;
   } else {
     shouldShake = false;
     duration = initialDuration;
-    cam->transform.localPosition = startPosition;
+    cam->transform.setLocalPosition(startPosition);
   }
 }
 

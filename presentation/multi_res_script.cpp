@@ -16,7 +16,7 @@ void MultiResScript::Start() {
 void MultiResScript::ResizeSpriteToScreen() {
   const engine::SpriteRenderer* renderer = object().getComponent<engine::SpriteRenderer>();
   if (!renderer) return;
-  transform().localScale = glm::vec3(1.f, 1.f, 1.f);
+  transform().setLocalScale(glm::vec3(1.f, 1.f, 1.f));
 
   const std::string where = "MultiResScript on " + object().path();
   if (!renderer->sprite) {
@@ -40,7 +40,7 @@ void MultiResScript::ResizeSpriteToScreen() {
   const float worldHeight = camera->orthographicSize + camera->orthographicSize;
   const float worldWidth =
       worldHeight / static_cast<float>(screen.height) * static_cast<float>(screen.width);
-  transform().localScale = glm::vec3(worldWidth / w, worldHeight / h, 0.f);
+  transform().setLocalScale(glm::vec3(worldWidth / w, worldHeight / h, 0.f));
 }
 
 void reflect(engine::ClassBuilder<MultiResScript>& c) {

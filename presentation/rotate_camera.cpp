@@ -13,7 +13,8 @@ namespace presentation {
 void RotateCamera::Update() {
   const float degrees = speed * static_cast<float>(time().deltaTime);
   engine::Transform& t = transform();
-  t.localRotation = t.localRotation * maths::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+  t.setLocalRotation(t.localRotation() *
+                     maths::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)));
 }
 
 void reflect(engine::ClassBuilder<RotateCamera>& c) {

@@ -150,18 +150,18 @@ TEST_F(Aim, DownTheSightsTheViewNarrowsTheLookSlowsAndTheCrosshairGoes) {
       return turned(before.x, view().x);
     };
     float hipTurn = swipe();
-    const glm::vec3 atHip = held().transform().localPosition;
+    const glm::vec3 atHip = held().transform().localPosition();
     ok(c.down);
     ok("frames 1");
     EXPECT_TRUE(player().aiming());
-    EXPECT_FLOAT_EQ(held().transform().localPosition.x, 0.f) << "raised onto the line of sight";
+    EXPECT_FLOAT_EQ(held().transform().localPosition().x, 0.f) << "raised onto the line of sight";
     EXPECT_NEAR(fov(), hip / zoom, 1e-3f);
     EXPECT_FALSE(hud().widget("CrossDot")->activeSelf());
     EXPECT_NEAR(swipe(), hipTurn / zoom, 0.2f);
     ok(c.up);
     ok("frames 1");
     EXPECT_FALSE(player().aiming());
-    EXPECT_EQ(held().transform().localPosition, atHip);
+    EXPECT_EQ(held().transform().localPosition(), atHip);
     EXPECT_NEAR(fov(), hip, 1e-3f);
     EXPECT_TRUE(hud().widget("CrossDot")->activeSelf());
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <mutex>
 #include <string>
@@ -77,7 +78,7 @@ TEST_F(ChangeTracking, WorldTransformFollowsEveryChangeAboveIt) {
   SceneObject& parent = s.createObject("Parent", &grand);
   SceneObject& child = s.createObject("Child", &parent);
   SceneObject& other = s.createObject("Other");
-  child.transform.localPosition = {1, 0, 0};
+  child.transform.setLocalPosition({1, 0, 0});
   struct Case {
     const char* change;
     std::function<void()> apply;
@@ -85,14 +86,26 @@ TEST_F(ChangeTracking, WorldTransformFollowsEveryChangeAboveIt) {
   };
   const std::vector<Case> cases = {
       {"nothing", [] {}, {1, 0, 0}},
-      {"own position", [&] { child.transform.localPosition = {2, 0, 0}; }, {2, 0, 0}},
-      {"parent position", [&] { parent.transform.localPosition = {0, 1, 0}; }, {2, 1, 0}},
+      {"own position",
+       [&] {
+         child.transform.setLocalPosition({2, 0, 0});
+       },
+       {2, 0, 0}},
+      {"parent position",
+       [&] {
+         parent.transform.setLocalPosition({0, 1, 0});
+       },
+       {2, 1, 0}},
       {"grandparent rotation",
-       [&] { grand.transform.localRotation = glm::angleAxis(glm::radians(90.f), kUp); },
+       [&] { grand.transform.setLocalRotation(glm::angleAxis(glm::radians(90.f), kUp)); },
        {0, 1, -2}},
-      {"parent scale", [&] { parent.transform.localScale = glm::vec3(2.f); }, {0, 1, -4}},
+      {"parent scale", [&] { parent.transform.setLocalScale(glm::vec3(2.f)); }, {0, 1, -4}},
       {"reparented", [&] { s.reparent(child, &other); }, {2, 0, 0}},
-      {"new parent moved", [&] { other.transform.localPosition = {0, 0, 5}; }, {2, 0, 5}},
+      {"new parent moved",
+       [&] {
+         other.transform.setLocalPosition({0, 0, 5});
+       },
+       {2, 0, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -106,10 +119,87 @@ TEST_F(ChangeTracking, WorldTransformFollowsEveryChangeAboveIt) {
   }
   // The scale has its own version: a move leaves it, a parent's scale changes it.
   uint64_t scale = child.transform.scaleVersion();
-  other.transform.localPosition = {0, 0, 6};
+  other.transform.setLocalPosition({0, 0, 6});
   EXPECT_EQ(child.transform.scaleVersion(), scale);
-  other.transform.localScale = glm::vec3(3.f);
+  other.transform.setLocalScale(glm::vec3(3.f));
   EXPECT_NE(child.transform.scaleVersion(), scale);
+}
+
+// A write marks the written transform and its subtree stale, and a walk stops at a transform
+// already stale; reads clean a chain from the top. Whatever order writes and reads at different
+// depths come in, each world pose must be the product of the local ones above it.
+TEST_F(ChangeTracking, WorldPoseIsItsChainsProductAfterAnyOrderOfWritesAndReads) {
+  Scene s(eng, "Loose");
+  SceneObject& a = s.createObject("A");
+  SceneObject& b = s.createObject("B", &a);
+  SceneObject& c = s.createObject("C", &b);
+  SceneObject& d = s.createObject("D", &c);
+  SceneObject& aside = s.createObject("Aside");
+  aside.transform.setLocalPosition({0, 0, 9});
+  SceneObject* chain[] = {&a, &b, &c, &d};
+  auto expected = [](const SceneObject& o) {
+    glm::mat4 m(1.f);
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+      const engine::Transform& t = p->transform;
+      m = glm::translate(glm::mat4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+          glm::scale(glm::mat4(1.f), t.localScale()) * m;
+    }
+    return glm::vec3(m[3]);
+  };
+  auto move = [&](int level, float x) {
+    return [&, level, x] { chain[level]->transform.setLocalPosition({x, 1, 0}); };
+  };
+  auto turn = [&](int level) {
+    return [&, level] {
+      chain[level]->transform.setLocalRotation(glm::angleAxis(glm::radians(30.f), kUp) *
+                                               chain[level]->transform.localRotation());
+    };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    int read;  // the level whose world position is checked after it (the others are not read)
+  };
+  const std::vector<Step> steps = {
+      {"first read of the deepest", [] {}, 3},
+      {"top moved, deepest read", move(0, 1), 3},
+      {"middle moved, then top, middle read",
+       [&] {
+         move(2, 2)();
+         move(0, 3)();
+       },
+       2},
+      {"deepest, whose parent was read but not it", [] {}, 3},
+      {"top turned, then deepest moved",
+       [&] {
+         turn(0)();
+         move(3, 4)();
+       },
+       1},
+      {"deepest after its parent read", [] {}, 3},
+      {"same value written again", move(3, 4), 3},
+      {"second level scaled, top read", [&] { b.transform.setLocalScale(glm::vec3(2.f)); }, 0},
+      {"deepest after that", [] {}, 3},
+      {"third level moved to the aside object", [&] { s.reparent(c, &aside); }, 3},
+      {"the aside object turned",
+       [&] {
+         turn(0)();
+         aside.transform.setLocalRotation(glm::angleAxis(glm::radians(90.f), kUp));
+       },
+       3},
+      {"back under the second level, which then moved",
+       [&] {
+         s.reparent(c, &b);
+         move(1, 5)();
+       },
+       3},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.apply();
+    expectNear(chain[st.read]->transform.position(), expected(*chain[st.read]));
+  }
+  for (SceneObject* o : chain) expectNear(o->transform.position(), expected(*o));
 }
 
 TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
@@ -127,15 +217,27 @@ TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
   struct Case {
     const char* change;
     std::function<void()> apply;
-    float x;             // where a ray now meets it
-    float distance;      // and how far
+    float x;         // where a ray now meets it
+    float distance;  // and how far
   };
   Collider& c = *post->getComponent<Collider>();
   const std::vector<Case> cases = {
-      {"parent moved", [&] { holder->transform.localPosition = {3, 0, 0}; }, 3, 19.5f},
-      {"size changed", [&] { c.size = {1, 4, 3}; }, 3, 18.5f},
-      {"centre changed", [&] { c.center = {0, 0, 1}; }, 3, 19.5f},
-      {"parent scaled", [&] { holder->transform.localScale = glm::vec3(2.f); }, 3, 19.f},
+      {"parent moved",
+       [&] {
+         holder->transform.setLocalPosition({3, 0, 0});
+       },
+       3, 19.5f},
+      {"size changed",
+       [&] {
+         c.size = {1, 4, 3};
+       },
+       3, 18.5f},
+      {"centre changed",
+       [&] {
+         c.center = {0, 0, 1};
+       },
+       3, 19.5f},
+      {"parent scaled", [&] { holder->transform.setLocalScale(glm::vec3(2.f)); }, 3, 19.f},
       {"made a sphere",
        [&] {
          c.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
@@ -160,12 +262,12 @@ TEST_F(ChangeTracking, ColliderThatIsNotSimulatedKeepsItsShapeOutOfTheWorld) {
     a->addComponent<Collider>();
     a->addComponent<engine::RigidBody>().isKinematic = true;
     b = &s.createObject("B");
-    b->transform.localPosition = {0, -1, 0};
+    b->transform.setLocalPosition({0, -1, 0});
     b->addComponent<Collider>();
     b->addComponent<engine::RigidBody>().isKinematic = true;
     engine::Registry::get().find("Joint");
-    auto& j = static_cast<engine::Joint&>(b->addComponent(
-        engine::Registry::get().find("Joint")->create()));
+    auto& j = static_cast<engine::Joint&>(
+        b->addComponent(engine::Registry::get().find("Joint")->create()));
     j.connectedBody = a;
   });
   Collider& ca = *a->getComponent<Collider>();
@@ -190,8 +292,8 @@ TEST_F(ChangeTracking, RaysMeetEachShapeWhereItIs) {
     const char* name;
     engine::ShapeKind shape;
     glm::quat rotation;
-    float x, y;       // the ray's offset
-    float distance;   // -1: a miss
+    float x, y;      // the ray's offset
+    float distance;  // -1: a miss
   };
   const glm::quat none(1, 0, 0, 0);
   const glm::quat turned = glm::angleAxis(glm::radians(45.f), kUp);
@@ -212,7 +314,7 @@ TEST_F(ChangeTracking, RaysMeetEachShapeWhereItIs) {
     SCOPED_TRACE(c.name);
     load([&](Scene& s) {
       SceneObject& o = s.createObject("Shape");
-      o.transform.localRotation = c.rotation;
+      o.transform.setLocalRotation(c.rotation);
       Collider& col = o.addComponent<Collider>();
       col.shape = static_cast<int32_t>(c.shape);
       col.radius = 0.5f;

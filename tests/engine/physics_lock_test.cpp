@@ -41,11 +41,11 @@ class PhysicsLock : public ::testing::Test {
     eng.registerScene("T", [this](Scene& s, std::string&) {
       // A crate falling into a trigger volume below it.
       SceneObject& volume = s.createObject("Volume");
-      volume.transform.localPosition = {0, 0, 0};
+      volume.transform.setLocalPosition({0, 0, 0});
       volume.addComponent<Collider>().isTrigger = true;
       hook = &volume.addComponent<EnterHook>();
       SceneObject& crate = s.createObject("Crate");
-      crate.transform.localPosition = {0, 3, 0};
+      crate.transform.setLocalPosition({0, 3, 0});
       crate.addComponent<Collider>().size = glm::vec3(0.5f);
       crate.addComponent<engine::RigidBody>();
       return true;
@@ -90,7 +90,7 @@ TEST_F(PhysicsLock, HooksMayStillAddAndRemoveBodies) {
   hook->onEnter = [this](Collider& other) {
     other.object().setActive(false);  // the crate leaves the world
     SceneObject& spawned = eng.scene()->createObject("Spawned");
-    spawned.transform.localPosition = {5, 5, 5};
+    spawned.transform.setLocalPosition({5, 5, 5});
     spawned.addComponent<Collider>();  // a new body joins it
   };
   fallIn();

@@ -53,7 +53,7 @@ void registerProbe() {
 SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::vec3 size = glm::vec3(1.f),
                  SceneObject* parent = nullptr) {
   SceneObject& o = s.createObject(name, parent);
-  o.transform.localPosition = pos;
+  o.transform.setLocalPosition(pos);
   o.addComponent<Collider>().size = size;
   return o;
 }
@@ -64,7 +64,7 @@ SceneObject& floorBox(Scene& s) {
 
 SceneObject& player(Scene& s, glm::vec3 feet) {
   SceneObject& o = s.createObject("Player");
-  o.transform.localPosition = feet;
+  o.transform.setLocalPosition(feet);
   auto& c = o.addComponent<Collider>();
   c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
   c.radius = 0.5f;
@@ -222,7 +222,7 @@ TEST_P(RaycastTest, HitsTheNearestColliderThatCounts) {
     box(s, "Zone", {0, 0, 3}).getComponent<Collider>()->isTrigger = true;
     box(s, "Crate", {0, 0, 5});
     SceneObject& group = s.createObject("Walls");
-    group.transform.localPosition = {0, 0, 10};
+    group.transform.setLocalPosition({0, 0, 10});
     box(s, "Wall", {0, 0, 0}, {4, 4, 1}, &group);
   });
   engine::RaycastHit hit;
@@ -409,9 +409,9 @@ TEST_P(MovedByCodeTest, ColliderIsHitWhereItsObjectNowIs) {
   });
   eng.runFrames(1);
   if (GetParam() == MoveKind::MovedParent)
-    holder->transform.localPosition = {0, 0, 10};
+    holder->transform.setLocalPosition({0, 0, 10});
   else
-    mover->transform.localPosition = {0, 0, 20};
+    mover->transform.setLocalPosition({0, 0, 20});
   if (GetParam() == MoveKind::SyncWithoutStep)
     world().syncTransforms();
   else
@@ -452,7 +452,7 @@ TEST_P(TriggerEntryTest, RaisesOneEnterPerEntryOnBothSides) {
     if (GetParam() == Visitor::Dynamic)
       visitor->getComponent<RigidBody>()->moveTo({x, 0, 0}, kIdentity);
     else
-      visitor->transform.localPosition = {x, GetParam() == Visitor::Character ? -1.f : 0.f, 0};
+      visitor->transform.setLocalPosition({x, GetParam() == Visitor::Character ? -1.f : 0.f, 0});
   };
   const std::string in = "Zone<" + visitor->name(), back = visitor->name() + "<Zone";
 
@@ -518,8 +518,8 @@ TEST_P(TriggerHookTest, LaterEntriesSeeWhatEarlierHooksDid) {
     };
   });
   eng.runFrames(1);
-  find("A")->transform.localPosition = {0, 0, 0};
-  find("B")->transform.localPosition = {0, 0, 0.5f};
+  find("A")->transform.setLocalPosition({0, 0, 0});
+  find("B")->transform.setLocalPosition({0, 0, 0.5f});
   eng.runFrames(1);
   EXPECT_EQ(journal, c.journal);
   if (c.action == HookAction::Throw) {
@@ -578,7 +578,7 @@ TEST_F(PhysicsTest, StillTriggerNoticesAChangeWithoutAMove) {
   EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball"}));
   ball->radius = 0.25f;
   eng.runFrames(2);
-  zone->transform.localPosition = {0.1f, 0.1f, 0};
+  zone->transform.setLocalPosition({0.1f, 0.1f, 0});
   eng.runFrames(2);
   EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball", "Zone<Ball"}));
 }
@@ -694,7 +694,7 @@ TEST_F(PhysicsTest, ChildBodyFallsWithItsOwnBodyUnderAFallingParent) {
   load([&](Scene& s) {
     floorBox(s);
     parent = &s.createObject("Parent");
-    parent->transform.localPosition = {0, 5, 0};
+    parent->transform.setLocalPosition({0, 5, 0});
     parent->addComponent<RigidBody>();
     child = &box(s, "Child", {3, 0, 0}, glm::vec3(1.f), parent);
     child->addComponent<RigidBody>();
@@ -734,7 +734,7 @@ TEST_F(PhysicsTest, KinematicBodyMovedByCodePushesDynamicBodies) {
   });
   eng.runFrames(30);
   for (int i = 0; i < 60; ++i) {
-    paddle->transform.localPosition.x += 0.05f;
+    paddle->transform.setLocalPosition(paddle->transform.localPosition() + glm::vec3(0.05f, 0, 0));
     eng.runFrames(1);
   }
   EXPECT_NEAR(paddle->transform.position().x, 1.f, 1e-4f);
@@ -893,7 +893,11 @@ TEST_F(PhysicsTest, StillCharacterFallsWhenItsFloorChanges) {
     for (int i = 0; i < 10; ++i) w.frame(eng, {});
     ASSERT_TRUE(w.cc.isGrounded());
     float stood = p->transform.position().y;
-    if (change == Change::Moved) floor->transform.localPosition.y = -3.f;
+    if (change == Change::Moved) {
+      glm::vec3 p = floor->transform.localPosition();
+      p.y = -3.f;
+      floor->transform.setLocalPosition(p);
+    }
     if (change == Change::SwitchedOff) floor->setActive(false);
     if (change == Change::Shrunk) floor->getComponent<Collider>()->size = {2, 1, 2};
     for (int i = 0; i < 30; ++i) w.frame(eng, {});
@@ -1024,7 +1028,7 @@ INSTANTIATE_TEST_SUITE_P(
                   crateAt(s, "Lost", {0, 5, 0});
                 },
                 [](engine::Engine& e) {
-                  e.scene()->find("Lost")->transform.localPosition = {0, kNaN, 0};
+                  e.scene()->find("Lost")->transform.setLocalPosition({0, kNaN, 0});
                 },
                 "Lost: non-finite position"},
         BadCase{"UnknownShape",
@@ -1074,7 +1078,7 @@ TEST_F(PhysicsTest, BodyAtANaNPlaceJoinsOnceMovedToAFiniteOne) {
   });
   eng.runFrames(3);
   EXPECT_FALSE(lost->getComponent<Collider>()->inWorld());
-  lost->transform.localPosition = {0, 5, 0};
+  lost->transform.setLocalPosition({0, 5, 0});
   eng.runFrames(150);
   EXPECT_TRUE(lost->getComponent<Collider>()->inWorld());
   EXPECT_NEAR(lost->transform.position().y, 1.f, 0.03f);

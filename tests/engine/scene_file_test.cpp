@@ -200,20 +200,20 @@ TEST_F(SceneFileTest, GoodFileBuildsTheTreeWithTransformsTagsAndActiveFlags) {
   EXPECT_EQ(main->tag, "GameController");
   EXPECT_EQ(scene.find("Canvas")->tag, "Untagged");
   EXPECT_EQ(scene.find("Music")->tag, "Music");
-  expectVec(main->transform.localPosition, 1, 2, 3);
-  expectVec(main->transform.localScale, 2, 2, 2);
+  expectVec(main->transform.localPosition(), 1, 2, 3);
+  expectVec(main->transform.localScale(), 2, 2, 2);
   glm::quat expected(glm::radians(glm::vec3(0, 90, 0)));
-  EXPECT_NEAR(std::abs(glm::dot(main->transform.localRotation, expected)), 1.f, 1e-6f);
-  expectVec(main->transform.localRotation * glm::vec3(0, 0, 1), 1, 0, 0);
-  expectVec(scene.find("Canvas")->transform.localScale, 1, 1, 1);  // defaults
-  expectVec(scene.find("Canvas")->transform.localPosition, 0, 0, 0);
+  EXPECT_NEAR(std::abs(glm::dot(main->transform.localRotation(), expected)), 1.f, 1e-6f);
+  expectVec(main->transform.localRotation() * glm::vec3(0, 0, 1), 1, 0, 0);
+  expectVec(scene.find("Canvas")->transform.localScale(), 1, 1, 1);  // defaults
+  expectVec(scene.find("Canvas")->transform.localPosition(), 0, 0, 0);
 
   EXPECT_FALSE(scene.find("Canvas/Loading")->activeSelf());
   EXPECT_TRUE(scene.find("Canvas/Loading/Bar")->activeSelf());
   EXPECT_FALSE(scene.find("Canvas/Loading/Bar")->activeInHierarchy());
   EXPECT_TRUE(scene.findTemplate("EnemyA")->isTemplate());
   EXPECT_TRUE(scene.findTemplate("EnemyA/Head")->isTemplate());
-  expectVec(scene.findTemplate("EnemyA/Head")->transform.localPosition, 0, 1.8f, 0);
+  expectVec(scene.findTemplate("EnemyA/Head")->transform.localPosition(), 0, 1.8f, 0);
 }
 
 TEST_F(SceneFileTest, GoodFileSetsFieldsOfEveryKind) {
@@ -378,7 +378,7 @@ TEST_F(SceneFileTest, AnObjectNeedsOnlyItsName) {
   EXPECT_EQ(o->tag, "Untagged");
   EXPECT_TRUE(o->components().empty());
   EXPECT_TRUE(o->children().empty());
-  EXPECT_EQ(o->transform.localRotation, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(o->transform.localRotation(), glm::quat(1, 0, 0, 0));
   Scene empty(engine, "E");
   EXPECT_EQ(build(R"({"scene": "E"})", empty), "");
   EXPECT_TRUE(empty.roots().empty());

@@ -27,10 +27,10 @@ class VehiclePhysics : public ::testing::Test {
     eng.addSystem(&phys);
     eng.registerScene("T", [this](Scene& s, std::string&) {
       SceneObject& floor = s.createObject("Floor");
-      floor.transform.localPosition = {0, -0.5f, 0};
+      floor.transform.setLocalPosition({0, -0.5f, 0});
       floor.addComponent<Collider>().size = {400, 1, 400};  // top at 0
       car = &s.createObject("Car");
-      car->transform.localPosition = {0, 1, 0};
+      car->transform.setLocalPosition({0, 1, 0});
       car->addComponent<Collider>().size = {1.8f, 0.5f, 4.f};
       car->addComponent<RigidBody>().mass = 800;
       vehicle = &car->addComponent<RaycastVehicle>();
@@ -38,7 +38,7 @@ class VehiclePhysics : public ::testing::Test {
       const glm::vec2 at[] = {{-1, 1.3f}, {1, 1.3f}, {-1, -1.3f}, {1, -1.3f}};
       for (int i = 0; i < 4; ++i) {
         SceneObject& w = s.createObject(names[i], car);
-        w.transform.localPosition = {at[i].x, -0.25f, at[i].y};
+        w.transform.setLocalPosition({at[i].x, -0.25f, at[i].y});
         vehicle->wheels.push_back(&w);
       }
       return true;
@@ -115,10 +115,10 @@ TEST_F(VehiclePhysics, WheelObjectsFollowTheSuspensionAndTheSteering) {
   vehicle->steer = 1.f;
   eng.runFrames(2);
   // Resting wheels sit where the scene put them, give or take the spring's give.
-  EXPECT_NEAR(front->transform.localPosition.x, -1.f, 1e-3f);
-  EXPECT_NEAR(front->transform.localPosition.y, -0.25f, 0.15f);
-  const glm::vec3 frontAhead = front->transform.localRotation * glm::vec3(0, 0, 1);
-  const glm::vec3 rearAhead = rear->transform.localRotation * glm::vec3(0, 0, 1);
+  EXPECT_NEAR(front->transform.localPosition().x, -1.f, 1e-3f);
+  EXPECT_NEAR(front->transform.localPosition().y, -0.25f, 0.15f);
+  const glm::vec3 frontAhead = front->transform.localRotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 rearAhead = rear->transform.localRotation() * glm::vec3(0, 0, 1);
   EXPECT_GT(frontAhead.x, 0.3f);  // turned right by the steer
   EXPECT_NEAR(rearAhead.x, 0.f, 1e-3f);
 }

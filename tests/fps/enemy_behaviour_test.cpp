@@ -24,7 +24,7 @@ class EnemyBehaviour : public FpsWorld {
       addPlayer(s, playerFeet);
       route = &addRoute(s, {{0, 0, 10}});
       enemy = addEnemy(s, {0, 0, 10}, true, route);
-      enemy.agent->transform().localRotation = glm::quat(1, 0, 0, 0);  // faces +Z
+      enemy.agent->transform().setLocalRotation(glm::quat(1, 0, 0, 0));  // faces +Z
       enemy.agent->sightRange = 25;
       enemy.agent->damage = 10;
       enemy.agent->fireRate = 2;
@@ -161,7 +161,7 @@ TEST_F(EnemyBehaviour, RouteSeesItsPointsChange) {
   EXPECT_EQ(route->pointCount(), 2u);
   EXPECT_EQ(route->point(1), glm::vec3(4, 0, 14));
   eng.runFrames(1);
-  s.createObject("P3", &route->object()).transform.localPosition = {0, 0, 14};
+  s.createObject("P3", &route->object()).transform.setLocalPosition({0, 0, 14});
   ASSERT_EQ(route->pointCount(), 3u);
   EXPECT_EQ(route->point(2), glm::vec3(0, 0, 14));
   s.reparent(*s.find("Route/P0"), &other->object());
@@ -169,7 +169,7 @@ TEST_F(EnemyBehaviour, RouteSeesItsPointsChange) {
   EXPECT_EQ(route->startPoint(), s.find("Route/P2"));
   EXPECT_EQ(other->pointCount(), 2u);
   // A point moved by code is where the enemy walks to.
-  s.find("Route/P2")->transform.localPosition = {8, 0, 10};
+  s.find("Route/P2")->transform.setLocalPosition({8, 0, 10});
   EXPECT_EQ(route->point(0), glm::vec3(8, 0, 10));
   eng.runFrames(10 * kFramesPerSecond);
   EXPECT_LT(enemy.agent->routePointIndex(), 2u);

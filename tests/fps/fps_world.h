@@ -106,7 +106,7 @@ class FpsWorld : public ::testing::Test {
   static SceneObject& addBox(engine::Scene& s, const std::string& name, glm::vec3 pos,
                              glm::vec3 size) {
     SceneObject& o = s.createObject(name);
-    o.transform.localPosition = pos;
+    o.transform.setLocalPosition(pos);
     auto& c = addCollider(o);
     c.shape = static_cast<int32_t>(engine::ShapeKind::Box);
     c.size = size;
@@ -120,7 +120,7 @@ class FpsWorld : public ::testing::Test {
   // (damage 50, owned) at weapon-order position 1 behind the fallback at 0.
   fps::PlayerController& addPlayer(engine::Scene& s, glm::vec3 feet = {0, 0, 0}) {
     SceneObject& o = s.createObject("Player");
-    o.transform.localPosition = feet + glm::vec3(0, 0.9f, 0);  // the capsule's centre
+    o.transform.setLocalPosition(feet + glm::vec3(0, 0.9f, 0));  // the capsule's centre
     auto& c = addCollider(o);
     c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
     c.radius = 0.4f;
@@ -128,7 +128,7 @@ class FpsWorld : public ::testing::Test {
     o.addComponent<engine::CharacterController>();
     player = &o.addComponent<fps::PlayerController>();
     SceneObject& cam = s.createObject("Camera", &o);
-    cam.transform.localPosition = {0, 0.7f, 0};
+    cam.transform.setLocalPosition({0, 0.7f, 0});
     cam.addComponent<engine::Camera>();
     SceneObject& fallback = s.createObject("Knife", &cam);
     auto& knife = fallback.addComponent<fps::Weapon>();
@@ -150,15 +150,15 @@ class FpsWorld : public ::testing::Test {
                       bool asTemplate = false) {
     EnemyParts e;
     SceneObject& root = asTemplate ? s.createTemplate(name) : s.createObject(name);
-    root.transform.localPosition = feet;
-    root.transform.localRotation = glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0));
+    root.transform.setLocalPosition(feet);
+    root.transform.setLocalRotation(glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)));
     e.agent = &root.addComponent<fps::EnemyAgent>();
     e.agent->patrolRoute = route;
     e.agent->sightRange = 0;  // blind unless a test wants it to look
     root.addComponent<engine::AudioSource>();
 
     SceneObject& body = s.createObject("Body", &root);
-    body.transform.localPosition = {0, 1.f, 0};
+    body.transform.setLocalPosition({0, 1.f, 0});
     auto& bc = addCollider(body);
     bc.shape = static_cast<int32_t>(engine::ShapeKind::Box);
     bc.size = {0.6f, 1.2f, 0.4f};
@@ -168,7 +168,7 @@ class FpsWorld : public ::testing::Test {
     e.body = &body.addComponent<fps::BodyPart>();
 
     SceneObject& head = s.createObject("Head", &root);
-    head.transform.localPosition = {0, 1.8f, 0};
+    head.transform.setLocalPosition({0, 1.8f, 0});
     auto& hc = addCollider(head);
     hc.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
     hc.radius = 0.2f;
@@ -190,7 +190,7 @@ class FpsWorld : public ::testing::Test {
     SceneObject& r = s.createObject(name);
     auto& route = r.addComponent<fps::PatrolRoute>();
     for (size_t i = 0; i < points.size(); ++i)
-      s.createObject("P" + std::to_string(i), &r).transform.localPosition = points[i];
+      s.createObject("P" + std::to_string(i), &r).transform.setLocalPosition(points[i]);
     return route;
   }
 

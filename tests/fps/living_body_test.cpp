@@ -27,12 +27,12 @@ class LivingBody : public FpsWorld {
       enemy = addEnemy(s, {0, 0, 6});
       SceneObject& root = enemy.agent->object();
       arm = &s.createObject("Arm", &root);
-      arm->transform.localPosition = {0.7f, 1.3f, 0};
+      arm->transform.setLocalPosition({0.7f, 1.3f, 0});
       auto& c = addCollider(*arm);
       c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
       c.radius = 0.08f;
       c.height = 0.6f;
-      arm->transform.localRotation = glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1));
+      arm->transform.setLocalRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
       arm->addComponent<engine::RigidBody>().mass = 4;
       addPhysics<engine::Joint>(*arm, "Joint").connectedBody = &enemy.body->object();
       auto& part = arm->addComponent<fps::BodyPart>();
@@ -142,15 +142,19 @@ TEST_F(LivingBody, PartsAreHitWhereTheyAreNowAfterTheyChange) {
   };
   const Case cases[] = {
       {"arm moved down",
-       [this] { arm->transform.localPosition.y = 1.0f; },
+       [this] {
+         glm::vec3 p = arm->transform.localPosition();
+         p.y = 1.0f;
+         arm->transform.setLocalPosition(p);
+       },
        {-0.8f, 1.0f, 0},
        false},
       {"arm stood upright",
-       [this] { arm->transform.localRotation = glm::quat(1, 0, 0, 0); },
+       [this] { arm->transform.setLocalRotation(glm::quat(1, 0, 0, 0)); },
        {-0.7f, 1.55f, 0},
        false},
       {"arm scaled up",
-       [this] { arm->transform.localScale = glm::vec3(4.f); },
+       [this] { arm->transform.setLocalScale(glm::vec3(4.f)); },
        {-0.8f, 1.55f, 0},
        true},
       {"arm's collider thickened",
@@ -164,7 +168,19 @@ TEST_F(LivingBody, PartsAreHitWhereTheyAreNowAfterTheyChange) {
        {-0.8f, 1.8f, 0},
        false},
       {"whole enemy walked aside",
-       [this] { enemy.agent->object().transform.localPosition.x = 2.f; },
+       [this] {
+         engine::Transform& t = enemy.agent->object().transform;
+         t.setLocalPosition({2.f, t.localPosition().y, t.localPosition().z});
+       },
+       {1.2f, 1.3f, 0},
+       false},
+      {"whole enemy put under an object standing aside",
+       [this] {
+         engine::Scene& s = *eng.scene();
+         SceneObject& holder = s.createObject("Holder");
+         holder.transform.setLocalPosition({2.f, 0, 0});
+         s.reparent(enemy.agent->object(), &holder);
+       },
        {1.2f, 1.3f, 0},
        false},
   };
@@ -395,7 +411,8 @@ TEST_F(Sight, AngleLimitsWhatAnEnemySees) {
     SCOPED_TRACE(testing::Message() << c.angle << " facing " << c.facingDegrees);
     build(1, c.angle);
     fps::EnemyAgent& e = *enemies[0].agent;
-    e.transform().localRotation = glm::angleAxis(glm::radians(c.facingDegrees), glm::vec3(0, 1, 0));
+    e.transform().setLocalRotation(
+        glm::angleAxis(glm::radians(c.facingDegrees), glm::vec3(0, 1, 0)));
     e.sightRange = 25;
     EXPECT_EQ(e.canSee(*player), c.sees);
   }

@@ -122,7 +122,7 @@ TEST_F(PlayerHealth, DeathIsBelowOneHitPoint) {
 
 TEST_F(PlayerHealth, DeadPlayerStopsMovingAndItsCameraFalls) {
   SceneObject* cam = player->cameraObject();
-  glm::vec3 camBefore = cam->transform.localPosition;
+  glm::vec3 camBefore = cam->transform.localPosition();
   damage(100);
   glm::vec3 before = player->transform().position();
   eng.input().setKey(engine::Key::Forward, true);
@@ -131,7 +131,7 @@ TEST_F(PlayerHealth, DeadPlayerStopsMovingAndItsCameraFalls) {
   glm::vec3 after = player->transform().position();
   EXPECT_NEAR(after.x, before.x, 1e-3f);
   EXPECT_NEAR(after.z, before.z, 1e-3f);
-  EXPECT_LT(cam->transform.localPosition.y, camBefore.y - 0.5f);
+  EXPECT_LT(cam->transform.localPosition().y, camBefore.y - 0.5f);
 }
 
 TEST_F(PlayerHealth, BadAmountsAreRefusedAndLogged) {

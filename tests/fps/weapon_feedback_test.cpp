@@ -60,19 +60,19 @@ TEST_F(WeaponFeedback, AShotFlashesKicksAndMarksWhereItLandsThenSettles) {
   player->aimAt({6, 1, 10});  // the wall
   engine::RaycastHit wall;
   ASSERT_TRUE(player->aimRaycast(100, wall));
-  glm::vec3 rest = gun->object().findChild("ViewModel")->transform.localPosition;
+  glm::vec3 rest = gun->object().findChild("ViewModel")->transform.localPosition();
   ASSERT_TRUE(gun->tryFire(*player));
   EXPECT_TRUE(flash()->enabled);
   EXPECT_EQ(played("gun_fire"), 1);
   eng.runFrames(1);
-  EXPECT_LT(gun->object().findChild("ViewModel")->transform.localPosition.z, rest.z);
+  EXPECT_LT(gun->object().findChild("ViewModel")->transform.localPosition().z, rest.z);
   SceneObject* marks = eng.scene()->find("ImpactMarks");
   ASSERT_NE(marks, nullptr);
   ASSERT_EQ(marks->children().size(), 1u);
   EXPECT_LT(glm::distance(marks->children()[0]->transform.position(), wall.point), 1e-3f);
   eng.runFrames(60);
   EXPECT_FALSE(flash()->enabled);
-  EXPECT_NEAR(gun->object().findChild("ViewModel")->transform.localPosition.z, rest.z, 1e-3f);
+  EXPECT_NEAR(gun->object().findChild("ViewModel")->transform.localPosition().z, rest.z, 1e-3f);
   // A wall's mark stays.
   EXPECT_TRUE(marks->children()[0]->getComponent<engine::MeshShape>()->enabled);
   EXPECT_EQ(gun->enemyHits(), 0u);

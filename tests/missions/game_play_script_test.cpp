@@ -60,10 +60,11 @@ class VehicleRun : public ::testing::Test {
       SceneObject& groups = s.createObject("Courses");
       for (int k = 0; k < 3; ++k) {
         SceneObject& g = s.createObject("Course" + std::to_string(k + 1), &groups);
-        g.transform.localPosition = {100.f * static_cast<float>(k), 0, 0};
+        g.transform.setLocalPosition({100.f * static_cast<float>(k), 0, 0});
         SceneObject& start = s.createObject("Start", &g);
-        start.transform.localPosition = {1, 2, 3.f + static_cast<float>(k)};
-        start.transform.localRotation = glm::angleAxis(glm::radians(30.f * (k + 1)), glm::vec3(0, 1, 0));
+        start.transform.setLocalPosition({1, 2, 3.f + static_cast<float>(k)});
+        start.transform.setLocalRotation(
+            glm::angleAxis(glm::radians(30.f * (k + 1)), glm::vec3(0, 1, 0)));
         s.createObject("Finish", &g);
         starts.push_back(&start);
       }

@@ -111,7 +111,7 @@ class MissionFlow : public fps_test::FpsWorld {
       mission->fpsPlayer = &player->object();
       for (int i = 0; i < missions::LevelManagerScript::kSpawnPointCount; ++i)
         mission->spawnPoints.push_back(&s.createObject("Spawn" + std::to_string(i)));
-      for (auto*& p : mission->spawnPoints) p->transform.localPosition = {0, 0.9f, 0};
+      for (auto*& p : mission->spawnPoints) p->transform.setLocalPosition({0, 0.9f, 0});
       missions::LevelsData row;
       row.enemiesCount = toKill;
       mission->levels.assign(missions::LevelManagerScript::kLastLevel, row);

@@ -337,11 +337,11 @@ TEST_F(HudSettings, ReduceMotionKeepsTheWeaponInViewStillWhenItFires) {
     SCOPED_TRACE(reduce);
     ok("set ReduceMotion " + std::to_string(reduce));
     ok("seconds 1");
-    glm::vec3 rest = view->transform.localPosition;
+    glm::vec3 rest = view->transform.localPosition();
     ok("key fire down");
     ok("frames 2");
     ok("key fire up");
-    float moved = glm::length(view->transform.localPosition - rest);
+    float moved = glm::length(view->transform.localPosition() - rest);
     if (reduce)
       EXPECT_LT(moved, 1e-5f);
     else

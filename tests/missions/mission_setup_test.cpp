@@ -58,8 +58,8 @@ class MissionSetup : public fps_test::FpsWorld {
       spawns.clear();
       for (int i = 0; i < 5; ++i) {
         SceneObject& p = s.createObject("Spawn" + std::to_string(i));
-        p.transform.localPosition = {2.f * i, 0.9f, -5};
-        p.transform.localRotation = glm::angleAxis(glm::radians(30.f * i), glm::vec3(0, 1, 0));
+        p.transform.setLocalPosition({2.f * i, 0.9f, -5});
+        p.transform.setLocalRotation(glm::angleAxis(glm::radians(30.f * i), glm::vec3(0, 1, 0)));
         spawns.push_back(&p);
       }
       mission->spawnPoints = spawns;
@@ -67,8 +67,8 @@ class MissionSetup : public fps_test::FpsWorld {
       for (int i = 0; i < 5; ++i) {
         float x = -8.f + 4.f * i;
         routes.push_back(&addRoute(s, {{x, 0, 10}, {x, 0, 14}}, "Route" + std::to_string(i)));
-        routes.back()->object().child(0)->transform.localRotation =
-            glm::angleAxis(glm::radians(10.f * i), glm::vec3(0, 1, 0));
+        routes.back()->object().child(0)->transform.setLocalRotation(
+            glm::angleAxis(glm::radians(10.f * i), glm::vec3(0, 1, 0)));
       }
       ragdollTemplate = &addEnemy(s, {}, true, nullptr, "Ragdoll", true).agent->object();
       plainTemplate = &addEnemy(s, {}, false, nullptr, "Plain", true).agent->object();

@@ -340,7 +340,7 @@ TEST_F(RenderedScene, ALampOutOfViewIsLeftOutAndTheFrameIsTheSame) {
   ASSERT_GT(taken, 0) << "no lamp lights the night";
   auto lamp = [&](const char* name, glm::vec3 at) {
     engine::SceneObject& o = scene.createObject(name);
-    o.transform.localPosition = at;
+    o.transform.setLocalPosition(at);
     auto& l = o.addComponent<engine::PointLight>();
     l.color = glm::vec3(1.f, 0.9f, 0.7f);
     l.intensity = 2.f;
@@ -415,17 +415,17 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
   for (int n = 0; n < 3; ++n) {
     const glm::vec3 at = eye + ahead * 4.f + side * (static_cast<float>(n) - 1.f) * 1.2f;
     engine::SceneObject& box = scene.createObject("Probe box");
-    box.transform.localPosition = at;
+    box.transform.setLocalPosition(at);
     box.addComponent<engine::MeshShape>().size = glm::vec3(0.6f);
     engine::SceneObject& lamp = scene.createObject("Probe lamp");
     auto& l = lamp.addComponent<engine::PointLight>();
     l.color = glm::vec3(1.f, 0.5f, 0.2f);
     l.intensity = 3.f;
     l.range = 0.8f;
-    lamp.transform.localPosition = at + glm::vec3(0.f, 0.3f + l.range + gaps[n], 0.f);
+    lamp.transform.setLocalPosition(at + glm::vec3(0.f, 0.3f + l.range + gaps[n], 0.f));
   }
   engine::SceneObject& inside = scene.createObject("Lamp in a box");
-  inside.transform.localPosition = eye + ahead * 6.f;
+  inside.transform.setLocalPosition(eye + ahead * 6.f);
   inside.addComponent<engine::MeshShape>().size = glm::vec3(0.5f, 2.f, 0.5f);
   auto& glow = inside.addComponent<engine::PointLight>();
   glow.intensity = 2.f;

@@ -49,14 +49,14 @@ TEST_F(Shake, RunsItsDurationOverTheSlowDownAndRestsExactlyWhereItStarted) {
     EXPECT_EQ(presentation::CameraShake::instance, shake);
     eng.step();
     EXPECT_TRUE(shake->shouldShake);
-    EXPECT_NE(cam->transform.localPosition, kRest);
-    EXPECT_LE(glm::distance(cam->transform.localPosition, kRest), 0.3f + 1e-5f);
+    EXPECT_NE(cam->transform.localPosition(), kRest);
+    EXPECT_LE(glm::distance(cam->transform.localPosition(), kRest), 0.3f + 1e-5f);
     // Frames of 1/60 s: the shake frames, then the one that ends it.
     const int frames = 1 + framesShaking();
     const int expected = static_cast<int>(c.seconds * 60 + 0.5);
     EXPECT_GE(frames, expected);
     EXPECT_LE(frames, expected + 2);
-    EXPECT_EQ(cam->transform.localPosition, kRest);
+    EXPECT_EQ(cam->transform.localPosition(), kRest);
     EXPECT_EQ(shake->duration, 0.5f) << "ready for the next shake";
   }
 }
@@ -64,11 +64,11 @@ TEST_F(Shake, RunsItsDurationOverTheSlowDownAndRestsExactlyWhereItStarted) {
 TEST_F(Shake, StandsStillButKeepsJitteringWhileTheGameIsFrozen) {
   build(0.5f, 1);
   eng.time().timeScale = 0;
-  glm::vec3 last = cam->transform.localPosition;
+  glm::vec3 last = cam->transform.localPosition();
   for (int i = 0; i < 120; ++i) {
     eng.step();
-    EXPECT_NE(cam->transform.localPosition, last);
-    last = cam->transform.localPosition;
+    EXPECT_NE(cam->transform.localPosition(), last);
+    last = cam->transform.localPosition();
   }
   EXPECT_TRUE(shake->shouldShake);
   EXPECT_EQ(shake->duration, 0.5f);
@@ -80,13 +80,13 @@ TEST_F(Shake, ADurationOfZeroEndsInItsFirstFrameAtTheRestingPlace) {
   build(0, 1);
   eng.step();
   EXPECT_FALSE(shake->shouldShake);
-  EXPECT_EQ(cam->transform.localPosition, kRest);
+  EXPECT_EQ(cam->transform.localPosition(), kRest);
 }
 
 TEST_F(Shake, WithoutShouldShakeTheCameraIsLeftAlone) {
   build(0.5f, 1, false);
   eng.runFrames(10);
-  EXPECT_EQ(cam->transform.localPosition, kRest);
+  EXPECT_EQ(cam->transform.localPosition(), kRest);
   EXPECT_EQ(shake->cam, cam);
   EXPECT_EQ(shake->startPosition, kRest);
 }
@@ -104,7 +104,7 @@ TEST_F(Shake, WithReduceMotionTheCameraRestsWhileTheShakesTimeRuns) {
   while (shake->shouldShake && frames < 1000) {
     eng.step();
     ++frames;
-    EXPECT_EQ(cam->transform.localPosition, kRest);
+    EXPECT_EQ(cam->transform.localPosition(), kRest);
   }
   EXPECT_NEAR(frames, 30, 2) << "the shake's time is the same";
 }

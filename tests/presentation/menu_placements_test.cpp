@@ -41,10 +41,11 @@ TEST_P(SplashBackdrop, FillsExactlyWhatTheCameraSees) {
   const glm::vec2 seen(2 * camera->orthographicSize * static_cast<float>(GetParam().width) /
                            static_cast<float>(GetParam().height),
                        2 * camera->orthographicSize);
-  const glm::vec2 covered = renderer->sprite->boundsSize() * glm::vec2(back->transform.localScale);
+  const glm::vec2 covered =
+      renderer->sprite->boundsSize() * glm::vec2(back->transform.localScale());
   EXPECT_NEAR(covered.x, seen.x, 1e-4f);
   EXPECT_NEAR(covered.y, seen.y, 1e-4f);
-  EXPECT_EQ(back->transform.localScale.z, 0.f);
+  EXPECT_EQ(back->transform.localScale().z, 0.f);
   // Square to the camera and within its depth range, so nothing of it is cut off.
   const glm::vec3 ahead = back->transform.position() - camera->object().transform.position();
   EXPECT_EQ(glm::vec2(ahead), glm::vec2(0.f));
@@ -79,15 +80,15 @@ TEST_F(MenuJolt, ShakesTheMenuCameraAsTheMenuOpensAndLeavesItAtRest) {
   while (shake->shouldShake && frames < 600) {
     ok("frames 1");
     ++frames;
-    moved = moved || cam->transform.localPosition != rest;
-    EXPECT_LE(glm::distance(cam->transform.localPosition, rest), shake->power + 1e-5f);
+    moved = moved || cam->transform.localPosition() != rest;
+    EXPECT_LE(glm::distance(cam->transform.localPosition(), rest), shake->power + 1e-5f);
   }
   EXPECT_TRUE(moved);
   // The menu runs in real time: the jolt lasts its configured time, in whole frames.
   EXPECT_NEAR(frames / 60.f, length, 2 / 60.f);
-  EXPECT_EQ(cam->transform.localPosition, rest);
+  EXPECT_EQ(cam->transform.localPosition(), rest);
   ok("seconds 1");
-  EXPECT_EQ(cam->transform.localPosition, rest) << "one jolt only";
+  EXPECT_EQ(cam->transform.localPosition(), rest) << "one jolt only";
 }
 
 }  // namespace

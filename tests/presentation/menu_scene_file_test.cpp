@@ -58,7 +58,7 @@ TEST_F(PresentationWorld, AMenuSceneFileUsesAllFiveBehaviours) {
   engine::Scene& s = *eng.scene();
   EXPECT_THAT(eng.log().take(), ::testing::IsEmpty());
   EXPECT_EQ(eng.time().timeScale, 1.f) << "the orbit camera unfreezes the menu";
-  EXPECT_EQ(s.find("Background")->transform.localScale, glm::vec3(1.7777779f, 2.f, 0.f));
+  EXPECT_EQ(s.find("Background")->transform.localScale(), glm::vec3(1.7777779f, 2.f, 0.f));
   EXPECT_TRUE(presentation::CameraShake::instance->shouldShake);
 
   engine::SceneObject& area = *s.find("Canvas/DragArea");
@@ -70,10 +70,10 @@ TEST_F(PresentationWorld, AMenuSceneFileUsesAllFiveBehaviours) {
   auto* orbit = s.find("ArmouryCamera")->getComponent<presentation::MouseOrbitScript>();
   EXPECT_NEAR(orbit->x, 2.f, 1e-4f);
 
-  const glm::quat before = s.find("Showroom")->transform.localRotation;
+  const glm::quat before = s.find("Showroom")->transform.localRotation();
   eng.runFrames(30);
   EXPECT_FALSE(presentation::CameraShake::instance->shouldShake);
-  EXPECT_NE(s.find("Showroom")->transform.localRotation, before);
+  EXPECT_NE(s.find("Showroom")->transform.localRotation(), before);
 
   eng.audio().takePlayed();
   eng.runHooks([&] { s.find("Canvas/Dialog")->setActive(true); });

@@ -45,10 +45,10 @@ class Orbit : public PresentationWorld {
              glm::quat facing = glm::quat(1, 0, 0, 0)) {
     load([&](engine::Scene& s) {
       target = &s.createObject("Target");
-      target->transform.localPosition = {0, 1, 0};
+      target->transform.setLocalPosition({0, 1, 0});
       camera = &s.createObject("Camera");
-      camera->transform.localPosition = {0, 1, -10};
-      camera->transform.localRotation = facing;
+      camera->transform.setLocalPosition({0, 1, -10});
+      camera->transform.setLocalRotation(facing);
       if (withBody) {
         const engine::ClassInfo* info = engine::Registry::get().find("RigidBody");
         camera->addComponent(info->create());
@@ -95,7 +95,7 @@ TEST_F(Orbit, WithoutADragTheCameraSettlesOnItsOrbitAndFollowsAMovingTarget) {
   EXPECT_EQ(orbit->x, 0.f);
   EXPECT_EQ(orbit->y, 0.f);
   EXPECT_NEAR(glm::distance(camera->transform.position(), glm::vec3(0, 1, -10)), 0.f, 1e-3f);
-  target->transform.localPosition = {4, 1, 0};
+  target->transform.setLocalPosition({4, 1, 0});
   eng.runFrames(3);
   const float moved = camera->transform.position().x;
   EXPECT_GT(moved, 0.f);
@@ -166,7 +166,7 @@ TEST_F(PresentationWorld, TheTurntableTurnsAboutItsOwnUpAxisInScaledTime) {
   load([&](engine::Scene& s) {
     table = &s.createObject("Table");
     // Tipped over: its own up axis is the world's X.
-    table->transform.localRotation = glm::angleAxis(glm::radians(-90.f), glm::vec3(0, 0, 1));
+    table->transform.setLocalRotation(glm::angleAxis(glm::radians(-90.f), glm::vec3(0, 0, 1)));
     turn = &table->addComponent<presentation::RotateCamera>();
     turn->speed = 90;
   });

@@ -33,7 +33,7 @@ class PresentationWorld : public ::testing::Test {
   static engine::Camera& addMainCamera(engine::Scene& s, glm::vec3 at = glm::vec3(0.f)) {
     engine::SceneObject& o = s.createObject("Main Camera");
     o.tag = "MainCamera";
-    o.transform.localPosition = at;
+    o.transform.setLocalPosition(at);
     return o.addComponent<engine::Camera>();
   }
 };

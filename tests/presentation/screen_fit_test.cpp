@@ -26,7 +26,7 @@ class ScreenFit : public PresentationWorld {
         camera->orthographicSize = 5;
       }
       background = &s.createObject("Background");
-      background->transform.localScale = {3, 4, 5};
+      background->transform.setLocalScale({3, 4, 5});
       if (withRenderer) {
         engine::Sprite* sprite = eng.sprites().get("menu_background");
         sprite->width = spriteWidth;
@@ -44,7 +44,7 @@ TEST_F(ScreenFit, FillsTheScreenInThirtyTwoBitFloatsWithAFlatZ) {
   eng.screen() = {1920, 1080};
   build(true);
   eng.runFrames(1);
-  const glm::vec3 scale = background->transform.localScale;
+  const glm::vec3 scale = background->transform.localScale();
   EXPECT_EQ(scale.x, 1.7777779f);
   EXPECT_EQ(scale.y, 2.f);
   EXPECT_EQ(scale.z, 0.f);
@@ -57,13 +57,13 @@ TEST_F(ScreenFit, IsDoneOnceAndNotRedoneForANewScreenSize) {
   eng.runFrames(1);
   eng.screen() = {1080, 1920};
   eng.runFrames(3);
-  EXPECT_EQ(background->transform.localScale.x, 1.7777779f);
+  EXPECT_EQ(background->transform.localScale().x, 1.7777779f);
 }
 
 TEST_F(ScreenFit, WithoutASpriteRendererTheScaleStays) {
   build(false);
   eng.runFrames(1);
-  EXPECT_EQ(background->transform.localScale, glm::vec3(3, 4, 5));
+  EXPECT_EQ(background->transform.localScale(), glm::vec3(3, 4, 5));
   EXPECT_THAT(eng.log().lines(), ::testing::IsEmpty());
 }
 
@@ -84,7 +84,7 @@ TEST_F(ScreenFit, ContentItCannotUseLeavesTheSpriteUnscaledAndSaysWhy) {
     eng.screen() = c.screen;
     build(true, c.camera, c.spriteWidth);
     eng.runFrames(1);
-    EXPECT_EQ(background->transform.localScale, glm::vec3(1, 1, 1));
+    EXPECT_EQ(background->transform.localScale(), glm::vec3(1, 1, 1));
     EXPECT_THAT(eng.log().take(), ::testing::ElementsAre(HasSubstr(c.says)));
   }
 }
