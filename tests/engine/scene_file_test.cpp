@@ -789,8 +789,8 @@ TEST_F(SceneFileTest, MutatedFilesEitherBuildOrLeaveTheSceneEmpty) {
 // message, also where a file has several faults written out of key order.
 std::string fingerprint(const SceneObject& o) {
   std::string s = o.name() + "|" + o.tag + (o.activeSelf() ? "|on" : "|off");
-  const glm::vec3& p = o.transform.localPosition;
-  const glm::quat& r = o.transform.localRotation;
+  const glm::vec3& p = o.transform.localPosition();
+  const glm::quat& r = o.transform.localRotation();
   s += "|" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + "|" +
        std::to_string(r.w) + "," + std::to_string(r.x);
   for (const auto& c : o.components()) {
