@@ -32,10 +32,13 @@ class FrameAllocations : public ::testing::Test, protected test_support::DrivenG
 };
 
 TEST_F(FrameAllocations, CountingSeesAnAllocation) {
+  // The pointer escapes through a volatile, or an optimising compiler may leave out the pair.
+  static int* volatile kept = nullptr;
   const int64_t before = test_support::allocationsOnThisThread();
-  auto* p = new int(7);
+  kept = new int(7);
   const int64_t after = test_support::allocationsOnThisThread();
-  delete p;
+  delete kept;
+  kept = nullptr;
   EXPECT_EQ(after - before, 1);
 }
 
