@@ -92,6 +92,18 @@ struct Frame {
   size_t pixels() const { return rgb.size() / 3; }
 };
 
+// A plain panel at a place given in the window's pixels (x, y, width, height).
+void addPanel(engine::Scene& scene, glm::ivec2 px, const char* name, glm::vec4 at,
+              glm::vec4 colour) {
+  engine::SceneObject& o = scene.createObject(name);
+  auto& r = o.addComponent<engine::RectTransform>();
+  r.x = at.x / static_cast<float>(px.x);
+  r.y = at.y / static_cast<float>(px.y);
+  r.width = at.z / static_cast<float>(px.x);
+  r.height = at.w / static_cast<float>(px.y);
+  o.addComponent<engine::Image>().color = colour;
+}
+
 float luminance(glm::vec3 c) {
   return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 }
@@ -533,13 +545,7 @@ TEST_F(RenderedScene, PanelEdgesFarRightShadeAsNearTheLeft) {
   start("MainMenu", 2);
   engine::Scene& scene = *game_->engine().scene();
   auto add = [&](const char* name, float x, float y, float w, float h, glm::vec4 colour) {
-    engine::SceneObject& o = scene.createObject(name);
-    auto& r = o.addComponent<engine::RectTransform>();
-    r.x = x / static_cast<float>(px.x);
-    r.y = y / static_cast<float>(px.y);
-    r.width = w / static_cast<float>(px.x);
-    r.height = h / static_cast<float>(px.y);
-    o.addComponent<engine::Image>().color = colour;
+    addPanel(scene, px, name, {x, y, w, h}, colour);
   };
   add("Backdrop", 0, 0, static_cast<float>(px.x), static_cast<float>(px.y), {0.1f, 0.1f, 0.1f, 1});
   const float x = 60.3f, y = 400.7f, w = 190.f, h = 130.f;
@@ -590,13 +596,7 @@ TEST_F(RenderedScene, OpaqueWidgetsDrawnUnblendedOverLessGiveTheSamePicture) {
     if (s.probes) {
       engine::Scene& scene = *game_->engine().scene();
       auto add = [&](float x, float y, float w, float h, glm::vec4 colour) {
-        engine::SceneObject& o = scene.createObject("Probe panel");
-        auto& r = o.addComponent<engine::RectTransform>();
-        r.x = x / static_cast<float>(px.x);
-        r.y = y / static_cast<float>(px.y);
-        r.width = w / static_cast<float>(px.x);
-        r.height = h / static_cast<float>(px.y);
-        o.addComponent<engine::Image>().color = colour;
+        addPanel(scene, px, "Probe panel", {x, y, w, h}, colour);
       };
       add(100.3f, 150.6f, 420.4f, 260.2f, {0.8f, 0.3f, 0.2f, 1});   // opaque, with a shadow
       add(300.7f, 200.2f, 380.f, 300.5f, {0.2f, 0.6f, 0.9f, 1});    // over the first one
