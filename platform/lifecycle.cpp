@@ -72,7 +72,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-// A button that goes back, by its icon or its caption.
+// A button that goes back, by its icon or its caption. A message dialog's OK is its only way out,
+// so back presses it too (every OK in the game's scenes sits alone in such a dialog).
 bool goesBack(const engine::Button& button) {
   auto backIcon = [](const engine::Sprite* s) {
     return s && (s->name == "icon.back" || s->name == "icon.close");
@@ -86,7 +87,7 @@ bool goesBack(const engine::Button& button) {
     if (found || !child.activeInHierarchy()) return;
     for (engine::Label* l : child.getComponents<engine::Label>()) {
       std::string t = lower(l->text);
-      if (t == "back" || t == "close" || t == "no" || t == "resume") found = true;
+      if (t == "back" || t == "close" || t == "no" || t == "ok" || t == "resume") found = true;
     }
   });
   return found;

@@ -1,8 +1,8 @@
-// The phone's life cycle as the game sees it: going to the background pauses the running scene
-// the way its own pause button does and makes the store durable; coming back resumes nothing.
-// The phone's life cycle as the game sees it, and the back key.
+// The phone's life cycle as the game sees it, and the back key. Going to the background pauses the
+// running scene the way its own pause button does and makes the store durable; coming back resumes
+// nothing.
 //
-// The back key goes back: it presses the Back, Close, No or Resume button of the topmost open
+// The back key goes back: it presses the Back, Close, No, OK or Resume button of the topmost open
 // dialog or screen, and otherwise opens the running scene's pause.
 //
 // AppLifecycle follows the app events as SDL documents them for Android, through an event watch,
@@ -49,7 +49,7 @@ struct BackAction {
 };
 
 // Chooses the back key's action now: the topmost pressable button that goes back (an icon
-// "icon.back" or "icon.close", or a caption "Back", "Close", "No" or "Resume"), else the
+// "icon.back" or "icon.close", or a caption "Back", "Close", "No", "OK" or "Resume"), else the
 // controller's open `pausePanel` through its `ResumeButton`, else the pause above.
 BackAction chooseBackAction(engine::Engine& engine);
 // Does it, if it still can (the button is still there, shown and interactable; the same scene).

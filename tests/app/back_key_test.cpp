@@ -1,5 +1,5 @@
 // The back key (Escape, the phone's back button, a pad's B) goes back everywhere: it presses the
-// Back, Close, No or Resume button of the topmost open dialog or screen when it is let go. The
+// Back, Close, No, OK or Resume button of the topmost open dialog or screen when it is let go. The
 // main menu's own rule stays: while the key is held there, the exit dialog is open.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,7 @@ struct Road {
   const char* shown;   // and one that is on (after the screen's own wait)
   // The main menu's own rule: the held key opens the exit dialog over its settings dialog.
   bool exitDialog = false;
+  int cash = 100000;
 };
 
 class BackKeyOnEveryScreen : public BackKey, public ::testing::WithParamInterface<Road> {};
@@ -54,7 +55,7 @@ TEST_P(BackKeyOnEveryScreen, PressesTheTopmostBackButton) {
   const Road& road = GetParam();
   load();
   ok("frames 1");
-  eng().store().setInt("TotalEarning", 100000);
+  eng().store().setInt("TotalEarning", road.cash);
   road.open(*this);
   ok("frames 1");
   ASSERT_TRUE(active(road.closed)) << road.name << " is not open";
@@ -86,6 +87,31 @@ INSTANTIATE_TEST_SUITE_P(
                t.ok("click NextBtnFun");
              },
              "WeaponSelection.unlockDialog", "MainMenuScript#1.WeaponSelectionPanel"},
+        // A message with only OK on it: back is its OK.
+        Road{"NotEnoughCash",
+             [](BackKey& t) {
+               t.openArmoury();
+               t.ok("click RightFun");
+               t.ok("frames 1");
+               t.ok("click showDialogs");
+             },
+             "WeaponSelection.insuficientCash", "MainMenuScript#1.WeaponSelectionPanel", false, 0},
+        Road{"GarageNotEnoughCash",
+             [](BackKey& t) {
+               t.ok("click GarageButton");
+               t.ok("seconds 0.6");
+               t.ok("click RightFun");
+               t.ok("frames 1");
+               t.ok("click showDialogs");
+             },
+             "VehicleSelection.insuficientCash", "MainMenuScript#1.VehicleSelectionPanel", false,
+             0},
+        Road{"LevelLocked",
+             [](BackKey& t) {
+               t.openLevels(0);
+               t.ok("click LoadLevel 5");
+             },
+             "LevelSelection1.lockDialog", "ModeSelectionScript#1.mode1Script"},
         Road{"Modes", [](BackKey& t) { t.openModes(); },
              "ModeSelectionScript#1.modeSelectionScript", "MainMenuScript#1.WeaponSelectionPanel"},
         Road{"LevelsOfMode2", [](BackKey& t) { t.openLevels(1); },
