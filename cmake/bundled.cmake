@@ -156,7 +156,8 @@ add_library(deps::sdl2_ttf ALIAS fps_dep_sdl2_ttf)
 
 # --- The C++ runtime, linked in. The system's libstdc++ is the biggest library the game would
 # load at start and the one with the most symbols to bind: linking the runtime in takes a
-# millisecond off every start. Android links its own C++ runtime (android.cmake).
+# millisecond off every start. Programs only: a shared library (libmain.so) keeps the system's.
+# Android links its own C++ runtime (android.cmake).
 if(NOT ANDROID)
-  add_link_options(-static-libstdc++ -static-libgcc)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-static-libstdc++;-static-libgcc>")
 endif()
