@@ -43,18 +43,27 @@ int checkSceneFiles(const GameOptions& options, std::ostream& out, std::ostream&
   return problems.empty() ? 0 : 1;
 }
 
-Game::Game(const GameOptions& options) {
+Game::Game(const GameOptions& options, const std::string& firstScene) {
+  // The packaged scenes (or --scenes DIR), read through the platform's files like every asset;
+  // the first scene's file parsed on a thread of its own meanwhile.
+  platform::SceneFiles scenes;
+  std::string why;
+  const bool haveScenes = platform::openSceneFiles(options.scenesDir, scenes, why);
+  std::shared_ptr<engine::SceneReadAhead> ahead;
+  if (haveScenes && options.scenesDir.empty() && !firstScene.empty())
+    ahead = engine::readSceneAhead(scenes.catalogue, scenes.dir, scenes.read, firstScene);
+
   registerGameTypes();
   engine_ = std::make_unique<engine::Engine>(
       std::make_unique<engine::FixedStepClock>(options.frameSeconds));
   physics_ = std::make_unique<engine::PhysicsSystem>(*engine_);
   engine_->addSystem(physics_.get());
 
-  std::string why;
-  std::optional<std::string> path = storePathFor(options, why);
+  std::string noFolder;
+  std::optional<std::string> path = storePathFor(options, noFolder);
   if (!path) {
     // Played without saving, and told: never a store in some folder the player did not expect.
-    noFolder_ = "Progress will not be saved: there is no folder to save in (" + why + ").";
+    noFolder_ = "Progress will not be saved: there is no folder to save in (" + noFolder + ").";
     path = ":memory:";
   }
   storePath_ = *path;
@@ -67,15 +76,13 @@ Game::Game(const GameOptions& options) {
   // Before any scene: its Awake may already draw random numbers.
   engine_->random().seed(options.seed);
 
-  // The packaged scenes (or --scenes DIR), read through the platform's files like every asset.
-  platform::SceneFiles scenes;
-  if (!platform::openSceneFiles(options.scenesDir, scenes, why))
+  if (!haveScenes)
     refused_ = {why};
   else if (options.scenesDir.empty())
     // The game's own scenes are known by name from their catalogue and each file is read when its
     // scene is first loaded (a quick start); the tests and --check-scenes check them in full.
-    refused_ =
-        engine::registerSceneFilesLazily(*engine_, scenes.catalogue, scenes.dir, scenes.read);
+    refused_ = engine::registerSceneFilesLazily(*engine_, scenes.catalogue, scenes.dir, scenes.read,
+                                                std::move(ahead));
   else
     // Someone else's folder: every file checked now, each refusal reported before play.
     refused_ = engine::registerSceneFiles(*engine_, scenes.catalogue, scenes.dir, scenes.read);

@@ -38,7 +38,9 @@ class Game {
  public:
   // Registers the game's types, makes the engine, installs physics, opens the store, seeds the
   // random numbers and registers the scene files. Loads no scene.
-  explicit Game(const GameOptions& options);
+  // `firstScene`, when given, is the scene the run starts with: its file is parsed on a thread of
+  // its own while the game starts.
+  explicit Game(const GameOptions& options, const std::string& firstScene = {});
   ~Game();  // commits the store
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

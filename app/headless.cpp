@@ -53,7 +53,7 @@ int runHeadless(const std::vector<std::string>& args, std::istream& in, std::ost
     script = &file;
   }
 
-  Game game(options->game);
+  Game game(options->game, options->scene);
   for (const std::string& m : game.refusedSceneFiles()) err << "fps-game: " << m << '\n';
   // The developer log stays in memory for the driver's `log`; on standard error only if asked.
   struct Echo {

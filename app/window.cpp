@@ -367,7 +367,8 @@ std::optional<int> runWindow(const RunOptions& options, std::ostream& err, std::
   platform::Renderer renderer(report);
   renderer.init();
 
-  Game game(replaying ? replayGameOptions(recorded, options.game) : options.game);
+  Game game(replaying ? replayGameOptions(recorded, options.game) : options.game,
+            replaying ? std::string() : options.scene);
   engine::Engine& e = game.engine();
   for (const std::string& m : game.refusedSceneFiles()) report(m);
   e.setApp(&services);

@@ -56,21 +56,26 @@ int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void startToFirstMenuFrame(benchmark::State& state, const std::string& binary) {
+// On an in-memory store, or (`withSaveFile`) on a save file that an earlier run made, as a
+// returning player's start opens it: the store's open, its first writes and its last commit are
+// part of that start.
+void startToFirstMenuFrame(benchmark::State& state, const std::string& binary, bool withSaveFile) {
   TempDir dir;
   std::string script = dir.path() + "/first_frame.txt";
   std::ofstream(script) << "frames 1\n";
   std::string out = dir.path() + "/out.txt";
+  const std::string store = withSaveFile ? "'" + dir.path() + "/save.db'" : ":memory:";
   // Answers go to a file: the shell's pipe is not what is measured.
   std::vector<std::string> args = {"/bin/sh", "-c",
-                                   "exec '" + binary +
-                                       "' --headless --store :memory: --scene MainMenu --script '" +
-                                       script + "' > '" + out + "'"};
+                                   "exec '" + binary + "' --headless --store " + store +
+                                       " --scene MainMenu --script '" + script + "' > '" + out +
+                                       "'"};
+  if (withSaveFile && run(args) != 0) state.SkipWithError("the runner failed to make the store");
   for (auto _ : state)
     if (run(args) != 0) state.SkipWithError("the runner failed");
 }
 void BM_StartToFirstMenuFrame(benchmark::State& state) {
-  startToFirstMenuFrame(state, FPS_GAME_BINARY);
+  startToFirstMenuFrame(state, FPS_GAME_BINARY, false);
 }
 BENCHMARK(BM_StartToFirstMenuFrame)
     ->Unit(benchmark::kMillisecond)
@@ -121,7 +126,8 @@ BENCHMARK(BM_StartGameBinaryForItsUsage)
     ->ReportAggregatesOnly(true);
 
 // The bundled build's binary (FPS_BUNDLED_GAME names another), measured beside the rest when it
-// is there: its first menu frame and, as its floor, its usage. Its libraries are linked in, so
+// is there: its first menu frame (on an in-memory store and on a save file) and, as its floor,
+// its usage. Its libraries are linked in, so
 // the two differ by the game's own work alone.
 std::string bundledGameBinary() {
   const char* named = std::getenv("FPS_BUNDLED_GAME");
@@ -130,7 +136,14 @@ std::string bundledGameBinary() {
 const bool kBundledBenchmarks = [] {
   const std::string binary = bundledGameBinary();
   if (access(binary.c_str(), X_OK) != 0) return false;
-  benchmark::RegisterBenchmark("BM_StartToFirstMenuFrameBundled", startToFirstMenuFrame, binary)
+  benchmark::RegisterBenchmark("BM_StartToFirstMenuFrameBundled", startToFirstMenuFrame, binary,
+                               false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("BM_StartToFirstMenuFrameBundledWithSaveFile", startToFirstMenuFrame,
+                               binary, true)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Repetitions(5)

@@ -153,3 +153,11 @@ target_include_directories(fps_dep_sdl2_ttf SYSTEM PUBLIC "${ttf_dir}")
 target_compile_options(fps_dep_sdl2_ttf PRIVATE ${fps_dep_quiet})
 target_link_libraries(fps_dep_sdl2_ttf PRIVATE freetype PUBLIC fps_dep_sdl2)
 add_library(deps::sdl2_ttf ALIAS fps_dep_sdl2_ttf)
+
+# --- The C++ runtime, linked in. The system's libstdc++ is the biggest library the game would
+# load at start and the one with the most symbols to bind: linking the runtime in takes a
+# millisecond off every start. Programs only: a shared library (libmain.so) keeps the system's.
+# Android links its own C++ runtime (android.cmake).
+if(NOT ANDROID)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-static-libstdc++;-static-libgcc>")
+endif()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -458,9 +459,80 @@ std::vector<std::string> registerSceneFiles(Engine& engine, const std::string& d
   return messages;
 }
 
+namespace {
+
+// The first load's reading of a catalogue entry: the file's text, within the size a scene file
+// may have.
+bool readEntry(const SceneCatalogueEntry& entry, const std::string& fileName,
+               const SceneFileReader& read, std::string& text, std::string& error) {
+  if (!read(entry.file, text, error)) return false;
+  if (text.size() > kMaxSceneFileBytes) {
+    error = fileName + ": the file is too large for a scene file (" + std::to_string(text.size()) +
+            " bytes)";
+    return false;
+  }
+  return true;
+}
+
+// Then its parse, and the check that it holds the catalogue's scene: the document, or null and
+// why.
+std::shared_ptr<const scene_file::SceneDocument> parseEntry(const SceneCatalogueEntry& entry,
+                                                            const std::string& fileName,
+                                                            const std::string& text,
+                                                            std::string& error) {
+  auto doc = std::make_shared<scene_file::SceneDocument>();
+  if (!parseSceneText(text, fileName, *doc, error)) return nullptr;
+  scene_file::JsonRef named = namedScene(doc->root());
+  if (!named || named.text() != entry.scene) {
+    error = fileName + ": the file holds scene " +
+            (named ? "\"" + std::string(named.text()) + "\"" : std::string("(none)")) + ", not \"" +
+            entry.scene + "\" as the catalogue says";
+    return nullptr;
+  }
+  return doc;
+}
+
+struct ParsedEntry {
+  std::shared_ptr<const scene_file::SceneDocument> doc;
+  std::string error;
+};
+
+}  // namespace
+
+struct SceneReadAhead {
+  std::string scene;
+  std::future<ParsedEntry> parsed;  // taken by the scene's first load
+};
+
+std::shared_ptr<SceneReadAhead> readSceneAhead(const SceneCatalogue& catalogue,
+                                               const std::string& dir, const SceneFileReader& read,
+                                               const std::string& scene) {
+  auto entry = std::find_if(catalogue.begin(), catalogue.end(),
+                            [&](const SceneCatalogueEntry& e) { return e.scene == scene; });
+  if (entry == catalogue.end()) return nullptr;
+  const std::string fileName = (fs::path(dir) / entry->file).generic_string();
+  // Read here, since the platform's files are not for any thread; only the parse goes aside.
+  std::string text, error;
+  if (!readEntry(*entry, fileName, read, text, error)) return nullptr;
+  auto ahead = std::make_shared<SceneReadAhead>();
+  ahead->scene = scene;
+  try {
+    ahead->parsed =
+        std::async(std::launch::async, [entry = *entry, fileName, text = std::move(text)] {
+          ParsedEntry p;
+          p.doc = parseEntry(entry, fileName, text, p.error);
+          return p;
+        });
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return ahead;
+}
+
 std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCatalogue& catalogue,
                                                   const std::string& dir,
-                                                  const SceneFileReader& read) {
+                                                  const SceneFileReader& read,
+                                                  std::shared_ptr<SceneReadAhead> ahead) {
   std::vector<std::string> messages;
   std::set<std::string> seen;
   for (const SceneCatalogueEntry& entry : catalogue) {
@@ -470,29 +542,28 @@ std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCat
                          "\" is already in the catalogue; this file is not registered");
       continue;
     }
-    // Read and parsed on the first load, kept for the next ones: a scene file does not change
-    // while the game runs.
+    // Read and parsed on the first load (or ahead of it), kept for the next ones: a scene file
+    // does not change while the game runs.
     auto parsed = std::make_shared<std::shared_ptr<const scene_file::SceneDocument>>();
     auto memo = std::make_shared<scene_file::ReadMemo>();
+    std::shared_ptr<SceneReadAhead> mine =
+        ahead && ahead->scene == entry.scene ? std::move(ahead) : nullptr;
     engine.registerScene(
-        entry.scene, [parsed, memo, entry, fileName, read](Scene& scene, std::string& error) {
+        entry.scene, [parsed, memo, entry, fileName, read, mine](Scene& scene, std::string& error) {
           if (!*parsed) {
-            std::string text;
-            auto doc = std::make_shared<scene_file::SceneDocument>();
-            if (!read(entry.file, text, error)) return false;
-            if (text.size() > kMaxSceneFileBytes) {
-              error = fileName + ": the file is too large for a scene file (" +
-                      std::to_string(text.size()) + " bytes)";
-              return false;
+            std::shared_ptr<const scene_file::SceneDocument> doc;
+            if (mine && mine->parsed.valid()) {
+              // Taken once: a refusal leaves the next load to read the file again, as any first
+              // load does.
+              ParsedEntry p = mine->parsed.get();
+              doc = std::move(p.doc);
+              if (!doc) error = std::move(p.error);
+            } else {
+              std::string text;
+              if (!readEntry(entry, fileName, read, text, error)) return false;
+              doc = parseEntry(entry, fileName, text, error);
             }
-            if (!parseSceneText(text, fileName, *doc, error)) return false;
-            scene_file::JsonRef named = namedScene(doc->root());
-            if (!named || named.text() != entry.scene) {
-              error = fileName + ": the file holds scene " +
-                      (named ? "\"" + std::string(named.text()) + "\"" : std::string("(none)")) +
-                      ", not \"" + entry.scene + "\" as the catalogue says";
-              return false;
-            }
+            if (!doc) return false;
             *parsed = std::move(doc);
           }
           return scene_file::buildScene((*parsed)->root(), fileName, scene, error, memo.get());

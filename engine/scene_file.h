@@ -35,6 +35,7 @@
 // sprite library and the clip library untouched.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -88,8 +89,19 @@ bool readSceneFileFromFolder(const std::string& dir, const std::string& file, st
 // fails that load with the message (the engine logs it and keeps the current scene). This is how
 // the game starts without reading every file; registerSceneFiles is the full check. Returns one
 // message per entry not registered (a scene listed twice).
+struct SceneReadAhead;
 std::vector<std::string> registerSceneFilesLazily(Engine& engine, const SceneCatalogue& catalogue,
                                                   const std::string& dir,
-                                                  const SceneFileReader& read);
+                                                  const SceneFileReader& read,
+                                                  std::shared_ptr<SceneReadAhead> ahead = nullptr);
+
+// The file of the catalogue's `scene` read now and parsed on a thread of its own while the game
+// goes on starting (registering its classes, opening its store); given to
+// registerSceneFilesLazily, the first load of that scene takes the parsed document instead of
+// reading the file then. Null when the catalogue has no such scene, the file cannot be read now
+// or no thread can be started: the first load then reads it itself, with its own messages.
+std::shared_ptr<SceneReadAhead> readSceneAhead(const SceneCatalogue& catalogue,
+                                               const std::string& dir, const SceneFileReader& read,
+                                               const std::string& scene);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gl_library.h"
 #include "platform/input.h"
 
 namespace platform {
@@ -35,6 +36,7 @@ std::unique_ptr<GlWindow> GlWindow::open(const Config& config, std::string& erro
     return nullptr;
   }
 #endif
+  if (!openGlLibrary(error)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;

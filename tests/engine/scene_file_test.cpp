@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -991,6 +992,64 @@ TEST_F(SceneFileTest, ASceneRegisteredByNameIsReadAtItsFirstLoad) {
   ASSERT_TRUE(engine.loadScene("Menu"));
   EXPECT_NE(engine.scene(), menuScene);
   EXPECT_EQ(only<Label>(engine.scene()->find("Canvas"))->text, "written after");
+}
+
+// The start scene's file read ahead (read at once, parsed aside): its first load builds what was
+// read then, without reading the file again; a refused file fails that load with the message a
+// load without the read-ahead gives, and the next load reads the file afresh. A scene the
+// catalogue lacks, or a file that cannot be read yet, reads nothing ahead.
+TEST_F(SceneFileTest, ASceneReadAheadIsWhatItsFirstLoadBuildsWithTheSameRefusals) {
+  TempDir dir;
+  const SceneCatalogue catalogue = {{"Menu", "menu.json"},
+                                    {"Named", "other.json"},
+                                    {"Broken", "broken.json"},
+                                    {"Missing", "missing.json"}};
+  std::map<std::string, int> reads;
+  SceneFileReader read = [&](const std::string& file, std::string& bytes, std::string& error) {
+    ++reads[file];
+    return readSceneFileFromFolder(dir.path(), file, bytes, error);
+  };
+  EXPECT_EQ(readSceneAhead(catalogue, dir.path(), read, "Nowhere"), nullptr);
+  EXPECT_EQ(readSceneAhead(catalogue, dir.path(), read, "Missing"), nullptr);
+
+  struct Case {
+    const char* scene;
+    const char* file;
+    std::string text;
+    const char* message;  // of the first load; none for a good file
+  };
+  const Case cases[] = {
+      {"Menu", "menu.json", labelScene("Menu", "read ahead"), nullptr},
+      {"Named", "other.json", labelScene("Something Else", "x"),
+       R"(other.json: the file holds scene "Something Else", not "Named" as the catalogue says)"},
+      {"Broken", "broken.json", labelScene("Broken", "x") + ",", "broken.json: bad JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Engine eng;
+    reads.clear();
+    dir.write(c.file, c.text);
+    std::shared_ptr<SceneReadAhead> ahead = readSceneAhead(catalogue, dir.path(), read, c.scene);
+    ASSERT_NE(ahead, nullptr);
+    dir.write(c.file, labelScene(c.scene, "written after the read-ahead"));
+    EXPECT_THAT(registerSceneFilesLazily(eng, catalogue, dir.path(), read, ahead), IsEmpty());
+    eng.log().take();
+    if (!c.message) {
+      ASSERT_TRUE(eng.loadScene(c.scene));
+      EXPECT_EQ(only<Label>(eng.scene()->find("Canvas"))->text, "read ahead");
+      ASSERT_TRUE(eng.loadScene(c.scene));
+      EXPECT_EQ(reads[c.file], 1);
+      continue;
+    }
+    eng.loadScene(c.scene);
+    EXPECT_EQ(eng.scene(), nullptr);
+    std::vector<std::string> log = eng.log().take();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr(c.message));
+    ASSERT_TRUE(eng.loadScene(c.scene));
+    EXPECT_EQ(only<Label>(eng.scene()->find("Canvas"))->text, "written after the read-ahead");
+    EXPECT_EQ(reads[c.file], 2);
+  }
 }
 
 // The strict parse gives nlohmann's own tree, number kinds included, and says where a key is
