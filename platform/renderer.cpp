@@ -787,10 +787,11 @@ void Renderer::pickLights() {
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
     // first shows.
-    // Where the plain shapes have programs of their own they go first (one draw for them and
+    // Where opaque plain shapes have programs of their own they go first (one draw for them and
     // one for the rest, not one each time the kind changes): they cost least a pixel, so they are
-    // the ones better drawn over than hidden. (A sort: a stable partition would allocate.)
-    const bool plainFirst = litPrograms(static_cast<BatchKind>(k)).plain != nullptr;
+    // the ones better drawn over than hidden. See-through ones keep their order, which blending
+    // shows. (A sort: a stable partition would allocate.)
+    const bool plainFirst = k < kShadow && litPrograms(static_cast<BatchKind>(k)).plain != nullptr;
     std::sort(b.items.begin(), b.items.end(), [plainFirst](const Instance& x, const Instance& y) {
       if (plainFirst && isPlain(x) != isPlain(y)) return isPlain(x);
       return x.distance < y.distance;
