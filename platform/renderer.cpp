@@ -1159,7 +1159,7 @@ void Renderer::flush(Batch& b, const int* programs, const int* plainPrograms) {
   tileEnds_.clear();
   if (tiles)
     for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
-      to = runEnd(b, from, plainPrograms, tiles);
+      to = runEnd(b, from, plainPrograms != nullptr, tiles);
       if (b.items[from].tier < kTiledTier) continue;
       // Each tile's copies of the shapes seen in it, in the run's order.
       for (size_t t = 0; t < kTiles; ++t) {
@@ -1193,7 +1193,7 @@ void Renderer::flush(Batch& b, const int* programs, const int* plainPrograms) {
   // attributes are pointed at the run.
   size_t tiledRun = 0;
   for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
-    to = runEnd(b, from, plainPrograms, tiles);
+    to = runEnd(b, from, plainPrograms != nullptr, tiles);
     const int tier = b.items[from].tier;
     if (tiles && tier >= kTiledTier) {
       drawTiles(b, tiledRun++, programs, plainPrograms);

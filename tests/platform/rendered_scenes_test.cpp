@@ -62,8 +62,8 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
 }
 
 // The phone's width: panel edges far right, where a 16-bit position would be off, the opaque
-// widgets' short cut at its size, and the night's lamps on the phone's tiles, which each take
-// more pixels.
+// widgets' short cut at its size, the night's lamps on the phone's tiles, which each take
+// more pixels, and the fast world programs against the full one at the phone's size.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
