@@ -382,6 +382,9 @@ void Renderer::buildTextures() {
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  // What the pattern read gives on the plain layer, whose texels are all alike: its programs
+  // take it instead of reading it.
+  const float plainLevel = 2.f * static_cast<float>(rasteriseSurfacePattern(0, 4)[0]) / 255.f;
   // Nearest between mip levels: a third of the cost of blending two of them, and far floors
   // still fade to their average instead of shimmering.
   sampling(GL_TEXTURE_2D_ARRAY, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
@@ -390,6 +393,7 @@ void Renderer::buildTextures() {
     glUniform1i(glGetUniformLocation(w.id, "uPatterns"), 1);
     glUniform1fv(glGetUniformLocation(w.id, "uPatternMetres"), kSurfacePatternCount,
                  kSurfacePatternMetres);
+    glUniform1f(glGetUniformLocation(w.id, "uPlainLevel"), plainLevel);
   }
 }
 
@@ -427,6 +431,7 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
     for (const glm::vec3& c : {view_.eye, view_.zenith, view_.horizon, view_.groundHaze})
       worldKey_.insert(worldKey_.end(), {c.x, c.y, c.z});
     worldKey_.push_back(view_.daylight);
+    worldKey_.push_back(referenceShading_ ? 1.f : 0.f);
     for (const Light& l : lights_)
       worldKey_.insert(worldKey_.end(), {l.position.x, l.position.y, l.position.z, l.range,
                                          l.color.r, l.color.g, l.color.b});
@@ -440,7 +445,11 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   if (world)
     for (const Batch& b : batches_) {
       stats_.instances += static_cast<int>(b.items.size());
-      for (size_t n = 0; n < b.items.size(); n = runEnd(b, n)) ++stats_.drawCalls;
+      const auto kind = static_cast<BatchKind>(&b - batches_);
+      const bool plainApart = litPrograms(kind).plain != nullptr;
+      const bool tiled = !everyLight_ && kind != kShadow;
+      for (size_t n = 0; n < b.items.size(); n = runEnd(b, n, plainApart, tiled))
+        ++stats_.drawCalls;
       for (const Instance& i : b.items)
         stats_.fewerLights +=
             &b != &batches_[kShadow] && kWorldTierLights[i.tier] < stats_.lights ? 1 : 0;
@@ -778,8 +787,15 @@ void Renderer::pickLights() {
     // Nearest first, so that what is hidden behind it fails the depth test before it is shaded.
     // The order stays whatever the tiers: where two shapes meet at the same depth, the one drawn
     // first shows.
-    std::sort(b.items.begin(), b.items.end(),
-              [](const Instance& x, const Instance& y) { return x.distance < y.distance; });
+    // Where opaque plain shapes have programs of their own they go first (one draw for them and
+    // one for the rest, not one each time the kind changes): they cost least a pixel, so they are
+    // the ones better drawn over than hidden. See-through ones keep their order, which blending
+    // shows. (A sort: a stable partition would allocate.)
+    const bool plainFirst = k < kShadow && litPrograms(static_cast<BatchKind>(k)).plain != nullptr;
+    std::sort(b.items.begin(), b.items.end(), [plainFirst](const Instance& x, const Instance& y) {
+      if (plainFirst && isPlain(x) != isPlain(y)) return isPlain(x);
+      return x.distance < y.distance;
+    });
   }
   // The shapes of the tiled tiers are drawn by tiles, where they may take any.
   if (tiersUsed_ >> kTiledTier) tiersUsed_ = (1u << kWorldLightTiers) - 1;
@@ -926,8 +942,11 @@ void Renderer::setWorldUniforms() {
   }
   for (int p = 0; p < kWorldPrograms; ++p) {
     WorldProgram& w = world_[p];
-    const int tier = p == kShadowProgram ? 0 : p % kWorldLightTiers;
+    const int tier = programTier(p);
     if (p != kShadowProgram && !(tiersUsed_ & (1u << tier))) continue;  // no shape of its tier
+    // The lit shapes are drawn by the full programs or the fast ones, not both.
+    if (p >= kFastPrograms ? referenceShading_ : p < kWorldLightTiers && !referenceShading_)
+      continue;
     glUseProgram(w.id);
     glUniformMatrix4fv(w.viewProj, 1, GL_FALSE, glm::value_ptr(view_.viewProj));
     glUniform3fv(w.sun, 1, glm::value_ptr(kSun));
@@ -952,13 +971,31 @@ static_assert(kWorldLightTiers == 5);
 constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3, 4};
 constexpr int kKitPrograms[kWorldLightTiers] = {5, 6, 7, 8, 9};
 constexpr int kShadowPrograms[kWorldLightTiers] = {10, 10, 10, 10, 10};
+constexpr int kBoxPrograms[kWorldLightTiers] = {11, 12, 13, 14, 15};
+constexpr int kBoxPlainPrograms[kWorldLightTiers] = {16, 17, 18, 19, 20};
+constexpr int kRoundPrograms[kWorldLightTiers] = {21, 22, 23, 24, 25};
+constexpr int kRoundPlainPrograms[kWorldLightTiers] = {26, 27, 28, 29, 30};
 static_assert(kKitPrograms[0] == static_cast<int>(Program::WorldMedkit));
 static_assert(kShadowPrograms[0] == static_cast<int>(Program::WorldShadow));
+static_assert(kBoxPrograms[0] == static_cast<int>(Program::WorldBox));
+static_assert(kBoxPlainPrograms[0] == static_cast<int>(Program::WorldBoxPlain));
+static_assert(kRoundPrograms[0] == static_cast<int>(Program::WorldRound));
+static_assert(kRoundPlainPrograms[4] == static_cast<int>(Program::WorldRoundPlainLights12));
 }  // namespace
 
+Renderer::LitPrograms Renderer::litPrograms(BatchKind kind) const {
+  if (kind == kShadow) return {kShadowPrograms, nullptr};
+  if (kind == kBoxKit || kind == kSphereKit || kind == kCylinderKit) return {kKitPrograms, nullptr};
+  if (referenceShading_) return {kLitPrograms, nullptr};
+  if (kind == kBox || kind == kBoxGhost) return {kBoxPrograms, kBoxPlainPrograms};
+  return {kRoundPrograms, kRoundPlainPrograms};
+}
+
 void Renderer::drawOpaqueShapes() {
-  for (BatchKind k : {kBox, kSphere, kCylinder}) flush(batches_[k], kLitPrograms);
-  for (BatchKind k : {kBoxKit, kSphereKit, kCylinderKit}) flush(batches_[k], kKitPrograms);
+  for (BatchKind k : {kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit}) {
+    const LitPrograms p = litPrograms(k);
+    flush(batches_[k], p.patterned, p.plain);
+  }
 }
 
 void Renderer::drawSky() {
@@ -999,7 +1036,10 @@ void Renderer::drawSeeThroughShapes() {
     glEnable(GL_BLEND);
     glBlendColor(0.f, 0.f, 0.f, std::clamp(seeThroughOpacity_, 0.f, 1.f));
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) flush(batches_[k], kLitPrograms);
+    for (BatchKind k : {kBoxGhost, kSphereGhost, kCylinderGhost}) {
+      const LitPrograms p = litPrograms(k);
+      flush(batches_[k], p.patterned, p.plain);
+    }
     glDisable(GL_BLEND);
   }
 }
@@ -1110,7 +1150,7 @@ void Renderer::pointInstances(Batch& b, size_t first) {
   glVertexAttribIPointer(10, 4, GL_UNSIGNED_BYTE, stride, at(offsetof(Instance, lights)));
 }
 
-void Renderer::flush(Batch& b, const int* programs) {
+void Renderer::flush(Batch& b, const int* programs, const int* plainPrograms) {
   if (b.items.empty()) return;
   // The runs that take the most lights, once more for each tile with the tile's share of them,
   // after the batch's own instances in the buffer.
@@ -1119,7 +1159,7 @@ void Renderer::flush(Batch& b, const int* programs) {
   tileEnds_.clear();
   if (tiles)
     for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
-      to = runEnd(b, from);
+      to = runEnd(b, from, plainPrograms != nullptr, tiles);
       if (b.items[from].tier < kTiledTier) continue;
       // Each tile's copies of the shapes seen in it, in the run's order.
       for (size_t t = 0; t < kTiles; ++t) {
@@ -1153,14 +1193,15 @@ void Renderer::flush(Batch& b, const int* programs) {
   // attributes are pointed at the run.
   size_t tiledRun = 0;
   for (size_t from = 0, to = 0; from < b.items.size(); from = to) {
-    to = runEnd(b, from);
+    to = runEnd(b, from, plainPrograms != nullptr, tiles);
     const int tier = b.items[from].tier;
     if (tiles && tier >= kTiledTier) {
-      drawTiles(b, tiledRun++, programs);
+      drawTiles(b, tiledRun++, programs, plainPrograms);
       continue;
     }
+    const int* by = plainPrograms && isPlain(b.items[from]) ? plainPrograms : programs;
     // Untiled, a list-fed tier takes every light of the frame.
-    useWorldProgram(programs[tier], tier, (1u << std::min<size_t>(lights_.size(), kMaxLights)) - 1);
+    useWorldProgram(by[tier], tier, (1u << std::min<size_t>(lights_.size(), kMaxLights)) - 1);
     pointInstances(b, from);
     glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(to - from));
@@ -1168,7 +1209,7 @@ void Renderer::flush(Batch& b, const int* programs) {
   }
 }
 
-void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
+void Renderer::drawTiles(Batch& b, size_t run, const int* programs, const int* plainPrograms) {
   glEnable(GL_SCISSOR_TEST);
   for (size_t t = 0; t < kTiles; ++t) {
     const size_t end = tileEnds_[run * kTiles + t];
@@ -1177,15 +1218,17 @@ void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
     if (first >= end || s.z <= 0 || s.w <= 0) continue;
     glScissor(s.x, s.y, s.z, s.w);
     // The tile's copies, a draw for each run of one tier among them (and of one list of lights,
-    // for a tier fed one).
+    // for a tier fed one; of the plain layer or not, where that has its programs).
     for (size_t i = first, j = first; i < end; i = j) {
       const int tier = tiled_[i].tier;
       const bool listed = !kWorldTierPicked[tier] && kWorldTierLights[tier] > 0;
+      const bool plain = plainPrograms && isPlain(tiled_[i]);
       j = i + 1;
       while (j < end && tiled_[j].tier == tier &&
-             (!listed || tiled_[j].reaching == tiled_[i].reaching))
+             (!listed || tiled_[j].reaching == tiled_[i].reaching) &&
+             (!plainPrograms || isPlain(tiled_[j]) == plain))
         ++j;
-      useWorldProgram(programs[tier], tier, tiled_[i].reaching);
+      useWorldProgram((plain ? plainPrograms : programs)[tier], tier, tiled_[i].reaching);
       pointInstances(b, b.items.size() + i);
       glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_SHORT, nullptr,
                               static_cast<GLsizei>(j - i));
@@ -1201,6 +1244,7 @@ void Renderer::drawTiles(Batch& b, size_t run, const int* programs) {
 void Renderer::useWorldProgram(int program, int tier, uint32_t lights) {
   WorldProgram& w = world_[program];
   glUseProgram(w.id);
+  if (program >= kFastPrograms) ++stats_.fastDraws;
   const int taken = kWorldTierLights[tier];
   if (kWorldTierPicked[tier] || taken == 0 || w.lightSet == lights) return;
   // The draw's lights in the frame's order, so they add up as they would in the frame's whole
@@ -1222,10 +1266,15 @@ void Renderer::useWorldProgram(int program, int tier, uint32_t lights) {
   w.lightSet = lights;
 }
 
-size_t Renderer::runEnd(const Batch& b, size_t from) {
+size_t Renderer::runEnd(const Batch& b, size_t from, bool plainApart, bool tiled) {
   auto drawnAs = [](int tier) { return std::min(tier, kTiledTier); };
+  const Instance& first = b.items[from];
+  // Tiled runs take both kinds: each tile's draws are split by kind.
+  const bool split = plainApart && !(tiled && first.tier >= kTiledTier);
   size_t to = from + 1;
-  while (to < b.items.size() && drawnAs(b.items[to].tier) == drawnAs(b.items[from].tier)) ++to;
+  while (to < b.items.size() && drawnAs(b.items[to].tier) == drawnAs(first.tier) &&
+         (!split || isPlain(b.items[to]) == isPlain(first)))
+    ++to;
   return to;
 }
 

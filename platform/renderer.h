@@ -85,6 +85,10 @@ class Renderer {
   // face), rather than opaque fills unblended over what is not drawn under them and labels only
   // where their ink is: the same picture, slower; for tests that compare the two.
   void setWidgetsAllBlended(bool all) { allBlended_ = all; }
+  // The world's shapes drawn by the full per-pixel program rather than the faster ones that do
+  // what is constant across a face or a plain shape once: within a rounding of the same picture;
+  // for tests that compare the two.
+  void setReferenceShading(bool reference) { referenceShading_ = reference; }
   // Waits until the frame is drawn (for timing it).
   void finish();
   // The frame drawn last (before the swap), RGB, top row first.
@@ -100,8 +104,9 @@ class Renderer {
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
     std::array<int, kWorldLightTiers> tierDraws{};  // the world's draws by light tier
-    int solidDraws = 0;                             // widget draws of opaque fills, drawn unblended
-    double uiArea = 0;  // pixels the widget draws covered (one under two counts twice)
+    int fastDraws = 0;   // the world's draws by the fast programs (not the reference's)
+    int solidDraws = 0;  // widget draws of opaque fills, drawn unblended
+    double uiArea = 0;   // pixels the widget draws covered (one under two counts twice)
   };
   const Stats& stats() const { return stats_; }
   // How many times the last frame drew a label with this text.
@@ -168,9 +173,17 @@ class Renderer {
     kBatchKinds
   };
   // The world's programs in Program's order: the lit ones and the health kits' for each tier of
-  // lights, then the contact shadows'.
-  static constexpr int kWorldPrograms = static_cast<int>(Program::WorldShadow) + 1;
+  // lights, the contact shadows', then the lit ones' faster kinds for each tier.
+  static constexpr int kWorldPrograms = static_cast<int>(Program::Sky);
   static constexpr int kShadowProgram = static_cast<int>(Program::WorldShadow);
+  static constexpr int kFastPrograms = static_cast<int>(Program::WorldBox);
+  static_assert(kFastPrograms == kShadowProgram + 1);
+  // The light tier a world program is of.
+  static constexpr int programTier(int program) {
+    return program == kShadowProgram  ? 0
+           : program < kShadowProgram ? program % kWorldLightTiers
+                                      : (program - kFastPrograms) % kWorldLightTiers;
+  }
   static constexpr int kUiModes = 5;
   enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
   // The rounded rectangle the next panel or shadow quad draws.
@@ -247,8 +260,9 @@ class Renderer {
   // Each shape's lights: those of the frame whose reach touches it, and the tier that takes them.
   void pickLights();
   bool reaches(const Light& light, const Instance& shape, BatchKind kind) const;
-  // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]).
-  void flush(Batch& batch, const int* programs);
+  // Uploads a batch's instances and draws them, each tier's by its program (programs[tier]);
+  // with `plainPrograms`, the shapes of the plain layer by those.
+  void flush(Batch& batch, const int* programs, const int* plainPrograms = nullptr);
   // Points the bound batch's instance attributes at one of its instances (unless they are).
   static void pointInstances(Batch& b, size_t first);
   // A run of shapes that many lights reach (a floor, a long wall) is drawn once for each tile of
@@ -260,14 +274,25 @@ class Renderer {
   // `seen`: whether any of it is inside (else it has no pixel there).
   uint32_t lightsInTile(const Instance& shape, BatchKind kind, size_t tile, bool& seen) const;
   // The batch's `run`-th run drawn by tiles, from tiled_.
-  void drawTiles(Batch& b, size_t run, const int* programs);
+  void drawTiles(Batch& b, size_t run, const int* programs, const int* plainPrograms);
   // Uses a world program of a tier; one fed a list of lights gets `lights` (bits of the frame's).
   void useWorldProgram(int program, int tier, uint32_t lights);
   // The shape given the lights in `reaching` (bits of the frame's): their tier and indices.
   static void giveLights(Instance& shape, uint32_t reaching);
   // The end of the run that starts at `from`: instances of one tier (one draw), or all of the
-  // tiers drawn by tiles (one draw a tile and tier).
-  static size_t runEnd(const Batch& batch, size_t from);
+  // tiers drawn by tiles (one draw a tile and tier) when `tiled`; with `plainApart`, also all of
+  // the plain layer or none (a tiled run splits them in each tile).
+  static size_t runEnd(const Batch& batch, size_t from, bool plainApart, bool tiled);
+  static bool isPlain(const Instance& i) {
+    return i.color[3] == static_cast<float>(WorldPattern::Plain);
+  }
+  // The lit batch's programs by tier, for shapes with a pattern and for plain ones (null: the
+  // same).
+  struct LitPrograms {
+    const int* patterned;
+    const int* plain;
+  };
+  LitPrograms litPrograms(BatchKind kind) const;
   const UiProgram& useUi(int mode);
 
   // Walks the scene's widgets into draws_ (no GL call); runDraws() draws them.
@@ -344,6 +369,7 @@ class Renderer {
   Stats stats_;
   bool everyLight_ = false;
   bool allBlended_ = false;
+  bool referenceShading_ = false;
   uint32_t tiersUsed_ = 0;  // the light tiers this frame's shapes are drawn in, a bit each
   // The frame's lights as the programs take them (position and 1 / range², colour), then black.
   glm::vec4 lightPos_[kPickedLightSlots]{};

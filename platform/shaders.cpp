@@ -35,6 +35,30 @@ out vec3 vLocal;
 flat out vec3 vColor;
 flat out float vLayer;
 flat out float vPerMetre;
+#if defined(FAST)
+// The eye's offset in fog units: linear across a triangle, so the pixels only interpolate it.
+uniform vec3 uEye;
+uniform float uFogDensity;
+out vec3 vFogAt;
+#endif
+#if defined(PLAIN)
+uniform float uPlainLevel;
+#endif
+#if defined(FLAT)
+// A box's face has one normal: its sun and sky, and the plane its pattern lies in, are worked
+// out at its corners (all the same) instead of at every pixel.
+uniform vec3 uSun;
+uniform vec3 uSunColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+flat out vec3 vShade;
+#if LIGHTS > 0
+flat out vec3 vFaceNormal;
+#endif
+#if !defined(PLAIN)
+out vec2 vUv;
+#endif
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -52,13 +76,36 @@ void main() {
     vLightColor[i] = uLightColor[k];
   }
 #endif
+#if defined(FAST)
+  vFogAt = (vWorld - uEye) * uFogDensity;
+#endif
+#if defined(PLAIN)
+  // Every texel of the plain layer is the same: its level comes with the colour.
+  vColor = aColor.rgb * uPlainLevel;
+#endif
+#if defined(FLAT)
+  vec3 n = normalize(vNormal);
+  vShade = mix(uGround, uSky, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, uSun), 0.0);
+#if LIGHTS > 0
+  vFaceNormal = n;
+#endif
+#if !defined(PLAIN)
+  vec3 an = abs(n);
+  vec2 uv = an.y > 0.6 ? vWorld.xz : (an.x > an.z ? vWorld.zy : vWorld.xy);
+  uv = (layer == 3 && an.y <= 0.6) ? uv.yx : uv;
+  vUv = uv * vPerMetre;
+#endif
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
 // One source, three kinds of program, the first two for each count of lights: LIT (every shape,
 // its pattern read from the texture array; layer 0 is plain), MEDKIT (a white box with a red cross
-// on each face) and SHADOW (a soft dark disc).
+// on each face) and SHADOW (a soft dark disc). FAST draws LIT's picture with less work a pixel:
+// with FLAT (boxes, whose faces are flat) the face's sun, sky and pattern plane come from its
+// corners, with PLAIN (layer 0) there is no texture to read; the full LIT stays as the reference
+// the renderer's tests compare it with.
 // Separate programs, not branches: a software renderer runs every branch of a shader for every
 // pixel.
 const char* const kWorldFragment = R"(
@@ -69,6 +116,18 @@ in vec3 vLocal;
 flat in vec3 vColor;
 flat in float vLayer;
 flat in float vPerMetre;
+#if defined(FAST)
+in vec3 vFogAt;
+#endif
+#if defined(FLAT)
+flat in vec3 vShade;
+#if LIGHTS > 0
+flat in vec3 vFaceNormal;
+#endif
+#if !defined(PLAIN)
+in vec2 vUv;
+#endif
+#endif
 uniform vec3 uSun;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
@@ -95,10 +154,8 @@ uniform vec3 uLightColor[LIGHTS];
 uniform mediump sampler2DArray uPatterns;
 out vec4 fragColor;
 
-vec4 lit(vec3 albedo, vec3 n) {
-  float sun = max(dot(n, uSun), 0.0);
-  vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
-  vec3 c = albedo * (ambient + uSunColor * sun);
+// The point lights' share, added to c.
+vec3 lamps(vec3 c, vec3 albedo, vec3 n) {
 #if LIGHTS > 0
   for (int i = 0; i < LIGHTS; ++i) {
     vec3 d = LIGHT_POS(i).xyz - vWorld;
@@ -110,6 +167,13 @@ vec4 lit(vec3 albedo, vec3 n) {
     c += albedo * LIGHT_COLOR(i) * (fall * fall * facing);
   }
 #endif
+  return c;
+}
+
+vec4 lit(vec3 albedo, vec3 n) {
+  float sun = max(dot(n, uSun), 0.0);
+  vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
+  vec3 c = lamps(albedo * (ambient + uSunColor * sun), albedo, n);
   // Haze that thickens with distance, d² / (d² + r²) with r = 1 / uFogDensity: close to
   // 1 - exp(-d / r) where it shows, without the exponential and the square root per pixel.
   vec3 toEye = vWorld - uEye;
@@ -119,7 +183,35 @@ vec4 lit(vec3 albedo, vec3 n) {
 }
 
 void main() {
-#if defined(SHADOW)
+#if defined(FAST)
+  // The same picture as the full program below (within a rounding), with what is constant
+  // across a face or a shape's plain layer done before the pixels.
+#if !defined(FLAT)
+  vec3 n = normalize(vNormal);
+#elif LIGHTS > 0
+  vec3 n = vFaceNormal;
+#else
+  vec3 n = vec3(0.0);
+#endif
+#if defined(PLAIN)
+  vec3 albedo = vColor;
+#elif defined(FLAT)
+  vec3 albedo = vColor * (2.0 * texture(uPatterns, vec3(vUv, vLayer)).r);
+#else
+  vec3 an = abs(n);
+  vec2 uv = an.y > 0.6 ? vWorld.xz : (an.x > an.z ? vWorld.zy : vWorld.xy);
+  uv = (vLayer == 3.0 && an.y <= 0.6) ? uv.yx : uv;
+  vec3 albedo = vColor * (2.0 * texture(uPatterns, vec3(uv * vPerMetre, vLayer)).r);
+#endif
+#if defined(FLAT)
+  vec3 c = albedo * vShade;
+#else
+  vec3 c = albedo * (mix(uGround, uSky, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, uSun), 0.0));
+#endif
+  c = lamps(c, albedo, n);
+  float d2 = dot(vFogAt, vFogAt);
+  fragColor = vec4(mix(c, uFog, d2 / (d2 + 1.0)), 1.0);
+#elif defined(SHADOW)
   float r = length(vLocal.xz) * 2.0;
   fragColor = vec4(0.0, 0.0, 0.0, (1.0 - smoothstep(0.0, 1.0, r)) * vColor.r);
 #elif defined(MEDKIT)
@@ -285,6 +377,14 @@ std::string assembleShader(const char* source, const char* defines) {
 const ProgramSource& programSource(Program program) {
 #define PICKED_LIGHTS(n) "#define PICKED\n#define PICKED_SLOTS 13\n#define LIGHTS " #n "\n"
   static_assert(kPickedLightSlots == 13);
+  // The fast programs' stages take the same defines: the vertex stage does part of their work.
+#define FAST_TIER(name, defines) \
+  { name, kWorldVertex, kWorldFragment, defines, defines }
+#define FAST_TIERS(name, kind)                                                                    \
+  FAST_TIER(name, kind "#define LIGHTS 0\n"), FAST_TIER(name "-lights-1", kind PICKED_LIGHTS(1)), \
+      FAST_TIER(name "-lights-4", kind PICKED_LIGHTS(4)),                                         \
+      FAST_TIER(name "-lights-8", kind "#define LIGHTS 8\n"),                                     \
+      FAST_TIER(name "-lights-12", kind "#define LIGHTS 12\n")
   static const ProgramSource kPrograms[] = {
       {"world", kWorldVertex, kWorldFragment, "#define LIGHTS 0\n"},
       {"world-lights-1", kWorldVertex, kWorldFragment, PICKED_LIGHTS(1), PICKED_LIGHTS(1)},
@@ -300,6 +400,10 @@ const ProgramSource& programSource(Program program) {
       {"world-medkit-lights-12", kWorldVertex, kWorldFragment,
        "#define MEDKIT\n#define LIGHTS 12\n"},
       {"world-shadow", kWorldVertex, kWorldFragment, "#define SHADOW\n#define LIGHTS 0\n"},
+      FAST_TIERS("world-box", "#define FAST\n#define FLAT\n"),
+      FAST_TIERS("world-box-plain", "#define FAST\n#define FLAT\n#define PLAIN\n"),
+      FAST_TIERS("world-round", "#define FAST\n"),
+      FAST_TIERS("world-round-plain", "#define FAST\n#define PLAIN\n"),
       {"sky", kSkyVertex, kSkyFragment, nullptr},
       {"ui-texture", kUiVertex, kUiFragment, "#define MODE 0\n"},
       {"ui-panel", kUiVertex, kUiFragment, "#define MODE 1\n"},
@@ -307,6 +411,8 @@ const ProgramSource& programSource(Program program) {
       {"ui-icon", kUiVertex, kUiFragment, "#define MODE 3\n"},
       {"ui-flat", kUiVertex, kUiFragment, "#define MODE 4\n"},
   };
+#undef FAST_TIERS
+#undef FAST_TIER
 #undef PICKED_LIGHTS
   static_assert(std::size(kPrograms) == static_cast<size_t>(Program::Count));
   return kPrograms[std::clamp(static_cast<int>(program), 0, static_cast<int>(Program::Count) - 1)];

@@ -11,7 +11,8 @@ namespace platform {
 // Per instance: the model matrix (attributes 2-5), its normal matrix (6-8), colour + pattern
 // number (9) and the indices of its own lights (10, four bytes; read by the programs that take
 // them). Pattern numbers are the WorldPattern values. The fragment source has no version line: it
-// is built with "#define MEDKIT" or "#define SHADOW" for those programs.
+// is built with "#define MEDKIT" or "#define SHADOW" for those programs, and "#define FAST" (with
+// FLAT, PLAIN) in both stages for the lit shapes' faster programs.
 extern const char* const kWorldVertex;
 extern const char* const kWorldFragment;
 // The sky behind everything, at the far plane: kSkyVertices vertices without attributes.
@@ -55,6 +56,28 @@ enum class Program : int {
   WorldMedkitLights8,
   WorldMedkitLights12,
   WorldShadow,
+  // LIT's picture by the FAST programs, by tier: boxes (flat faces), boxes of the plain layer,
+  // spheres and cylinders, and those of the plain layer.
+  WorldBox,
+  WorldBoxLights1,
+  WorldBoxLights4,
+  WorldBoxLights8,
+  WorldBoxLights12,
+  WorldBoxPlain,
+  WorldBoxPlainLights1,
+  WorldBoxPlainLights4,
+  WorldBoxPlainLights8,
+  WorldBoxPlainLights12,
+  WorldRound,
+  WorldRoundLights1,
+  WorldRoundLights4,
+  WorldRoundLights8,
+  WorldRoundLights12,
+  WorldRoundPlain,
+  WorldRoundPlainLights1,
+  WorldRoundPlainLights4,
+  WorldRoundPlainLights8,
+  WorldRoundPlainLights12,
   Sky,
   UiTexture,
   UiPanel,

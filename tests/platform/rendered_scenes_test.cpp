@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr const char* kChild = "FPS_RENDER_CHILD";
 // The checks that run again in a phone-wide window (the panel edges' only there).
 constexpr const char* kPhoneWide =
-    "RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*:"
+    "RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*:RenderedScene.TheFastWorld*:"
     "RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*";
 
 // ---- the parent: starts the checks under Xvfb --------------------------------------------------
@@ -62,8 +62,8 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
 }
 
 // The phone's width: panel edges far right, where a 16-bit position would be off, the opaque
-// widgets' short cut at its size, and the night's lamps on the phone's tiles, which each take
-// more pixels.
+// widgets' short cut at its size, the night's lamps on the phone's tiles, which each take
+// more pixels, and the fast world programs against the full one at the phone's size.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -77,7 +77,7 @@ TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
                                 {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 3 tests"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 4 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -633,6 +633,98 @@ TEST_F(RenderedScene, OpaqueWidgetsDrawnUnblendedOverLessGiveTheSamePicture) {
     EXPECT_EQ(differingPixels(fast, blended), 0u);
   }
   EXPECT_GT(solid, 5) << "hardly any screen has an opaque panel drawn apart";
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// The world's fast programs (a box face's sun, sky and pattern plane worked out at its corners,
+// the plain layer without its texture read, the fog's offset interpolated) draw the picture of
+// the full per-pixel program within a rounding: on every screen that shows the world, and on a
+// scene of every pattern on boxes turned every way, spheres and capsules, by day and under lamps,
+// no channel of any pixel is more than 2/255 off.
+TEST_F(RenderedScene, TheFastWorldProgramsDrawTheFullProgramsPictureWithinARounding) {
+  start("MainMenu", 1);
+  auto probe = [&](const std::string& name, bool night) {
+    std::string objects = R"({"name": "Eye", "position": [0, 2.2, -7], "rotation": [12, 0, 0],
+        "components": [{"type": "Camera"})" +
+                          std::string(night ? R"(, {"type": "Sky", "daylight": 0})" : "") +
+                          "]},"
+                          R"({"name": "Floor", "position": [0, -1, 4], "components": [
+        {"type": "MeshShape", "size": [30, 1, 30], "pattern": "tiles"}]},
+        {"name": "Back wall", "position": [0, 2, 9], "rotation": [0, 8, 0], "components": [
+        {"type": "MeshShape", "size": [16, 6, 0.5], "pattern": "wood"}]})";
+    const char* patterns[] = {"", "tiles", "concrete", "wood", "metal", "brick"};
+    for (int i = 0; i < 6; ++i) {
+      const std::string x = std::to_string(-5 + 2 * i), turn = std::to_string(15 + 17 * i);
+      const std::string look =
+          std::string(R"("color": [0.8, 0.6, 0.4], "pattern": ")") + patterns[i] + '"';
+      objects += R"(, {"name": "Box )" + x + R"(", "position": [)" + x +
+                 R"(, 0.6, 0], "rotation": [)" + turn + ", " + turn +
+                 R"(, 0], "components": [{"type": "MeshShape", "size": [1.3, 1.3, 1.3], )" + look +
+                 "}]}";
+      objects += R"(, {"name": "Ball )" + x + R"(", "position": [)" + x +
+                 R"(, 2.4, 1], "components": [
+          {"type": "MeshShape", "shape": 1, "radius": 0.7, )" +
+                 look + "}]}";
+      objects += R"(, {"name": "Post )" + x + R"(", "position": [)" + x +
+                 R"(, 0.5, 3], "rotation": [0, 0, )" + turn +
+                 R"(], "components": [{"type": "MeshShape", "shape": 2, "radius": 0.35, )" + look +
+                 "}]}";
+    }
+    if (night)
+      for (int i = 0; i < 7; ++i)
+        objects +=
+            R"(, {"name": "Lamp )" + std::to_string(i) + R"(", "position": [)" +
+            std::to_string(-6 + 2 * i) +
+            R"(, 1.8, -0.8], "components": [{"type": "PointLight", "intensity": 2, "range": )" +
+            std::to_string(2 + i % 3) + "}]}";
+    game_->engine().registerScene(name, [name, objects](engine::Scene& s, std::string& why) {
+      return engine::buildSceneFromText(
+          R"({"scene": ")" + name + R"(", "objects": [)" + objects + "]}", name + ".json", s, why);
+    });
+  };
+  probe("Patterns by day", false);
+  probe("Patterns under lamps", true);
+  struct Screen {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const Screen screens[] = {
+      {"the armoury", {"load MainMenu", "frames 5", "click PlayButton", "seconds 0.6"}},
+      {"level 1", {"set Mode 0", "set Level 1", "load GamePlay", "frames 5"}},
+      {"level 20", {"set Mode 0", "set Level 20", "load GamePlay", "frames 5"}},
+      {"Night Ops", {"set Level 20", "load GamePlay 1", "frames 5"}},
+      {"the tutorial", {"load Tutorial", "frames 5"}},
+      {"the vehicle run",
+       {"set Vehicle 1", "set Level 1", "load Game Play", "frames 1", "click objectiveokbutton",
+        "car drive 1 0", "frames 5"}},
+      {"every pattern by day", {"load Patterns by day", "frames 1"}},
+      {"every pattern under lamps", {"load Patterns under lamps", "frames 1"}},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    for (const std::string& line : s.lines) ASSERT_EQ(run(line), "ok") << line;
+    const Frame fast = draw();
+    const platform::Renderer::Stats fastStats = renderer_->stats();
+    renderer_->setReferenceShading(true);
+    const Frame full = draw();
+    const platform::Renderer::Stats fullStats = renderer_->stats();
+    renderer_->setReferenceShading(false);
+    EXPECT_GT(fastStats.fastDraws, 0) << "the fast programs drew nothing";
+    EXPECT_EQ(fullStats.fastDraws, 0) << "the reference drew by the fast programs";
+    EXPECT_GT(fastStats.instances, 5);
+    ASSERT_EQ(fast.rgb.size(), full.rgb.size());
+    size_t differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < fast.rgb.size(); i += 3) {
+      int d = 0;
+      for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(fast.rgb[i + c] - full.rgb[i + c]));
+      differing += d > 0;
+      worst = std::max(worst, d);
+    }
+    std::printf("%s at %dx%d: %zu pixels differ, by at most %d/255\n", s.name, fast.width,
+                fast.height, differing, worst);
+    EXPECT_LE(worst, 2) << differing << " pixels differ";
+  }
   EXPECT_TRUE(log_.empty()) << log_.front();
 }
 
