@@ -4,10 +4,9 @@
 // scale of 0 stops it. It belongs to the scene (a SceneExtension) and ends with it.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -26,13 +25,13 @@ enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 // reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
 class Collider final : public Component {
  public:
-  int32_t shape = 0;            // a ShapeKind
-  glm::vec3 size{1.f};          // box: full extents
-  float radius = 0.5f;          // sphere, capsule
-  float height = 2.f;           // capsule: total height along local Y
-  glm::vec3 center{0.f};        // offset in the object's local space
+  int32_t shape = 0;      // a ShapeKind
+  glm::vec3 size{1.f};    // box: full extents
+  float radius = 0.5f;    // sphere, capsule
+  float height = 2.f;     // capsule: total height along local Y
+  glm::vec3 center{0.f};  // offset in the object's local space
   bool isTrigger = false;
-  bool visible = true;          // drawn as the object's art when it has no MeshShape
+  bool visible = true;  // drawn as the object's art when it has no MeshShape
 
   RigidBody* attachedRigidbody() const;
   // True while Bullet holds it (its object is active, it is simulated and its pose is finite).
@@ -72,8 +71,12 @@ class RigidBody final : public Component {
 
   RigidBody() = default;
   RigidBody(const RigidBody& o)
-      : Component(o), mass(o.mass), isKinematic(o.isKinematic), freezeRotation(o.freezeRotation),
-        useGravity(o.useGravity), drag(o.drag) {}
+      : Component(o),
+        mass(o.mass),
+        isKinematic(o.isKinematic),
+        freezeRotation(o.freezeRotation),
+        useGravity(o.useGravity),
+        drag(o.drag) {}
   void onActivated() override;
   void onDeactivated() override;
 };
@@ -152,6 +155,15 @@ class PhysicsWorld : public SceneExtension {
   bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false,
                RayLookInto* lookInto = nullptr);
+  // Whether raycast with the same arguments hits a collider under `target` (an object and its
+  // subtree), for a ray that asks only that (sight, a shot at one body). It stops as soon as the
+  // answer is known: when something that counts is met nearer than anything under `target` can
+  // be, or at once when the ray cannot meet `target`'s bodies at all. On a yes, `hit` (and what
+  // `lookInto` was shown) is raycast's; on a no, `hit` is left empty.
+  bool raycastReaches(const SceneObject& target, const glm::vec3& origin,
+                      const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                      const SceneObject* ignore = nullptr, bool hitTriggers = false,
+                      RayLookInto* lookInto = nullptr);
   // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
   // back to their transforms and raises trigger enters.
   void step(double dt);
@@ -163,8 +175,19 @@ class PhysicsWorld : public SceneExtension {
   Impl& impl() { return *impl_; }
 
  private:
+  // raycast, or raycastReaches with a target (false as soon as a no is settled).
+  bool castRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+               RaycastHit& hit, const SceneObject* ignore, bool hitTriggers, RayLookInto* lookInto,
+               const SceneObject* target);
+
+  // The colliders under the target rays last asked about, as the scene's tree was then.
+  const std::vector<const Collider*>& collidersUnder(const SceneObject& target);
+
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
+  const SceneObject* rayTarget_ = nullptr;
+  uint64_t rayTargetStructure_ = 0;
+  std::vector<const Collider*> rayTargetColliders_;
 };
 
 // Steps the current scene's PhysicsWorld every frame. Installed on the engine by the app.

@@ -16,6 +16,11 @@ namespace fps {
 // PhysicsWorld::raycast; a hit on a living enemy names the part's object and collider.
 bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
              float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore);
+// Whether hitScan with these arguments hits something under `target` (an object and its
+// subtree): the same answer, but a ray that something else stops early costs little.
+bool hitScanReaches(engine::PhysicsWorld& world, const glm::vec3& origin,
+                    const glm::vec3& direction, float maxDistance,
+                    const engine::SceneObject& target, const engine::SceneObject* ignore);
 
 // Where a ray (origin + t * direction, direction of length 1) enters the collider's shape, as
 // the physics world builds it; false when it misses or starts inside. `normal` is the surface's.
