@@ -135,6 +135,7 @@ bool EnemyAgent::locateHit(const glm::vec3& origin, const glm::vec3& direction,
       s.scale = scale;
       s.fields = fields;
     }
+    if (passesWide(s.world, origin, direction)) continue;  // most parts, without a call
     float d = 0.f;
     glm::vec3 n(0.f);
     if (rayHitsShape(s.world, origin, direction, d, n) && d < bestDistance) {

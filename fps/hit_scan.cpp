@@ -89,13 +89,7 @@ WorldShape worldShape(const engine::Collider& c) {
 
 bool rayHitsShape(const WorldShape& w, const glm::vec3& origin, const glm::vec3& direction,
                   float& distance, glm::vec3& normal) {
-  // The bounding sphere first: passing wide of it, or wholly behind the origin, is a miss. The
-  // offset from the ray is measured directly (not as |v|^2 - t^2, which cancels far out). NaN
-  // anywhere leaves it to the exact test.
-  glm::vec3 v = w.boundCentre - origin;
-  float t = glm::dot(v, direction);
-  glm::vec3 off = v - direction * t;
-  if (glm::dot(off, off) > w.boundRadius * w.boundRadius || t < -w.boundRadius) return false;
+  if (passesWide(w, origin, direction)) return false;
   switch (static_cast<engine::ShapeKind>(w.kind)) {
     case engine::ShapeKind::Sphere: {
       if (!engine::ray_shapes::sphere(origin, direction, w.centre, w.radius, distance))
