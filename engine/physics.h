@@ -4,9 +4,10 @@
 // scale of 0 stops it. It belongs to the scene (a SceneExtension) and ends with it.
 #pragma once
 
-#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -25,13 +26,13 @@ enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 // reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
 class Collider final : public Component {
  public:
-  int32_t shape = 0;      // a ShapeKind
-  glm::vec3 size{1.f};    // box: full extents
-  float radius = 0.5f;    // sphere, capsule
-  float height = 2.f;     // capsule: total height along local Y
-  glm::vec3 center{0.f};  // offset in the object's local space
+  int32_t shape = 0;            // a ShapeKind
+  glm::vec3 size{1.f};          // box: full extents
+  float radius = 0.5f;          // sphere, capsule
+  float height = 2.f;           // capsule: total height along local Y
+  glm::vec3 center{0.f};        // offset in the object's local space
   bool isTrigger = false;
-  bool visible = true;  // drawn as the object's art when it has no MeshShape
+  bool visible = true;          // drawn as the object's art when it has no MeshShape
 
   RigidBody* attachedRigidbody() const;
   // True while Bullet holds it (its object is active, it is simulated and its pose is finite).
@@ -71,12 +72,8 @@ class RigidBody final : public Component {
 
   RigidBody() = default;
   RigidBody(const RigidBody& o)
-      : Component(o),
-        mass(o.mass),
-        isKinematic(o.isKinematic),
-        freezeRotation(o.freezeRotation),
-        useGravity(o.useGravity),
-        drag(o.drag) {}
+      : Component(o), mass(o.mass), isKinematic(o.isKinematic), freezeRotation(o.freezeRotation),
+        useGravity(o.useGravity), drag(o.drag) {}
   void onActivated() override;
   void onDeactivated() override;
 };

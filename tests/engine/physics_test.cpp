@@ -162,9 +162,7 @@ struct FlagCase {
   bool kinematic, useGravity, freezeRotation, spun;
   bool falls, turns;
 };
-void PrintTo(const FlagCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class BodyFlagsTest : public PhysicsTest, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -210,9 +208,7 @@ struct RayCase {
   const char* expected;  // object name, nullptr for no hit
   float distance;
 };
-void PrintTo(const RayCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
 
@@ -604,9 +600,7 @@ struct HookCase {
   HookAction action;
   std::vector<std::string> journal;
 };
-void PrintTo(const HookCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
 
 class TriggerHookTest : public PhysicsTest, public ::testing::WithParamInterface<HookCase> {};
 
@@ -883,9 +877,7 @@ struct FallCase {
   float startY;
   float startSpeed;
 };
-void PrintTo(const FallCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
 
 class CharacterFallTest : public PhysicsTest, public ::testing::WithParamInterface<FallCase> {};
 
@@ -933,9 +925,7 @@ struct StepCase {
   float height;
   bool climbs;
 };
-void PrintTo(const StepCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class CharacterStepTest : public PhysicsTest, public ::testing::WithParamInterface<StepCase> {};
 
@@ -1079,9 +1069,7 @@ struct BadCase {
   const char* logged;
 };
 // Keeps test listings readable: the case's name instead of its bytes.
-void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInputTest : public PhysicsTest, public ::testing::WithParamInterface<BadCase> {};
 
