@@ -152,6 +152,15 @@ class PhysicsWorld : public SceneExtension {
   bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                RaycastHit& hit, const SceneObject* ignore = nullptr, bool hitTriggers = false,
                RayLookInto* lookInto = nullptr);
+  // Whether raycast with the same arguments hits a collider under `target` (an object and its
+  // subtree), for a ray that asks only that (sight, a shot at one body). It stops as soon as the
+  // answer is known: when something that counts is met nearer than anything under `target` can
+  // be, or at once when the ray cannot meet `target`'s bodies at all. On a yes, `hit` (and what
+  // `lookInto` was shown) is raycast's; on a no, `hit` is left empty.
+  bool raycastReaches(const SceneObject& target, const glm::vec3& origin,
+                      const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                      const SceneObject* ignore = nullptr, bool hitTriggers = false,
+                      RayLookInto* lookInto = nullptr);
   // Advances the world by `dt` scaled seconds (fixed sub-steps of 1/60 s), writes dynamic bodies
   // back to their transforms and raises trigger enters.
   void step(double dt);
@@ -163,8 +172,19 @@ class PhysicsWorld : public SceneExtension {
   Impl& impl() { return *impl_; }
 
  private:
+  // raycast, or raycastReaches with a target (false as soon as a no is settled).
+  bool castRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+               RaycastHit& hit, const SceneObject* ignore, bool hitTriggers, RayLookInto* lookInto,
+               const SceneObject* target);
+
+  // The colliders under the target rays last asked about, as the scene's tree was then.
+  const std::vector<const Collider*>& collidersUnder(const SceneObject& target);
+
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
+  const SceneObject* rayTarget_ = nullptr;
+  uint64_t rayTargetStructure_ = 0;
+  std::vector<const Collider*> rayTargetColliders_;
 };
 
 // Steps the current scene's PhysicsWorld every frame. Installed on the engine by the app.

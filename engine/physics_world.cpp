@@ -944,9 +944,82 @@ bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to
 }
 }  // namespace
 
+namespace {
+// A ray against axis-aligned boxes: Bullet's slab test (btRayAabb2, the same sums in the same
+// order, so the same answers to the bit) with the ray's inverse and signs worked out once and
+// the box read in place.
+struct RaySlabs {
+  btScalar o[3] = {0, 0, 0}, inv[3] = {0, 0, 0};
+  bool negative[3] = {false, false, false};
+  RaySlabs() = default;
+  RaySlabs(const btVector3& from, const btVector3& dir) {
+    for (int i = 0; i < 3; ++i) {
+      o[i] = from[i];
+      inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      negative[i] = inv[i] < 0;
+    }
+  }
+  // Whether the ray meets the box before `limit` and does not leave it before `after` (0: not
+  // wholly behind its origin); `enter` is where it goes in (negative when it starts inside).
+  // Every box here has lo <= hi, so each axis's near distance is at most its far one, and the
+  // ray is in the box from the largest near distance to the smallest far one.
+  [[gnu::always_inline]] bool enters(const btVector3& lo, const btVector3& hi, btScalar limit,
+                                     btScalar& enter, btScalar after = 0) const {
+    btScalar nx = ((negative[0] ? hi : lo).x() - o[0]) * inv[0];
+    btScalar fx = ((negative[0] ? lo : hi).x() - o[0]) * inv[0];
+    btScalar ny = ((negative[1] ? hi : lo).y() - o[1]) * inv[1];
+    btScalar fy = ((negative[1] ? lo : hi).y() - o[1]) * inv[1];
+    btScalar nz = ((negative[2] ? hi : lo).z() - o[2]) * inv[2];
+    btScalar fz = ((negative[2] ? lo : hi).z() - o[2]) * inv[2];
+    btScalar in = std::max(std::max(nx, ny), nz), out = std::min(std::min(fx, fy), fz);
+    enter = in;
+    return in <= out && in < limit && out > after;
+  }
+  [[gnu::always_inline]] bool enters(const btDbvtVolume& v, btScalar limit, btScalar& enter) const {
+    return enters(v.Mins(), v.Maxs(), limit, enter);
+  }
+};
+}  // namespace
+
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                            RaycastHit& hit, const SceneObject* ignore, bool hitTriggers,
                            RayLookInto* lookInto) {
+  return castRay(origin, direction, maxDistance, hit, ignore, hitTriggers, lookInto, nullptr);
+}
+
+bool PhysicsWorld::raycastReaches(const SceneObject& target, const glm::vec3& origin,
+                                  const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                                  const SceneObject* ignore, bool hitTriggers,
+                                  RayLookInto* lookInto) {
+  if (castRay(origin, direction, maxDistance, hit, ignore, hitTriggers, lookInto, &target) &&
+      isUnder(*hit.object, &target))
+    return true;
+  hit = RaycastHit{};
+  return false;
+}
+
+const std::vector<const Collider*>& PhysicsWorld::collidersUnder(const SceneObject& target) {
+  // Kept while the tree stands as it was (the scene's structure version changes whenever an
+  // object or component is added, moved or destroyed); whether each is in the world is looked
+  // at by every ray.
+  uint64_t structure = target.scene().structureVersion();
+  if (&target == rayTarget_ && &target.scene() == &scene_ && structure == rayTargetStructure_)
+    return rayTargetColliders_;
+  rayTargetColliders_.clear();
+  auto collect = [this](const SceneObject& o, auto& self) -> void {
+    for (const auto& comp : o.components())
+      if (const auto* c = componentAs<Collider>(comp.get())) rayTargetColliders_.push_back(c);
+    for (const SceneObject* child : o.children()) self(*child, self);
+  };
+  collect(target, collect);
+  rayTarget_ = &target;
+  rayTargetStructure_ = structure;
+  return rayTargetColliders_;
+}
+
+bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, const SceneObject* ignore, bool hitTriggers,
+                           RayLookInto* lookInto, const SceneObject* target) {
   hit = RaycastHit{};
   if (!finite(origin) || !finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
     return false;
@@ -958,11 +1031,12 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
 
   // The broadphase walk of Bullet's own ray test; each body it finds is met by meetBody.
-  struct Callback : btBroadphaseRayCallback {
+  struct Callback {
     const SceneObject* ignore = nullptr;
     bool triggers = false;
     RayLookInto* lookInto = nullptr;
     RaycastHit looked;  // what lookInto made of the nearest body so far
+    RaySlabs slabs;
     btVector3 from, to;
     glm::vec3 o{0.f}, d{0.f};
     float length = 0.f;
@@ -1000,28 +1074,23 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       return ca != cb && ca == a->childs[1];
     }
 
-    bool process(const btBroadphaseProxy* proxy) override {
-      // Bullet's default ray filter, then ours.
-      if (!(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter)) return true;
+    void process(const btBroadphaseProxy* proxy) {
+      // The body's own box first, which is on hand: most bodies the walk reaches are left out
+      // by it without a look at their objects. A body
+      // whose box the ray enters beyond the nearest hit so far (or beyond its end), or that lies
+      // wholly behind its origin, cannot be met nearer. (The box holds the shape with room to
+      // spare; the slack keeps rounding from deciding.)
+      btScalar enter = 0, far = nearest ? best : length, slack = 1e-3f * (1.f + far);
+      if (!slabs.enters(proxy->m_aabbMin, proxy->m_aabbMax, far + slack, enter,
+                        nearest ? btScalar(0) : -slack))
+        return;
+      Collider* c = counts(proxy);
+      if (!c) return;
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      Collider* c = colliderOf(obj);
-      if (!c || !c->runtime) return true;
-      if (c->runtime->bodyKey.trigger && !triggers) return true;
-      if (isUnder(c->object(), ignore)) return true;
-      if (nearest) {
-        // A body whose box the ray enters beyond the nearest hit so far cannot be nearer: its
-        // shape is not met at all. (The box holds the shape with room to spare; the slack keeps
-        // rounding from deciding.)
-        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
-        btScalar enter = 0, slack = 1e-3f * (1.f + best);
-        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, best + slack) ||
-            enter > best + slack)
-          return true;
-      }
       float t = 0.f;
       glm::vec3 n(0.f);
       bool met = meetBody(*obj, from, to, o, d, length, t, n);
-      if (!met || t > length || !beats(t)) return true;
+      if (!met || t > length || !beats(t)) return;
       if (lookInto) {
         RaycastHit h;
         h.collider = c;
@@ -1029,9 +1098,9 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
         h.point = o + d * t;
         h.normal = unitNormal(n, d);
         h.distance = t;
-        if (!lookInto->look(h)) return true;
+        if (!lookInto->look(h)) return;
         // Nothing the walk left out can be nearer than a hit at or beyond its body's entry.
-        if (!(h.distance >= 0.f && h.distance <= length) || !beats(h.distance)) return true;
+        if (!(h.distance >= 0.f && h.distance <= length) || !beats(h.distance)) return;
         looked = h;
         t = h.distance;
       }
@@ -1040,67 +1109,104 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
       nearestLeaf = leaf;
       nearestTree = tree;
       normal = n;
-      return true;
+      // Something that counts, nearer than anything under the target can be met (so not the
+      // target's own): the first hit is not the target's, whatever else the walk would find.
+      if (target) {
+        if (!floorFound) {
+          findTargetFloor(*target);
+          floorFound = true;
+        }
+        if (t < targetFloor) settled = true;
+      }
+    }
+    // The collider a proxy's body stands for, when a ray can hit it at all.
+    Collider* counts(const btBroadphaseProxy* proxy) const {
+      // Bullet's default ray filter, then ours.
+      if (!(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter)) return nullptr;
+      Collider* c = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (!c || !c->runtime) return nullptr;
+      if (c->runtime->bodyKey.trigger && !triggers) return nullptr;
+      if (isUnder(c->object(), ignore)) return nullptr;
+      return c;
+    }
+    // With a target: no hit under it is nearer than targetFloor (where the ray enters the
+    // nearest of its bodies' boxes, less the slack; found at the first hit that is not the
+    // target's); settled once the answer is known.
+    const SceneObject* target = nullptr;
+    PhysicsWorld* owner = nullptr;
+    float targetFloor = INFINITY;
+    bool floorFound = false;
+    bool settled = false;
+    void findTargetFloor(const SceneObject& o) {
+      for (const Collider* col : owner->collidersUnder(o)) {
+        const Collider::Runtime* r = col->runtime.get();
+        if (!r || !r->inBullet || r->world != &owner->impl() || !r->body) continue;
+        const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle();
+        btScalar enter = 0, slack = 1e-3f * (1.f + length);
+        if (proxy && counts(proxy) &&
+            slabs.enters(proxy->m_aabbMin, proxy->m_aabbMax, length + slack, enter, -slack))
+          targetFloor = std::min(targetFloor, enter - 1e-3f * (1.f + std::abs(enter)));
+      }
     }
   } cb;
   cb.ignore = ignore;
   cb.triggers = hitTriggers;
   cb.lookInto = lookInto;
+  cb.slabs = RaySlabs(from, toBt(dir));
   cb.from = from;
   cb.to = to;
   cb.o = origin;
   cb.d = dir;
   cb.length = length;
-  btVector3 rayDir = toBt(dir);
-  for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] =
-        rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / rayDir[i];
-    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1 : 0;
-  }
-  cb.m_lambda_max = length;
+  cb.target = target;
+  cb.owner = this;
   // The broadphase's two trees walked as Bullet's ray test walks them, except that of a node's
   // two children the one the ray enters first is looked at first, and a branch the ray enters
   // beyond the nearest hit so far is left out: the nearest hit is found early and most of the
-  // tree is never entered. Ties go to the body Bullet's own order meets first (see beats).
+  // tree is never entered. Ties go to the body Bullet's own order meets first (see beats). A
+  // body's box holds its shape with room to spare, and the reach's slack keeps rounding from
+  // deciding, so nothing left out could have been nearer.
   auto& broadphase = static_cast<btDbvtBroadphase&>(*impl_->broadphase);  // made in Impl
   std::vector<std::pair<const btDbvtNode*, btScalar>>& stack = impl_->rayStack;
-  size_t top = 0;
-  auto push = [&](const btDbvtNode* node, btScalar enter) {
-    if (top == stack.size()) stack.resize(stack.size() * 2 + 64);  // grows only while warming up
-    stack[top++] = {node, enter};
-  };
+  if (stack.size() < 64) stack.resize(64);
+  std::pair<const btDbvtNode*, btScalar>* slots = stack.data();
+  size_t room = stack.size(), top = 0;
   auto reach = [&] {
     return cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : btScalar(length);
-  };
-  auto enters = [&](const btDbvtNode* node, btScalar limit, btScalar& enter) {
-    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-    return btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, enter, 0.f, limit);
   };
   for (int t = 0; t < 2; ++t) {
     const btDbvt& tree = broadphase.m_sets[t];
     btScalar enter = 0.f;
-    if (!tree.m_root || !enters(tree.m_root, reach(), enter)) continue;
+    if (!tree.m_root || !cb.slabs.enters(tree.m_root->volume, reach(), enter)) continue;
     cb.tree = t;
     top = 0;
-    push(tree.m_root, enter);
+    slots[top++] = {tree.m_root, enter};
     while (top > 0) {
-      auto [node, at] = stack[--top];
+      auto [node, at] = slots[--top];
       btScalar limit = reach();
       if (!(at < limit)) continue;
       if (node->isinternal()) {
+        // Two more at most; grows only while warming up (a deep tree).
+        if (top + 2 > room) {
+          stack.resize(room * 2);
+          slots = stack.data();
+          room = stack.size();
+        }
         btScalar e0 = 0.f, e1 = 0.f;
-        bool in0 = enters(node->childs[0], limit, e0), in1 = enters(node->childs[1], limit, e1);
+        bool in0 = cb.slabs.enters(node->childs[0]->volume, limit, e0);
+        bool in1 = cb.slabs.enters(node->childs[1]->volume, limit, e1);
         // The nearer child goes on top; on a tie the second, as in Bullet's order.
         if (in0 && in1 && e0 < e1) {
-          push(node->childs[1], e1);
-          push(node->childs[0], e0);
+          slots[top++] = {node->childs[1], e1};
+          slots[top++] = {node->childs[0], e0};
         } else {
-          if (in0) push(node->childs[0], e0);
-          if (in1) push(node->childs[1], e1);
+          if (in0) slots[top++] = {node->childs[0], e0};
+          if (in1) slots[top++] = {node->childs[1], e1};
         }
       } else {
         cb.leaf = node;
         cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+        if (cb.settled) return false;
       }
     }
   }

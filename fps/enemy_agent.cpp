@@ -23,12 +23,6 @@ constexpr float kFacingDegrees = 10.f;  // fires only when this close to facing 
 constexpr float kFallSeconds = 0.5f;    // the plain death's fall
 const glm::vec3 kUp(0.f, 1.f, 0.f);
 
-bool inSubtreeOf(const engine::SceneObject* o, const engine::SceneObject& root) {
-  for (; o; o = o->parent())
-    if (o == &root) return true;
-  return false;
-}
-
 // Hands out the sight phases of a scene's enemies in the order they start.
 struct SightSchedule : engine::SceneExtension {
   explicit SightSchedule(engine::Scene&) {}
@@ -141,6 +135,7 @@ bool EnemyAgent::locateHit(const glm::vec3& origin, const glm::vec3& direction,
       s.scale = scale;
       s.fields = fields;
     }
+    if (passesWide(s.world, origin, direction)) continue;  // most parts, without a call
     float d = 0.f;
     glm::vec3 n(0.f);
     if (rayHitsShape(s.world, origin, direction, d, n) && d < bestDistance) {
@@ -216,10 +211,8 @@ bool EnemyAgent::canSee(const PlayerController& player) const {
     float half = glm::radians(std::max(sightAngle, 0.f) * 0.5f);
     if (glm::dot(f, d / dist) < maths::cos(half)) return false;
   }
-  engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
-  if (!hitScan(world, eye, d / dist, dist + 0.5f, hit, &object())) return false;
-  return inSubtreeOf(hit.object, player.object());
+  return hitScanReaches(world, eye, d / dist, dist + 0.5f, player.object(), &object());
 }
 
 void EnemyAgent::patrol(double dt) {
@@ -257,10 +250,8 @@ void EnemyAgent::fireAt(PlayerController& player) {
     dir = glm::normalize(dir + engine().random().insideUnitSphere() * wobble);
   }
   playEffect(object(), fireSound);
-  engine::RaycastHit hit;
   auto& world = scene().extension<engine::PhysicsWorld>();
-  if (!hitScan(world, eye, dir, sightRange + 1.f, hit, &object())) return;
-  if (!inSubtreeOf(hit.object, player.object())) return;
+  if (!hitScanReaches(world, eye, dir, sightRange + 1.f, player.object(), &object())) return;
   HitInfo info;
   info.fromPlayer = false;
   info.explosion = false;

@@ -89,13 +89,7 @@ WorldShape worldShape(const engine::Collider& c) {
 
 bool rayHitsShape(const WorldShape& w, const glm::vec3& origin, const glm::vec3& direction,
                   float& distance, glm::vec3& normal) {
-  // The bounding sphere first: passing wide of it, or wholly behind the origin, is a miss. The
-  // offset from the ray is measured directly (not as |v|^2 - t^2, which cancels far out). NaN
-  // anywhere leaves it to the exact test.
-  glm::vec3 v = w.boundCentre - origin;
-  float t = glm::dot(v, direction);
-  glm::vec3 off = v - direction * t;
-  if (glm::dot(off, off) > w.boundRadius * w.boundRadius || t < -w.boundRadius) return false;
+  if (passesWide(w, origin, direction)) return false;
   switch (static_cast<engine::ShapeKind>(w.kind)) {
     case engine::ShapeKind::Sphere: {
       if (!engine::ray_shapes::sphere(origin, direction, w.centre, w.radius, distance))
@@ -132,50 +126,76 @@ bool rayHitsShape(const engine::Collider& c, const glm::vec3& origin, const glm:
   return rayHitsShape(worldShape(c), origin, direction, distance, normal);
 }
 
-bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
-             float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore) {
+namespace {
+
+// One walk of the world: a living enemy's box is looked into where the ray meets it. The part
+// the ray crosses first counts at its own distance; a ray between the parts leaves that enemy out
+// and goes on to whatever is nearest behind where it entered the box (a wall, a crate, another
+// enemy standing inside it). The nearest that counts is the hit.
+struct LookInto final : engine::RayLookInto {
+  glm::vec3 origin{0.f}, dir{0.f};
+  float reach = 0.f;
+  // Where the ray enters the boxes of the nearest enemies it went between, nearest first.
+  std::array<float, kMaxLookThrough> gaps{};
+  int gapCount = 0;
+
+  bool look(engine::RaycastHit& h) override {
+    EnemyAgent* enemy = h.object->getComponent<EnemyAgent>();
+    if (!enemy || enemy->livingBody() != h.collider) return true;
+    float entry = h.distance;
+    if (enemy->locateHit(origin, dir, h)) return h.distance <= reach;
+    // Keeps the kMaxLookThrough nearest entries, in order.
+    int i = std::min(gapCount, kMaxLookThrough - 1);
+    if (gapCount == kMaxLookThrough && entry >= gaps[static_cast<size_t>(i)]) return false;
+    for (; i > 0 && gaps[static_cast<size_t>(i - 1)] > entry; --i)
+      gaps[static_cast<size_t>(i)] = gaps[static_cast<size_t>(i - 1)];
+    gaps[static_cast<size_t>(i)] = entry;
+    gapCount = std::min(gapCount + 1, kMaxLookThrough);
+    return false;
+  }
+
+  // A crowd is thick: a ray that went between the parts of kMaxLookThrough enemies before its
+  // hit stops there.
+  bool stoppedBefore(bool met, const engine::RaycastHit& hit) const {
+    return gapCount == kMaxLookThrough && (!met || gaps[kMaxLookThrough - 1] < hit.distance);
+  }
+};
+
+// hitScan, or with a target the answer to whether its hit is under the target.
+bool scan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
+          float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore,
+          const engine::SceneObject* target) {
   float len = glm::length(direction);
   if (!std::isfinite(len) || len <= 0.f || !(maxDistance > 0.f))
-    return world.raycast(origin, direction, maxDistance, hit, ignore, false);
-
-  // One walk of the world: a living enemy's box is looked into where the ray meets it. The part
-  // the ray crosses first counts at its own distance; a ray between the parts leaves that enemy
-  // out and goes on to whatever is nearest behind where it entered the box (a wall, a crate,
-  // another enemy standing inside it). The nearest that counts is the hit.
-  struct LookInto final : engine::RayLookInto {
-    glm::vec3 origin{0.f}, dir{0.f};
-    float reach = 0.f;
-    // Where the ray enters the boxes of the nearest enemies it went between, nearest first.
-    std::array<float, kMaxLookThrough> gaps{};
-    int gapCount = 0;
-
-    bool look(engine::RaycastHit& h) override {
-      EnemyAgent* enemy = h.object->getComponent<EnemyAgent>();
-      if (!enemy || enemy->livingBody() != h.collider) return true;
-      float entry = h.distance;
-      if (enemy->locateHit(origin, dir, h)) return h.distance <= reach;
-      // Keeps the kMaxLookThrough nearest entries, in order.
-      int i = std::min(gapCount, kMaxLookThrough - 1);
-      if (gapCount == kMaxLookThrough && entry >= gaps[static_cast<size_t>(i)]) return false;
-      for (; i > 0 && gaps[static_cast<size_t>(i - 1)] > entry; --i)
-        gaps[static_cast<size_t>(i)] = gaps[static_cast<size_t>(i - 1)];
-      gaps[static_cast<size_t>(i)] = entry;
-      gapCount = std::min(gapCount + 1, kMaxLookThrough);
-      return false;
-    }
-  } lookInto;
+    return target ? world.raycastReaches(*target, origin, direction, maxDistance, hit, ignore)
+                  : world.raycast(origin, direction, maxDistance, hit, ignore, false);
+  LookInto lookInto;
   lookInto.origin = origin;
   lookInto.dir = direction / len;
   lookInto.reach = maxDistance;
-  bool met = world.raycast(origin, lookInto.dir, maxDistance, hit, ignore, false, &lookInto);
-  // A crowd is thick: a ray that went between the parts of kMaxLookThrough enemies before its
-  // hit stops there.
-  if (lookInto.gapCount == kMaxLookThrough &&
-      (!met || lookInto.gaps[kMaxLookThrough - 1] < hit.distance)) {
+  bool met = target
+                 ? world.raycastReaches(*target, origin, lookInto.dir, maxDistance, hit, ignore,
+                                        false, &lookInto)
+                 : world.raycast(origin, lookInto.dir, maxDistance, hit, ignore, false, &lookInto);
+  if (lookInto.stoppedBefore(met, hit)) {
     hit = engine::RaycastHit{};
     return false;
   }
   return met;
+}
+
+}  // namespace
+
+bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
+             float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore) {
+  return scan(world, origin, direction, maxDistance, hit, ignore, nullptr);
+}
+
+bool hitScanReaches(engine::PhysicsWorld& world, const glm::vec3& origin,
+                    const glm::vec3& direction, float maxDistance,
+                    const engine::SceneObject& target, const engine::SceneObject* ignore) {
+  engine::RaycastHit hit;
+  return scan(world, origin, direction, maxDistance, hit, ignore, &target);
 }
 
 }  // namespace fps

@@ -16,6 +16,11 @@ namespace fps {
 // PhysicsWorld::raycast; a hit on a living enemy names the part's object and collider.
 bool hitScan(engine::PhysicsWorld& world, const glm::vec3& origin, const glm::vec3& direction,
              float maxDistance, engine::RaycastHit& hit, const engine::SceneObject* ignore);
+// Whether hitScan with these arguments hits something under `target` (an object and its
+// subtree): the same answer, but a ray that something else stops early costs little.
+bool hitScanReaches(engine::PhysicsWorld& world, const glm::vec3& origin,
+                    const glm::vec3& direction, float maxDistance,
+                    const engine::SceneObject& target, const engine::SceneObject* ignore);
 
 // Where a ray (origin + t * direction, direction of length 1) enters the collider's shape, as
 // the physics world builds it; false when it misses or starts inside. `normal` is the surface's.
@@ -38,6 +43,15 @@ struct WorldShape {
   float boundRadius = INFINITY;
 };
 WorldShape worldShape(const engine::Collider& shape);
+// The quick miss: the ray passes wide of the shape's bounding sphere, or it lies wholly behind
+// the origin. The offset from the ray is measured directly (not as |v|^2 - t^2, which cancels far
+// out). NaN anywhere leaves it to the exact test.
+inline bool passesWide(const WorldShape& w, const glm::vec3& origin, const glm::vec3& direction) {
+  glm::vec3 v = w.boundCentre - origin;
+  float t = glm::dot(v, direction);
+  glm::vec3 off = v - direction * t;
+  return glm::dot(off, off) > w.boundRadius * w.boundRadius || t < -w.boundRadius;
+}
 // rayHitsShape on a shape built beforehand: the same answers to the bit.
 bool rayHitsShape(const WorldShape& shape, const glm::vec3& origin, const glm::vec3& direction,
                   float& distance, glm::vec3& normal);

@@ -395,6 +395,122 @@ TEST_F(PhysicsTest, RaycastTiesGoToTheBodyBulletsOwnRayTestGives) {
   }
 }
 
+// raycastReaches answers whether raycast's hit is under the target, stopping early when it can;
+// every ray here is checked against raycast itself. The target stands at z = 10 with parts of
+// its own in front of it; crates, a twin of one part (the same box in the same place) and thin
+// screens just in front of and just behind a part stand in the lanes along +Z. Run with the
+// target in the moving tree and the rest static, and the other way round.
+TEST_F(PhysicsTest, RaycastReachesAnswersAsTheNearestHitDoes) {
+  struct Case {
+    const char* name;
+    glm::vec3 from, dir;
+    float maxDistance;
+    const char* ignore;
+    int reaches;  // what raycast's hit says (1 yes, 0 no, -1 a tie Bullet's order decides)
+  };
+  const Case cases[] = {
+      {"a crate in front", {0, 0, 0}, {0, 0, 1}, 100, nullptr, 0},
+      {"past the crate", {0, 0, 6}, {0, 0, 1}, 100, nullptr, 1},
+      {"a part nearer than the target's own box", {2, 0, 0}, {0, 0, 1}, 100, nullptr, 1},
+      {"a twin at the same distance as a part", {-2, 0, 0}, {0, 0, 1}, 100, nullptr, -1},
+      {"the twin from behind", {-2, 0, 20}, {0, 0, -1}, 100, nullptr, -1},
+      {"a screen half a millimetre in front", {4, 0, 0}, {0, 0, 1}, 100, nullptr, 0},
+      {"a screen half a millimetre behind", {-4, 0, 0}, {0, 0, 1}, 100, nullptr, 1},
+      {"the crate left out", {0, 0, 0}, {0, 0, 1}, 100, "Crate", 1},
+      {"the target left out", {2, 0, 0}, {0, 0, 1}, 100, "Target", 0},
+      {"short of the target", {2, 0, 0}, {0, 0, 1}, 7, nullptr, 0},
+      {"off every lane", {7, 0, 0}, {0, 0, 1}, 100, nullptr, 0},
+      {"slanting past the crate", {0, 0, 0}, {0.22f, 0, 1}, 100, nullptr, 1},
+      {"from inside the crate", {0, 0, 5}, {0, 0, 1}, 100, nullptr, 1},
+      // The slanted crate's box is entered at 4.29, before the part inside it (4.45), but its
+      // face is met at 4.69, behind the part.
+      {"a part inside a slanted crate's box", {-5.6f, 0, 0}, {0, 0, 1}, 100, nullptr, 1},
+  };
+  for (bool targetMoves : {false, true}) {
+    load([&](Scene& s) {
+      SceneObject& target = box(s, "Target", {0, 0, 10});
+      box(s, "Near", {2, 0, -2}, glm::vec3(1.f), &target);     // world (2, 0, 8)
+      box(s, "Twinned", {-2, 0, 0}, glm::vec3(1.f), &target);  // world (-2, 0, 10)
+      box(s, "Screened", {4, 0, 0}, glm::vec3(1.f), &target);
+      box(s, "Backed", {-4, 0, 0}, glm::vec3(1.f), &target);
+      box(s, "InSlant", {-5.6f, 0, -5.45f}, glm::vec3(0.2f), &target);  // world (-5.6, 0, 4.55)
+      if (targetMoves) target.addComponent<RigidBody>().isKinematic = true;
+      SceneObject& crate = box(s, "Crate", {0, 0, 5});
+      box(s, "Twin", {-2, 0, 10});
+      box(s, "Slant", {-6, 0, 5})
+          .transform.setLocalRotation(glm::angleAxis(glm::radians(45.f), glm::vec3(0, 1, 0)));
+      // Thin screens standing into two parts, their fronts 0.5 mm before and after the parts'.
+      box(s, "ScreenIn", {4, 0, 9.5045f}, {1, 1, 0.01f});
+      box(s, "ScreenOut", {-4, 0, 9.5055f}, {1, 1, 0.01f});
+      box(s, "Back", {0, 0, 30}, {40, 40, 1});
+      if (!targetMoves) crate.addComponent<RigidBody>().isKinematic = true;
+    });
+    eng.runFrames(1);
+    SceneObject& target = *find("Target");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (targetMoves ? ", target moving" : ""));
+      const SceneObject* ignore = c.ignore ? find(c.ignore) : nullptr;
+      engine::RaycastHit nearest, hit;
+      bool met = world().raycast(c.from, c.dir, c.maxDistance, nearest, ignore);
+      bool under = met && engine::physics_detail::isUnder(*nearest.object, &target);
+      if (c.reaches >= 0) {
+        EXPECT_EQ(under, c.reaches == 1)
+            << "raycast's hit: " << (met ? nearest.object->name() : "none");
+      }
+      hit.distance = -1;
+      ASSERT_EQ(world().raycastReaches(target, c.from, c.dir, c.maxDistance, hit, ignore), under);
+      if (!under) {
+        EXPECT_EQ(hit.collider, nullptr);
+        continue;
+      }
+      EXPECT_EQ(hit.collider, nearest.collider);
+      EXPECT_EQ(hit.object, nearest.object);
+      EXPECT_EQ(hit.distance, nearest.distance);
+      EXPECT_EQ(hit.point, nearest.point);
+      EXPECT_EQ(hit.normal, nearest.normal);
+    }
+  }
+}
+
+// What raycastReaches keeps of the target between rays must follow the tree and the world: a
+// part switched off, a part added, a crate moved under the target, the target's box moved.
+TEST_F(PhysicsTest, RaycastReachesSeesTheTargetAsItIsNow) {
+  load([&](Scene& s) {
+    SceneObject& target = box(s, "Target", {0, 0, 10});
+    box(s, "Near", {2, 0, -2}, glm::vec3(1.f), &target);
+    box(s, "Crate", {0, 0, 5});
+    box(s, "Slant", {-6, 0, 5})
+        .transform.setLocalRotation(glm::angleAxis(glm::radians(45.f), glm::vec3(0, 1, 0)));
+    box(s, "Back", {0, 0, 30}, {40, 40, 1});
+  });
+  eng.runFrames(1);
+  SceneObject& target = *find("Target");
+  auto reaches = [&](float x) {
+    engine::RaycastHit nearest, hit;
+    bool under = world().raycast({x, 0, 0}, {0, 0, 1}, 100, nearest) &&
+                 engine::physics_detail::isUnder(*nearest.object, &target);
+    bool got = world().raycastReaches(target, {x, 0, 0}, {0, 0, 1}, 100, hit);
+    EXPECT_EQ(got, under) << "at x " << x;
+    return got;
+  };
+  ASSERT_TRUE(reaches(2));
+  ASSERT_FALSE(reaches(0));
+  find("Target/Near")->getComponent<Collider>()->setSimulated(false);
+  EXPECT_FALSE(reaches(2)) << "the part left the world";
+  find("Target/Near")->getComponent<Collider>()->setSimulated(true);
+  EXPECT_TRUE(reaches(2));
+  ASSERT_FALSE(reaches(-5.6f));
+  // Inside the slanted crate's box, in front of its face (see RaycastReachesAnswersAs...).
+  box(*eng.scene(), "Added", {-5.6f, 0, -5.45f}, glm::vec3(0.2f), &target);
+  EXPECT_TRUE(reaches(-5.6f)) << "a part added after the last ray";
+  eng.scene()->reparent(*find("Crate"), &target);
+  EXPECT_TRUE(reaches(0)) << "the crate is the target's now";
+  target.transform.setLocalPosition({6, 0, 10});
+  eng.runFrames(1);
+  EXPECT_TRUE(reaches(6)) << "the target's box moved";
+  EXPECT_FALSE(reaches(2)) << "its part went with it";
+}
+
 enum class MoveKind { Static, Kinematic, MovedParent, SyncWithoutStep };
 
 class MovedByCodeTest : public PhysicsTest, public ::testing::WithParamInterface<MoveKind> {};

@@ -361,6 +361,128 @@ TEST_F(LookInto, RaysGoBetweenThePartsOfEnemiesToWhatIsBehind) {
   }
 }
 
+// hitScanReaches gives hitScan's answer to "is the hit under this object", stopping early when
+// something else is met first; every ray is checked against hitScan's full walk.
+TEST_F(LookInto, ReachesAnswersAsTheFullWalkDoes) {
+  const glm::vec3 ahead(0, 0, 1);
+  auto row = [](int count, float first, float apart) {
+    std::vector<glm::vec3> feet;
+    for (int i = 0; i < count; ++i) feet.push_back({0, 0, first + apart * static_cast<float>(i)});
+    return feet;
+  };
+  struct Case {
+    const char* name;
+    std::vector<glm::vec3> enemies;
+    std::vector<Box> boxes;
+    const char* target;
+    glm::vec3 origin, dir;
+    float maxDistance;
+    int reaches;  // hitScan's answer (1 yes, 0 no, -1 a tie the walk's order decides)
+  };
+  const Case cases[] = {
+      {"through a crowd's gaps to the enemy behind",
+       {{0, 0, 6}, {0, 0, 8}, {0.25f, 0, 10}},
+       {},
+       "Enemy2",
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       1},
+      {"an enemy's body in front of the one looked for",
+       {{0, 0, 6}, {0, 0, 8}},
+       {},
+       "Enemy1",
+       {0, 1.f, 0},
+       ahead,
+       100,
+       0},
+      {"through a crowd's gaps to the wall",
+       row(5, 6, 2),
+       {},
+       "Wall",
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       1},
+      {"between seven to the wall", row(7, 4, 1.5f), {}, "Wall", {0.25f, 1.95f, 0}, ahead, 100, 1},
+      {"between eight: stopped short of the wall",
+       row(8, 4, 1.5f),
+       {},
+       "Wall",
+       {0.25f, 1.95f, 0},
+       ahead,
+       100,
+       0},
+      {"a crate behind a wall",
+       {},
+       {{"Crate", {0, 1, 22}, {1, 1, 1}}},
+       "Crate",
+       {0, 1, 0},
+       ahead,
+       100,
+       0},
+      {"a crate inside an enemy's box, before its body",
+       {{0, 0, 6}},
+       {{"Screen", {0, 1.5f, 5.785f}, {4, 3, 0.006f}}},
+       "Screen",
+       {0, 1.f, 0},
+       ahead,
+       100,
+       1},
+      {"grazing a head to the enemy behind",
+       {{0, 0, 6}, {0.2005f, 0, 8}},
+       {},
+       "Enemy1",
+       {0.2005f, 1.8f, 0},
+       ahead,
+       100,
+       1},
+      {"two enemies in one place",
+       {{0, 0, 6}, {0, 0, 6}},
+       {},
+       "Enemy1",
+       {0, 1.8f, 0},
+       ahead,
+       100,
+       -1},
+      {"out of reach", {{0, 0, 6}}, {}, "Enemy0", {0, 1.f, 0}, ahead, 5.79f, 0},
+      {"looking away", {{0, 0, 6}}, {}, "Enemy0", {0, 1.f, 0}, -ahead, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(c.enemies, c.boxes);
+    SceneObject* target = eng.scene()->find(c.target);
+    ASSERT_NE(target, nullptr);
+    engine::RaycastHit hit;
+    bool met = fps::hitScan(world(), c.origin, c.dir, c.maxDistance, hit, nullptr);
+    bool under = false;
+    for (const SceneObject* o = met ? hit.object : nullptr; o && !under; o = o->parent())
+      under = o == target;
+    if (c.reaches >= 0) {
+      EXPECT_EQ(under, c.reaches == 1) << (met ? hit.object->path() : "no hit");
+    }
+    EXPECT_EQ(fps::hitScanReaches(world(), c.origin, c.dir, c.maxDistance, *target, nullptr),
+              under);
+  }
+}
+
+// A part moved after a ray kept its shape: the next ray sees it where it is, with the early
+// answer as with the full walk.
+TEST_F(LookInto, ReachesSeesAPartWhereItIsNow) {
+  build({{0, 0, 6}, {0, 0, 8}});
+  SceneObject& front = crowd[0].agent->object();
+  SceneObject& behind = crowd[1].agent->object();
+  const glm::vec3 from(0, 1.8f, 0), ahead(0, 0, 1);
+  EXPECT_FALSE(fps::hitScanReaches(world(), from, ahead, 100, behind, nullptr));
+  // The front enemy's head moved aside: the ray goes beside it to the head behind.
+  crowd[0].head->transform().setLocalPosition({0.6f, 1.8f, 0});
+  engine::RaycastHit hit;
+  ASSERT_TRUE(fps::hitScan(world(), from, ahead, 100, hit, nullptr));
+  EXPECT_EQ(hit.object, &crowd[1].head->object());
+  EXPECT_TRUE(fps::hitScanReaches(world(), from, ahead, 100, behind, nullptr));
+  EXPECT_FALSE(fps::hitScanReaches(world(), from, ahead, 100, front, nullptr));
+}
+
 class Sight : public FpsWorld {
  protected:
   std::vector<EnemyParts> enemies;
