@@ -39,7 +39,7 @@ uint64_t Hasher::digest() const {
 
 namespace {
 
-void hashValue(Hasher& h, const engine::TypeDesc* type, void* value, int depth) {
+void hashValue(Hasher& h, const engine::TypeDesc* type, const void* value, int depth) {
   using engine::Kind;
   if (!type || !value || depth > 4) return;
   switch (type->kind) {
@@ -69,13 +69,13 @@ void hashValue(Hasher& h, const engine::TypeDesc* type, void* value, int depth) 
       const size_t n = type->size ? type->size(value) : 0;
       h.value(static_cast<uint64_t>(n));
       for (size_t i = 0; i < n && type->at; ++i)
-        hashValue(h, type->element, type->at(value, i), depth + 1);
+        hashValue(h, type->element, type->at(const_cast<void*>(value), i), depth + 1);
       break;
     }
     case Kind::Record:
       if (type->record)
         for (const engine::FieldInfo& f : type->record->fields)
-          hashValue(h, f.type, f.address(value), depth + 1);
+          f.read(value, [&](const void* v) { hashValue(h, f.type, v, depth + 1); });
       break;
     case Kind::Clip:
     case Kind::Sprite:
@@ -117,7 +117,8 @@ std::vector<uint64_t> objectDigests(engine::Engine& engine) {
       h.value(static_cast<uint8_t>(c->enabled ? 1 : 0));
       for (const engine::FieldInfo& f : info->fields)
         if (!f.check)  // a name of content, fixed by the scene file
-          hashValue(h, f.type, f.address(static_cast<void*>(c.get())), 0);
+          f.read(static_cast<const void*>(c.get()),
+                 [&](const void* v) { hashValue(h, f.type, v, 0); });
     }
     out.push_back(h.digest());
   });
