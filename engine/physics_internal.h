@@ -162,8 +162,16 @@ enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag
 
 namespace engine {
 
-struct Collider::Runtime {
+// Watches its object's transform while the collider is in the world: a move puts it on the
+// world's list of colliders to sync.
+struct Collider::Runtime final : TransformWatch {
   PhysicsWorld::Impl* world = nullptr;
+  Collider* collider = nullptr;
+  void transformMoved() override;
+  // On the world's `changed` list. Off it, nothing the sync reads has changed since the sync
+  // last saw it: the fields (their setters put it there), the transform and its ancestors (the
+  // watch) and the cached lookups (recache).
+  bool queued = false;
   uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> body;
@@ -215,6 +223,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<Collider*> colliders;       // joined, in join order (trigger events follow it)
+  std::vector<Collider*> changed;         // joined colliders that need their sync, any order
   std::vector<Collider*> triggers;        // the joined colliders that are triggers, same order
   std::vector<Joint*> joints;             // active joints, built or waiting for their bodies
   std::vector<RaycastVehicle*> vehicles;  // active vehicles, built once their chassis is in
@@ -257,6 +266,14 @@ struct PhysicsWorld::Impl {
   // Sync, step, write back; leaves the trigger entries of this step in `enters`.
   void advance(double dt, const glm::vec3& gravity);
   void syncAll(const glm::vec3& gravity);
+  // Puts a joined collider on the list the next sync visits.
+  void markChanged(Collider& c) {
+    if (c.runtime->queued) return;
+    c.runtime->queued = true;
+    changed.push_back(&c);
+  }
+  // Syncs the colliders on the list, in join order, as a pass over all of them would.
+  void syncChanged();
   // The collider's body, shape and pose brought up to date; nothing is done when none of its
   // inputs changed since the last time.
   void sync(Collider& c);
@@ -299,5 +316,9 @@ struct PhysicsWorld::Impl {
   bool moveCharacter(CharacterController& cc, Collider& col, const glm::vec3& displacement,
                      bool wasGrounded);
 };
+
+inline void Collider::Runtime::transformMoved() {
+  world->markChanged(*collider);
+}
 
 }  // namespace engine
