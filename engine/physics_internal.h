@@ -172,6 +172,9 @@ struct Collider::Runtime final : TransformWatch {
   // last saw it: the fields (their setters put it there), the transform and its ancestors (the
   // watch) and the cached lookups (recache).
   bool queued = false;
+  // Its fields or cached lookups changed since its sync last saw them; a collider on the list
+  // without it was only moved.
+  bool fieldsChanged = false;
   uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> body;
@@ -266,10 +269,13 @@ struct PhysicsWorld::Impl {
   // Sync, step, write back; leaves the trigger entries of this step in `enters`.
   void advance(double dt, const glm::vec3& gravity);
   void syncAll(const glm::vec3& gravity);
-  // Puts a joined collider on the list the next sync visits.
-  void markChanged(Collider& c) {
-    if (c.runtime->queued) return;
-    c.runtime->queued = true;
+  // Puts a joined collider on the list the next sync visits: its fields changed, or (`moved`)
+  // only its transform or an ancestor's.
+  void markChanged(Collider& c, bool moved = false) {
+    Collider::Runtime& r = *c.runtime;
+    if (!moved) r.fieldsChanged = true;
+    if (r.queued) return;
+    r.queued = true;
     changed.push_back(&c);
   }
   // Syncs the colliders on the list, in join order, as a pass over all of them would.
@@ -318,7 +324,7 @@ struct PhysicsWorld::Impl {
 };
 
 inline void Collider::Runtime::transformMoved() {
-  world->markChanged(*collider);
+  world->markChanged(*collider, true);
 }
 
 }  // namespace engine

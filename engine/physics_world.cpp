@@ -348,6 +348,18 @@ Inputs inputsOf(const Collider& c) {
 
 void PhysicsWorld::Impl::sync(Collider& c) {
   Collider::Runtime& r = *c.runtime;
+  if (r.synced && r.inBullet && !r.fieldsChanged) {
+    // Only moved: every field is as `seen` has it, so only the transform's versions can differ.
+    uint64_t pose = 0, scale = 0;
+    c.object().transform.versions(pose, scale);
+    if (scale == r.seen.scale) {
+      if (pose == r.seen.pose) return;
+      syncPose(c);
+      r.seen.pose = pose;
+      return;
+    }
+  }
+  r.fieldsChanged = false;
   Inputs in = inputsOf(c);
   bool current = r.synced && r.inBullet;
   if (current && in == r.seen) return;
@@ -550,13 +562,18 @@ void PhysicsWorld::Impl::syncChanged() {
   // broadphase's tree and the order pairs are found in): the list is visited in it. The ids
   // grow with the join order.
   if (changed.size() * 4 >= colliders.size()) {
+    // Most of them: a walk over all in join order, the list made again of what stays on it.
+    changed.clear();
     for (Collider* c : colliders)
-      if (c->runtime->queued) visit(*c);
-  } else {
-    std::sort(changed.begin(), changed.end(),
-              [](const Collider* a, const Collider* b) { return a->runtime->id < b->runtime->id; });
-    for (size_t i = 0, n = changed.size(); i < n; ++i) visit(*changed[i]);
+      if (c->runtime->queued) {
+        visit(*c);
+        if (c->runtime->queued) changed.push_back(c);
+      }
+    return;
   }
+  std::sort(changed.begin(), changed.end(),
+            [](const Collider* a, const Collider* b) { return a->runtime->id < b->runtime->id; });
+  for (size_t i = 0, n = changed.size(); i < n; ++i) visit(*changed[i]);
   std::erase_if(changed, [](const Collider* c) { return !c->runtime->queued; });
 }
 
