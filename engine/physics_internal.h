@@ -68,6 +68,9 @@ BodyKind kindFor(const Collider& c);
 const SceneObject* groupOf(const Collider& c);
 // World pose Bullet gives a collider of this kind.
 btTransform colliderPose(const Collider& c, BodyKind kind);
+// The same from the object's world position and rotation, already read.
+btTransform colliderPose(const Collider& c, BodyKind kind, const glm::vec3& position,
+                         const glm::quat& rotation);
 
 // The shape as built (already scaled by the object's world scale).
 struct ShapeKey {

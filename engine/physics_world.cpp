@@ -46,9 +46,15 @@ const SceneObject* groupOf(const Collider& c) {
 
 btTransform colliderPose(const Collider& c, BodyKind kind) {
   const Transform& t = c.object().transform;
-  glm::vec3 center = c.center() == glm::vec3(0.f) ? t.position() : t.transformPoint(c.center());
+  return colliderPose(c, kind, t.position(), t.rotation());
+}
+
+btTransform colliderPose(const Collider& c, BodyKind kind, const glm::vec3& position,
+                         const glm::quat& rotation) {
+  glm::vec3 center =
+      c.center() == glm::vec3(0.f) ? position : c.object().transform.transformPoint(c.center());
   // A character's capsule stays upright whatever way its object looks.
-  glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : t.rotation();
+  glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : rotation;
   return btTransform(toBt(glm::normalize(rot)), toBt(center));
 }
 
@@ -515,7 +521,7 @@ void PhysicsWorld::Impl::syncPose(Collider& c) {
   bool moved = !r.hasPose || glm::dot(pos - r.lastPos, pos - r.lastPos) > 1e-10f ||
                std::abs(glm::dot(rot, r.lastRot)) < 1.f - 1e-6f;
   if (!moved && r.inBullet) return;
-  btTransform pose = colliderPose(c, r.bodyKey.kind);
+  btTransform pose = colliderPose(c, r.bodyKey.kind, pos, rot);
   bool dynamic = r.bodyKey.kind == BodyKind::Dynamic;
   if (dynamic && !r.inBullet) {
     r.body->setLinearVelocity(btVector3(0, 0, 0));
