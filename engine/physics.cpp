@@ -261,20 +261,20 @@ void PhysicsSystem::step(double scaledDt) {
 }
 
 void reflect(ClassBuilder<Collider>& c) {
-  c.field("shape", &Collider::shape, &Collider::setShape)
-      .field("size", &Collider::size, &Collider::setSize)
-      .field("radius", &Collider::radius, &Collider::setRadius)
-      .field("height", &Collider::height, &Collider::setHeight)
-      .field("center", &Collider::center, &Collider::setCenter)
-      .field("isTrigger", &Collider::isTrigger, &Collider::setTrigger);
+  c.field<&Collider::shape, &Collider::setShape>("shape")
+      .field<&Collider::size, &Collider::setSize>("size")
+      .field<&Collider::radius, &Collider::setRadius>("radius")
+      .field<&Collider::height, &Collider::setHeight>("height")
+      .field<&Collider::center, &Collider::setCenter>("center")
+      .field<&Collider::isTrigger, &Collider::setTrigger>("isTrigger");
 }
 
 void reflect(ClassBuilder<RigidBody>& c) {
-  c.field("mass", &RigidBody::mass, &RigidBody::setMass)
-      .field("isKinematic", &RigidBody::isKinematic, &RigidBody::setKinematic)
-      .field("freezeRotation", &RigidBody::freezeRotation, &RigidBody::setFreezeRotation)
-      .field("useGravity", &RigidBody::useGravity, &RigidBody::setUseGravity)
-      .field("drag", &RigidBody::drag, &RigidBody::setDrag);
+  c.field<&RigidBody::mass, &RigidBody::setMass>("mass")
+      .field<&RigidBody::isKinematic, &RigidBody::setKinematic>("isKinematic")
+      .field<&RigidBody::freezeRotation, &RigidBody::setFreezeRotation>("freezeRotation")
+      .field<&RigidBody::useGravity, &RigidBody::setUseGravity>("useGravity")
+      .field<&RigidBody::drag, &RigidBody::setDrag>("drag");
 }
 
 void reflect(ClassBuilder<Joint>& c) {

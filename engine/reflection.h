@@ -57,8 +57,9 @@ struct FieldInfo {
   // object -> member, for a field that is a plain member; empty for one behind accessors.
   std::function<void*(void*)> address;
   // A field behind a getter and a setter (a component that must notice writes): `visit` is
-  // handed a copy the getter filled and, when `write`, the setter is then given that copy.
-  std::function<void(void* object, bool write, FieldVisit visit, void* context)> access;
+  // handed a copy the getter filled and, when `write`, the setter is then given that copy. A
+  // plain function made for the field, with both calls inline: a world digest reads every field.
+  void (*access)(void* object, bool write, FieldVisit visit, void* context) = nullptr;
   // For a field that names content from a fixed list (a shape's look): what is wrong with a
   // value a scene file gave, empty when nothing is. Such a name is content fixed by the file, as a
   // sprite or a clip is, not play state: the world's digest leaves it out as it leaves those.
@@ -279,21 +280,21 @@ class ClassBuilder {
     return *this;
   }
   // A field behind a getter and a setter, for a class that must notice every write (a collider
-  // its physics body is built from). Plain values only: nothing reaches inside it by address.
-  template <class G, class S>
-  ClassBuilder& field(const std::string& name, G (T::*get)() const, void (T::*set)(S)) {
-    using M = std::remove_cvref_t<G>;
-    static_assert(std::is_same_v<M, std::remove_cvref_t<S>>, "getter and setter of one type");
+  // its physics body is built from): field<&C::size, &C::setSize>("size"). Plain values only:
+  // nothing reaches inside it by address.
+  template <auto Get, auto Set>
+  ClassBuilder& field(const std::string& name) {
+    using M = typename Accessors<decltype(Get), decltype(Set)>::Value;
     static_assert(std::is_same_v<M, int32_t> || std::is_same_v<M, float> ||
                       std::is_same_v<M, bool> || std::is_same_v<M, std::string> ||
                       std::is_same_v<M, glm::vec3>,
                   "fields behind accessors hold plain values");
     FieldInfo& f = addField(name, typeOf<M>());
-    f.access = [get, set](void* o, bool write, FieldVisit visit, void* context) {
+    f.access = [](void* o, bool write, FieldVisit visit, void* context) {
       T& t = *static_cast<T*>(static_cast<Component*>(o));
-      M value = (t.*get)();
+      M value = (t.*Get)();
       visit(context, &value);
-      if (write) (t.*set)(value);
+      if (write) (t.*Set)(value);
     };
     return *this;
   }
@@ -328,6 +329,13 @@ class ClassBuilder {
   }
 
  private:
+  template <class G, class S>
+  struct Accessors;
+  template <class G, class S>
+  struct Accessors<G (T::*)() const, void (T::*)(S)> {
+    using Value = std::remove_cvref_t<G>;
+    static_assert(std::is_same_v<Value, std::remove_cvref_t<S>>, "getter and setter of one type");
+  };
   FieldInfo& addField(const std::string& name, const TypeDesc* type) {
     if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
     FieldInfo& f = info_.fields.emplace_back();
