@@ -84,7 +84,9 @@ std::string describe(const engine::TypeDesc* type, void* value) {
       for (size_t i = 0; i < type->record->fields.size(); ++i) {
         const engine::FieldInfo& f = type->record->fields[i];
         if (i) out += ", ";
-        out += f.name + "=" + describe(f.type, f.address(value));
+        f.read(value, [&](const void* v) {
+          out += f.name + "=" + describe(f.type, const_cast<void*>(v));
+        });
       }
       return out + "}";
     }
@@ -176,7 +178,9 @@ std::optional<FieldValue> resolveField(engine::Component& target, std::string_vi
       why = "no field " + shown;
       return std::nullopt;
     }
-    cur = {f->type, f->address(base)};
+    // A field behind accessors holds a plain value: no path goes on into it.
+    cur =
+        f->address ? FieldValue{f->type, f->address(base)} : FieldValue{f->type, nullptr, f, base};
     pos = end;
     first = false;
   }
@@ -184,7 +188,11 @@ std::optional<FieldValue> resolveField(engine::Component& target, std::string_vi
 }
 
 std::string describeValue(const FieldValue& v) {
-  return describe(v.type, v.value);
+  if (!v.accessed) return describe(v.type, v.value);
+  std::string out;
+  v.accessed->read(v.owner,
+                   [&](const void* value) { out = describe(v.type, const_cast<void*>(value)); });
+  return out;
 }
 
 engine::SceneObject* referencedObject(const FieldValue& v, bool& isReference) {

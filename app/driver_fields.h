@@ -10,6 +10,7 @@ namespace engine {
 class Component;
 class SceneObject;
 struct TypeDesc;
+struct FieldInfo;
 }  // namespace engine
 
 namespace app {
@@ -17,6 +18,9 @@ namespace app {
 struct FieldValue {
   const engine::TypeDesc* type = nullptr;
   void* value = nullptr;
+  // A field behind accessors has no address: it is read through its getter from `owner`.
+  const engine::FieldInfo* accessed = nullptr;
+  void* owner = nullptr;
 };
 
 // Follows "name", "name[i]", "name[i].sub", "ref.sub" (into a referenced component) from a

@@ -57,7 +57,7 @@ std::string oneDecimal(float v) {
 }
 
 glm::vec3 aimPoint(const engine::SceneObject& o) {
-  if (auto* c = o.getComponent<engine::Collider>()) return o.transform.transformPoint(c->center);
+  if (auto* c = o.getComponent<engine::Collider>()) return o.transform.transformPoint(c->center());
   return o.transform.position();
 }
 
@@ -268,9 +268,9 @@ std::string kitsCommand(Driver& d, const std::string& rest) {
 float horizontalReach(const engine::SceneObject& o) {
   const auto* c = o.getComponent<engine::Collider>();
   if (!c) return 0.f;
-  if (c->shape == static_cast<int32_t>(engine::ShapeKind::Box))
-    return 0.5f * std::max(c->size.x, c->size.z);
-  return c->radius;
+  if (c->shape() == static_cast<int32_t>(engine::ShapeKind::Box))
+    return 0.5f * std::max(c->size().x, c->size().z);
+  return c->radius();
 }
 
 // Walks the player onto an object's place in one move of its character controller, as a step of

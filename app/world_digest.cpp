@@ -39,7 +39,11 @@ uint64_t Hasher::digest() const {
 
 namespace {
 
-void hashValue(Hasher& h, const engine::TypeDesc* type, void* value, int depth) {
+void hashNested(Hasher& h, const engine::TypeDesc* type, const void* value, int depth);
+
+// Inlined where it is called: there is one call per field, and most are plain values.
+[[gnu::always_inline]] inline void hashValue(Hasher& h, const engine::TypeDesc* type,
+                                             const void* value, int depth) {
   using engine::Kind;
   if (!type || !value || depth > 4) return;
   switch (type->kind) {
@@ -65,22 +69,26 @@ void hashValue(Hasher& h, const engine::TypeDesc* type, void* value, int depth) 
     case Kind::Component:
       h.value(static_cast<uint8_t>(type->getRef && type->getRef(value) ? 1 : 0));
       break;
-    case Kind::List: {
-      const size_t n = type->size ? type->size(value) : 0;
-      h.value(static_cast<uint64_t>(n));
-      for (size_t i = 0; i < n && type->at; ++i)
-        hashValue(h, type->element, type->at(value, i), depth + 1);
-      break;
-    }
+    case Kind::List:
     case Kind::Record:
-      if (type->record)
-        for (const engine::FieldInfo& f : type->record->fields)
-          hashValue(h, f.type, f.address(value), depth + 1);
+      hashNested(h, type, value, depth);
       break;
     case Kind::Clip:
     case Kind::Sprite:
     case Kind::Events:
       break;  // content, fixed by the scene file
+  }
+}
+
+void hashNested(Hasher& h, const engine::TypeDesc* type, const void* value, int depth) {
+  if (type->kind == engine::Kind::List) {
+    const size_t n = type->size ? type->size(value) : 0;
+    h.value(static_cast<uint64_t>(n));
+    for (size_t i = 0; i < n && type->at; ++i)
+      hashValue(h, type->element, type->at(const_cast<void*>(value), i), depth + 1);
+  } else if (type->record) {
+    for (const engine::FieldInfo& f : type->record->fields)
+      f.read(value, [&](const void* v) { hashValue(h, f.type, v, depth + 1); });
   }
 }
 
@@ -117,7 +125,8 @@ std::vector<uint64_t> objectDigests(engine::Engine& engine) {
       h.value(static_cast<uint8_t>(c->enabled ? 1 : 0));
       for (const engine::FieldInfo& f : info->fields)
         if (!f.check)  // a name of content, fixed by the scene file
-          hashValue(h, f.type, f.address(static_cast<void*>(c.get())), 0);
+          f.read(static_cast<const void*>(c.get()),
+                 [&](const void* v) { hashValue(h, f.type, v, 0); });
     }
     out.push_back(h.digest());
   });

@@ -58,15 +58,15 @@ struct Mission {
       if (!engine::buildScene(doc, "bench", s, error)) return false;
       engine::SceneObject& ground = s.createObject("Ground");
       ground.transform.setLocalPosition({0, -0.5f, 0});
-      addCollider(ground).size = {2000, 1, 2000};
+      addCollider(ground).setSize({2000, 1, 2000});
 
       engine::SceneObject& player = s.createObject("Player");
       player.transform.setLocalPosition(fighting ? glm::vec3(0, 0.9f, 0)
                                                  : glm::vec3(900, 0.9f, 900));
       auto& capsule = addCollider(player);
-      capsule.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
-      capsule.radius = 0.4f;
-      capsule.height = 1.8f;
+      capsule.setShape(static_cast<int32_t>(engine::ShapeKind::Capsule));
+      capsule.setRadius(0.4f);
+      capsule.setHeight(1.8f);
       player.addComponent<engine::CharacterController>();
       auto& pc = player.addComponent<fps::PlayerController>();
       pc.hitPoints = pc.maxHitPoints = 1e9f;  // it must outlive any run

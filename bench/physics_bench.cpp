@@ -17,7 +17,7 @@ void buildRoom(engine::Scene& s) {
   auto solid = [&](const std::string& name, glm::vec3 pos, glm::vec3 size) -> engine::SceneObject& {
     engine::SceneObject& o = s.createObject(name);
     o.transform.setLocalPosition(pos);
-    o.addComponent<engine::Collider>().size = size;
+    o.addComponent<engine::Collider>().setSize(size);
     return o;
   };
   solid("Floor", {0, 0, 0}, {30, 1, 30});
@@ -32,8 +32,8 @@ void buildRoom(engine::Scene& s) {
     engine::SceneObject& o = solid("Crate" + std::to_string(i), p, glm::vec3(1.f));
     if (i % 4 == 0) {
       auto& c = *o.getComponent<engine::Collider>();
-      c.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
-      c.radius = 0.5f;
+      c.setShape(static_cast<int32_t>(engine::ShapeKind::Sphere));
+      c.setRadius(0.5f);
     }
     o.addComponent<engine::RigidBody>();
   }

@@ -64,7 +64,7 @@ struct Mission {
         floor.transform.setLocalPosition({kFarAway, -0.5f, kFarAway});
         auto& c = static_cast<engine::Collider&>(
             floor.addComponent(engine::Registry::get().find("Collider")->create()));
-        c.size = {40, 1, 40};
+        c.setSize({40, 1, 40});
         player->transform().setPosition({kFarAway, 1.f, kFarAway});
       }
     }

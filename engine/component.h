@@ -21,7 +21,8 @@ class Component {
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
-  SceneObject& object() const { return *object_; }
+  SceneObject& object() const { return *object_; }  // only once attached
+  bool attached() const { return object_ != nullptr; }
   Transform& transform() const;
   Scene& scene() const;
   Engine& engine() const;

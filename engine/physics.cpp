@@ -33,17 +33,46 @@ Collider::Collider() = default;
 
 Collider::Collider(const Collider& o)
     : Component(o),
-      shape(o.shape),
-      size(o.size),
-      radius(o.radius),
-      height(o.height),
-      center(o.center),
-      isTrigger(o.isTrigger),
       visible(o.visible),
+      shape_(o.shape_),
+      size_(o.size_),
+      radius_(o.radius_),
+      height_(o.height_),
+      center_(o.center_),
+      isTrigger_(o.isTrigger_),
       simulated_(o.simulated_) {}
 
 Collider::~Collider() {
   if (runtime && runtime->world) runtime->world->leave(*this);
+}
+
+void Collider::changed() {
+  if (runtime && runtime->world) runtime->world->markChanged(*this);
+}
+
+void Collider::setShape(int32_t kind) {
+  shape_ = kind;
+  changed();
+}
+void Collider::setSize(const glm::vec3& size) {
+  size_ = size;
+  changed();
+}
+void Collider::setRadius(float radius) {
+  radius_ = radius;
+  changed();
+}
+void Collider::setHeight(float height) {
+  height_ = height;
+  changed();
+}
+void Collider::setCenter(const glm::vec3& center) {
+  center_ = center;
+  changed();
+}
+void Collider::setTrigger(bool on) {
+  isTrigger_ = on;
+  changed();
 }
 
 RigidBody* Collider::attachedRigidbody() const {
@@ -86,6 +115,35 @@ void RigidBody::onActivated() {
 }
 
 void RigidBody::onDeactivated() {}
+
+void RigidBody::changed() {
+  // Every collider of the object reads the body's fields (the one carrying it builds from them).
+  if (!attached()) return;  // not on an object yet: nothing is built from it
+  for (const auto& comp : object().components())
+    if (auto* c = componentAs<Collider>(comp.get()); c && c->runtime && c->runtime->world)
+      c->runtime->world->markChanged(*c);
+}
+
+void RigidBody::setMass(float mass) {
+  mass_ = mass;
+  changed();
+}
+void RigidBody::setKinematic(bool on) {
+  isKinematic_ = on;
+  changed();
+}
+void RigidBody::setFreezeRotation(bool on) {
+  freezeRotation_ = on;
+  changed();
+}
+void RigidBody::setUseGravity(bool on) {
+  useGravity_ = on;
+  changed();
+}
+void RigidBody::setDrag(float drag) {
+  drag_ = drag;
+  changed();
+}
 
 glm::vec3 RigidBody::velocity() const {
   Collider::Runtime* r = bodyOf(*this);
@@ -203,20 +261,20 @@ void PhysicsSystem::step(double scaledDt) {
 }
 
 void reflect(ClassBuilder<Collider>& c) {
-  c.field("shape", &Collider::shape)
-      .field("size", &Collider::size)
-      .field("radius", &Collider::radius)
-      .field("height", &Collider::height)
-      .field("center", &Collider::center)
-      .field("isTrigger", &Collider::isTrigger);
+  c.field<&Collider::shape, &Collider::setShape>("shape")
+      .field<&Collider::size, &Collider::setSize>("size")
+      .field<&Collider::radius, &Collider::setRadius>("radius")
+      .field<&Collider::height, &Collider::setHeight>("height")
+      .field<&Collider::center, &Collider::setCenter>("center")
+      .field<&Collider::isTrigger, &Collider::setTrigger>("isTrigger");
 }
 
 void reflect(ClassBuilder<RigidBody>& c) {
-  c.field("mass", &RigidBody::mass)
-      .field("isKinematic", &RigidBody::isKinematic)
-      .field("freezeRotation", &RigidBody::freezeRotation)
-      .field("useGravity", &RigidBody::useGravity)
-      .field("drag", &RigidBody::drag);
+  c.field<&RigidBody::mass, &RigidBody::setMass>("mass")
+      .field<&RigidBody::isKinematic, &RigidBody::setKinematic>("isKinematic")
+      .field<&RigidBody::freezeRotation, &RigidBody::setFreezeRotation>("freezeRotation")
+      .field<&RigidBody::useGravity, &RigidBody::setUseGravity>("useGravity")
+      .field<&RigidBody::drag, &RigidBody::setDrag>("drag");
 }
 
 void reflect(ClassBuilder<Joint>& c) {

@@ -26,13 +26,20 @@ enum class ShapeKind : int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 // reports bodies entering it: OnTriggerEnter runs on the scripts of both objects.
 class Collider final : public Component {
  public:
-  int32_t shape = 0;            // a ShapeKind
-  glm::vec3 size{1.f};          // box: full extents
-  float radius = 0.5f;          // sphere, capsule
-  float height = 2.f;           // capsule: total height along local Y
-  glm::vec3 center{0.f};        // offset in the object's local space
-  bool isTrigger = false;
-  bool visible = true;          // drawn as the object's art when it has no MeshShape
+  // What its body is built from; a write reaches Bullet at the next step (or syncTransforms).
+  int32_t shape() const { return shape_; }  // a ShapeKind
+  void setShape(int32_t kind);
+  const glm::vec3& size() const { return size_; }  // box: full extents
+  void setSize(const glm::vec3& size);
+  float radius() const { return radius_; }  // sphere, capsule
+  void setRadius(float radius);
+  float height() const { return height_; }  // capsule: total height along local Y
+  void setHeight(float height);
+  const glm::vec3& center() const { return center_; }  // offset in the object's local space
+  void setCenter(const glm::vec3& center);
+  bool isTrigger() const { return isTrigger_; }
+  void setTrigger(bool on);
+  bool visible = true;  // drawn as the object's art when it has no MeshShape
 
   RigidBody* attachedRigidbody() const;
   // True while Bullet holds it (its object is active, it is simulated and its pose is finite).
@@ -52,17 +59,31 @@ class Collider final : public Component {
   std::unique_ptr<Runtime> runtime;
 
  private:
+  // Tells the world this collider needs its sync (when it is in one).
+  void changed();
+  int32_t shape_ = 0;
+  glm::vec3 size_{1.f};
+  float radius_ = 0.5f;
+  float height_ = 2.f;
+  glm::vec3 center_{0.f};
+  bool isTrigger_ = false;
   bool simulated_ = true;
 };
 
 // Makes the Collider on the same object a moving body.
 class RigidBody final : public Component {
  public:
-  float mass = 1.f;
-  bool isKinematic = false;     // moved by code only, pushes dynamic bodies
-  bool freezeRotation = false;  // the solver never rotates it
-  bool useGravity = true;
-  float drag = 0.f;
+  // A write reaches Bullet at the next step (or syncTransforms), as a collider's does.
+  float mass() const { return mass_; }
+  void setMass(float mass);
+  bool isKinematic() const { return isKinematic_; }  // moved by code only, pushes dynamic bodies
+  void setKinematic(bool on);
+  bool freezeRotation() const { return freezeRotation_; }  // the solver never rotates it
+  void setFreezeRotation(bool on);
+  bool useGravity() const { return useGravity_; }
+  void setUseGravity(bool on);
+  float drag() const { return drag_; }
+  void setDrag(float drag);
 
   glm::vec3 velocity() const;
   void setVelocity(const glm::vec3& v);
@@ -72,10 +93,23 @@ class RigidBody final : public Component {
 
   RigidBody() = default;
   RigidBody(const RigidBody& o)
-      : Component(o), mass(o.mass), isKinematic(o.isKinematic), freezeRotation(o.freezeRotation),
-        useGravity(o.useGravity), drag(o.drag) {}
+      : Component(o),
+        mass_(o.mass_),
+        isKinematic_(o.isKinematic_),
+        freezeRotation_(o.freezeRotation_),
+        useGravity_(o.useGravity_),
+        drag_(o.drag_) {}
   void onActivated() override;
   void onDeactivated() override;
+
+ private:
+  // Tells the world the colliders on this object need their sync.
+  void changed();
+  float mass_ = 1.f;
+  bool isKinematic_ = false;
+  bool freezeRotation_ = false;
+  bool useGravity_ = true;
+  float drag_ = 0.f;
 };
 
 // Ties this object's body to `connectedBody`'s body at this object's origin (a ragdoll joint:

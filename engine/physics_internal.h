@@ -68,6 +68,9 @@ BodyKind kindFor(const Collider& c);
 const SceneObject* groupOf(const Collider& c);
 // World pose Bullet gives a collider of this kind.
 btTransform colliderPose(const Collider& c, BodyKind kind);
+// The same from the object's world position and rotation, already read.
+btTransform colliderPose(const Collider& c, BodyKind kind, const glm::vec3& position,
+                         const glm::quat& rotation);
 
 // The shape as built (already scaled by the object's world scale).
 struct ShapeKey {
@@ -162,8 +165,19 @@ enum Warned : unsigned { kWarnPose = 1, kWarnShape = 2, kWarnMass = 4, kWarnDrag
 
 namespace engine {
 
-struct Collider::Runtime {
+// Watches its object's transform while the collider is in the world: a move puts it on the
+// world's list of colliders to sync.
+struct Collider::Runtime final : TransformWatch {
   PhysicsWorld::Impl* world = nullptr;
+  Collider* collider = nullptr;
+  void transformMoved() override;
+  // On the world's `changed` list. Off it, nothing the sync reads has changed since the sync
+  // last saw it: the fields (their setters put it there), the transform and its ancestors (the
+  // watch) and the cached lookups (recache).
+  bool queued = false;
+  // Its fields or cached lookups changed since its sync last saw them; a collider on the list
+  // without it was only moved.
+  bool fieldsChanged = false;
   uint64_t id = 0;  // new on every join, so a re-join is a new trigger entry
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> body;
@@ -215,6 +229,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<Collider*> colliders;       // joined, in join order (trigger events follow it)
+  std::vector<Collider*> changed;         // joined colliders that need their sync, any order
   std::vector<Collider*> triggers;        // the joined colliders that are triggers, same order
   std::vector<Joint*> joints;             // active joints, built or waiting for their bodies
   std::vector<RaycastVehicle*> vehicles;  // active vehicles, built once their chassis is in
@@ -257,6 +272,17 @@ struct PhysicsWorld::Impl {
   // Sync, step, write back; leaves the trigger entries of this step in `enters`.
   void advance(double dt, const glm::vec3& gravity);
   void syncAll(const glm::vec3& gravity);
+  // Puts a joined collider on the list the next sync visits: its fields changed, or (`moved`)
+  // only its transform or an ancestor's.
+  void markChanged(Collider& c, bool moved = false) {
+    Collider::Runtime& r = *c.runtime;
+    if (!moved) r.fieldsChanged = true;
+    if (r.queued) return;
+    r.queued = true;
+    changed.push_back(&c);
+  }
+  // Syncs the colliders on the list, in join order, as a pass over all of them would.
+  void syncChanged();
   // The collider's body, shape and pose brought up to date; nothing is done when none of its
   // inputs changed since the last time.
   void sync(Collider& c);
@@ -299,5 +325,9 @@ struct PhysicsWorld::Impl {
   bool moveCharacter(CharacterController& cc, Collider& col, const glm::vec3& displacement,
                      bool wasGrounded);
 };
+
+inline void Collider::Runtime::transformMoved() {
+  world->markChanged(*collider, true);
+}
 
 }  // namespace engine

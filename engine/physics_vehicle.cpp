@@ -112,7 +112,7 @@ void RaycastVehicle::Runtime::Car::applyControls() {
 void RaycastVehicle::Runtime::Car::placeWheels() {
   SceneObject& self = owner_.object();
   Collider* c = primaryCollider(self);
-  glm::vec3 center = c ? c->center : glm::vec3(0.f);
+  glm::vec3 center = c ? c->center() : glm::vec3(0.f);
   btTransform toChassis = getRigidBody()->getWorldTransform().inverse();
   for (int i = 0; i < getNumWheels() && static_cast<size_t>(i) < owner_.wheels.size(); ++i) {
     SceneObject* w = owner_.wheels[static_cast<size_t>(i)];
@@ -195,7 +195,7 @@ void PhysicsWorld::Impl::buildVehicles() {
     tuning.m_maxSuspensionTravelCm = restLength * 100.f;
     // A heavy car on stiff springs needs more than Bullet's default cap.
     tuning.m_maxSuspensionForce = 1e6f;
-    const glm::vec3 offset = c->center;
+    const glm::vec3 offset = c->center();
     for (size_t i = 0; i < v->wheels.size(); ++i) {
       if (!v->wheels[i]) {
         warn(self.path() + ": RaycastVehicle wheel " + std::to_string(i) + " is none; skipped");

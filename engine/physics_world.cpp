@@ -22,7 +22,7 @@ Collider* primaryCollider(const SceneObject& o) {
   for (const auto& comp : o.components()) {
     auto* c = dynamic_cast<Collider*>(comp.get());
     if (!c) continue;
-    if (!c->isTrigger) return c;
+    if (!c->isTrigger()) return c;
     if (!first) first = c;
   }
   return first;
@@ -34,7 +34,7 @@ BodyKind kindFor(const Collider& c) {
   // The controller wins over a RigidBody: code moves a character, not the solver.
   if (o.getComponent<CharacterController>()) return BodyKind::Character;
   if (RigidBody* rb = o.getComponent<RigidBody>())
-    return rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    return rb->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
   return BodyKind::Static;
 }
 
@@ -46,9 +46,15 @@ const SceneObject* groupOf(const Collider& c) {
 
 btTransform colliderPose(const Collider& c, BodyKind kind) {
   const Transform& t = c.object().transform;
-  glm::vec3 center = c.center == glm::vec3(0.f) ? t.position() : t.transformPoint(c.center);
+  return colliderPose(c, kind, t.position(), t.rotation());
+}
+
+btTransform colliderPose(const Collider& c, BodyKind kind, const glm::vec3& position,
+                         const glm::quat& rotation) {
+  glm::vec3 center =
+      c.center() == glm::vec3(0.f) ? position : c.object().transform.transformPoint(c.center());
   // A character's capsule stays upright whatever way its object looks.
-  glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : t.rotation();
+  glm::quat rot = kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : rotation;
   return btTransform(toBt(glm::normalize(rot)), toBt(center));
 }
 
@@ -129,7 +135,7 @@ ShapeKey shapeKeyFor(const Collider& c, bool& bad) {
   ShapeKey k;
   k.scale = worldScale(c.object());
   const glm::vec3& s = k.scale;
-  switch (c.shape) {
+  switch (c.shape()) {
     case static_cast<int32_t>(ShapeKind::Box):
       k.kind = ShapeKind::Box;
       break;
@@ -145,16 +151,16 @@ ShapeKey shapeKeyFor(const Collider& c, bool& bad) {
   }
   switch (k.kind) {
     case ShapeKind::Box:
-      k.dims = glm::vec3(dim(c.size.x * s.x, 1.f, bad), dim(c.size.y * s.y, 1.f, bad),
-                         dim(c.size.z * s.z, 1.f, bad)) *
+      k.dims = glm::vec3(dim(c.size().x * s.x, 1.f, bad), dim(c.size().y * s.y, 1.f, bad),
+                         dim(c.size().z * s.z, 1.f, bad)) *
                0.5f;
       break;
     case ShapeKind::Sphere:
-      k.dims = glm::vec3(dim(c.radius * std::max({s.x, s.y, s.z}), 0.5f, bad), 0.f, 0.f);
+      k.dims = glm::vec3(dim(c.radius() * std::max({s.x, s.y, s.z}), 0.5f, bad), 0.f, 0.f);
       break;
     case ShapeKind::Capsule: {
-      float r = dim(c.radius * std::max(s.x, s.z), 0.5f, bad);
-      float h = dim(c.height * s.y, 2.f, bad);
+      float r = dim(c.radius() * std::max(s.x, s.z), 0.5f, bad);
+      float h = dim(c.height() * s.y, 2.f, bad);
       k.dims = glm::vec3(r, std::max(0.f, h - 2.f * r), 0.f);
       break;
     }
@@ -228,9 +234,13 @@ void PhysicsWorld::Impl::join(Collider& c) {
   checkUnlocked("a collider joined");
   auto r = std::make_unique<Collider::Runtime>();
   r->world = this;
+  r->collider = &c;
   r->id = nextId++;
   Collider::Runtime& rt = *r;
   c.runtime = std::move(r);
+  c.object().transform.watch(rt);
+  // Grown here, so that a frame's marks never allocate (each collider is on it at most once).
+  if (changed.capacity() <= colliders.size()) changed.reserve(2 * (colliders.size() + 1));
 
   bool bad = false;
   rt.shapeKey = shapeKeyFor(c, bad);
@@ -258,6 +268,8 @@ void PhysicsWorld::Impl::leave(Collider& c) {
   detachJoints(r.body.get());
   detachVehicles(r.body.get());
   removeFromBullet(r);
+  c.object().transform.unwatch(r);
+  if (r.queued) changed.erase(std::remove(changed.begin(), changed.end(), &c), changed.end());
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   triggers.erase(std::remove(triggers.begin(), triggers.end(), &c), triggers.end());
   structureSeen = 0;
@@ -302,6 +314,7 @@ void PhysicsWorld::Impl::recache(Collider& c) {
   r.primary = primaryCollider(o) == &c;
   r.group = groupOf(c);
   r.synced = false;
+  markChanged(c);
 }
 
 void PhysicsWorld::Impl::recacheAll() {
@@ -313,26 +326,26 @@ BodyKind PhysicsWorld::Impl::cachedKind(const Collider& c) const {
   const Collider::Runtime& r = *c.runtime;
   if (!r.primary) return BodyKind::Static;
   if (r.character) return BodyKind::Character;
-  if (r.rigidBody) return r.rigidBody->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+  if (r.rigidBody) return r.rigidBody->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
   return BodyKind::Static;
 }
 
 namespace {
 Inputs inputsOf(const Collider& c) {
   Inputs in;
-  in.shape = c.shape;
-  in.size = c.size;
-  in.radius = c.radius;
-  in.height = c.height;
-  in.center = c.center;
-  in.isTrigger = c.isTrigger;
+  in.shape = c.shape();
+  in.size = c.size();
+  in.radius = c.radius();
+  in.height = c.height();
+  in.center = c.center();
+  in.isTrigger = c.isTrigger();
   if (const RigidBody* rb = c.runtime->rigidBody) {
     in.hasBody = true;
-    in.mass = rb->mass;
-    in.drag = rb->drag;
-    in.isKinematic = rb->isKinematic;
-    in.freezeRotation = rb->freezeRotation;
-    in.useGravity = rb->useGravity;
+    in.mass = rb->mass();
+    in.drag = rb->drag();
+    in.isKinematic = rb->isKinematic();
+    in.freezeRotation = rb->freezeRotation();
+    in.useGravity = rb->useGravity();
   }
   c.object().transform.versions(in.pose, in.scale);
   return in;
@@ -341,6 +354,18 @@ Inputs inputsOf(const Collider& c) {
 
 void PhysicsWorld::Impl::sync(Collider& c) {
   Collider::Runtime& r = *c.runtime;
+  if (r.synced && r.inBullet && !r.fieldsChanged) {
+    // Only moved: every field is as `seen` has it, so only the transform's versions can differ.
+    uint64_t pose = 0, scale = 0;
+    c.object().transform.versions(pose, scale);
+    if (scale == r.seen.scale) {
+      if (pose == r.seen.pose) return;
+      syncPose(c);
+      r.seen.pose = pose;
+      return;
+    }
+  }
+  r.fieldsChanged = false;
   Inputs in = inputsOf(c);
   bool current = r.synced && r.inBullet;
   if (current && in == r.seen) return;
@@ -415,23 +440,23 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
 
   BodyKey bk;
   bk.kind = cachedKind(c);
-  bk.trigger = c.isTrigger;
+  bk.trigger = c.isTrigger();
   if (bk.kind == BodyKind::Dynamic) {
     const RigidBody& rb = *r.rigidBody;
-    bk.mass = rb.mass;
+    bk.mass = rb.mass();
     if (!std::isfinite(bk.mass) || bk.mass <= 0.f) {
-      warnOnce(c, kWarnMass, "RigidBody mass " + num(rb.mass) + " is not positive; using 1");
+      warnOnce(c, kWarnMass, "RigidBody mass " + num(rb.mass()) + " is not positive; using 1");
       bk.mass = 1.f;
     }
-    float drag = rb.drag;
+    float drag = rb.drag();
     if (!std::isfinite(drag) || drag < 0.f) {
-      warnOnce(c, kWarnDrag, "RigidBody drag " + num(rb.drag) + " is negative; using 0");
+      warnOnce(c, kWarnDrag, "RigidBody drag " + num(rb.drag()) + " is negative; using 0");
       drag = 0.f;
     }
     bk.linearDamping = dampingOf(drag);
     bk.angularDamping = dampingOf(kAngularDrag);
-    bk.gravity = rb.useGravity;
-    bk.freezeRotation = rb.freezeRotation;
+    bk.gravity = rb.useGravity();
+    bk.freezeRotation = rb.freezeRotation();
   }
 
   bool shapeChanged = !sk.same(r.shapeKey);
@@ -496,7 +521,7 @@ void PhysicsWorld::Impl::syncPose(Collider& c) {
   bool moved = !r.hasPose || glm::dot(pos - r.lastPos, pos - r.lastPos) > 1e-10f ||
                std::abs(glm::dot(rot, r.lastRot)) < 1.f - 1e-6f;
   if (!moved && r.inBullet) return;
-  btTransform pose = colliderPose(c, r.bodyKey.kind);
+  btTransform pose = colliderPose(c, r.bodyKey.kind, pos, rot);
   bool dynamic = r.bodyKey.kind == BodyKind::Dynamic;
   if (dynamic && !r.inBullet) {
     r.body->setLinearVelocity(btVector3(0, 0, 0));
@@ -527,7 +552,35 @@ void PhysicsWorld::Impl::syncAll(const glm::vec3& gravity) {
     }
   }
   if (structureSeen != scene.structureVersion()) recacheAll();
-  for (Collider* c : colliders) sync(*c);
+  syncChanged();
+}
+
+void PhysicsWorld::Impl::syncChanged() {
+  if (changed.empty()) return;
+  auto visit = [&](Collider& c) {
+    sync(c);
+    // One that Bullet does not hold yet (a non-finite pose) is tried again every time, as
+    // before; the rest wait for their next change.
+    Collider::Runtime& r = *c.runtime;
+    r.queued = !(r.synced && r.inBullet);
+  };
+  // Join order decides the order bodies reach Bullet and their boxes are updated (and so the
+  // broadphase's tree and the order pairs are found in): the list is visited in it. The ids
+  // grow with the join order.
+  if (changed.size() * 4 >= colliders.size()) {
+    // Most of them: a walk over all in join order, the list made again of what stays on it.
+    changed.clear();
+    for (Collider* c : colliders)
+      if (c->runtime->queued) {
+        visit(*c);
+        if (c->runtime->queued) changed.push_back(c);
+      }
+    return;
+  }
+  std::sort(changed.begin(), changed.end(),
+            [](const Collider* a, const Collider* b) { return a->runtime->id < b->runtime->id; });
+  for (size_t i = 0, n = changed.size(); i < n; ++i) visit(*changed[i]);
+  std::erase_if(changed, [](const Collider* c) { return !c->runtime->queued; });
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -561,7 +614,7 @@ void PhysicsWorld::Impl::writeBack() {
     }
     SceneObject& o = c->object();
     // The body sits at the collider's centre; the object's origin is offset from it.
-    glm::vec3 offset = rot * (c->center * r.shapeKey.scale);
+    glm::vec3 offset = rot * (c->center() * r.shapeKey.scale);
     o.transform.setPosition(center - offset);
     o.transform.setRotation(rot);
     r.lastPos = o.transform.position();
@@ -827,7 +880,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::syncTransforms() {
   if (impl_->structureSeen != scene_.structureVersion()) impl_->recacheAll();
-  for (Collider* c : impl_->colliders) impl_->sync(*c);
+  impl_->syncChanged();
 }
 
 namespace {

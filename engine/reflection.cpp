@@ -110,7 +110,7 @@ void forEachReference(const TypeDesc* type, void* value,
     }
     case Kind::Record:
       for (const FieldInfo& f : type->record->fields)
-        forEachReference(f.type, f.address(value), onObject, onComponent);
+        f.write(value, [&](void* v) { forEachReference(f.type, v, onObject, onComponent); });
       break;
     default:
       break;

@@ -48,14 +48,50 @@ enum class Kind {
 struct RecordInfo;
 struct TypeDesc;
 
+// Handed a field's value by FieldInfo::read / write.
+using FieldVisit = void (*)(void* context, void* value);
+
 struct FieldInfo {
   std::string name;
   const TypeDesc* type = nullptr;
-  std::function<void*(void*)> address;  // object -> member
+  // object -> member, for a field that is a plain member; empty for one behind accessors.
+  std::function<void*(void*)> address;
+  // A field behind a getter and a setter (a component that must notice writes): `visit` is
+  // handed a copy the getter filled and, when `write`, the setter is then given that copy. A
+  // plain function made for the field, with both calls inline: a world digest reads every field.
+  void (*access)(void* object, bool write, FieldVisit visit, void* context) = nullptr;
   // For a field that names content from a fixed list (a shape's look): what is wrong with a
   // value a scene file gave, empty when nothing is. Such a name is content fixed by the file, as a
   // sprite or a clip is, not play state: the world's digest leaves it out as it leaves those.
   std::function<std::string(const void*)> check;
+
+  // Every reader and writer goes through these, whichever way the field is reached: `see` gets
+  // a `const void*` to the value; `edit` gets a `void*` to change it in place (a copy behind
+  // accessors reaches the setter when `edit` returns; when it throws, the setter is not called).
+  template <class F>
+  void read(const void* object, F&& see) const {
+    if (address) {
+      see(static_cast<const void*>(address(const_cast<void*>(object))));
+      return;
+    }
+    auto call = [&see](void* value) { see(static_cast<const void*>(value)); };
+    access(const_cast<void*>(object), false, &FieldInfo::thunk<decltype(call)>, &call);
+  }
+  template <class F>
+  void write(void* object, F&& edit) const {
+    if (address) {
+      edit(address(object));
+      return;
+    }
+    auto call = [&edit](void* value) { edit(value); };
+    access(object, true, &FieldInfo::thunk<decltype(call)>, &call);
+  }
+
+ private:
+  template <class F>
+  static void thunk(void* context, void* value) {
+    (*static_cast<F*>(context))(value);
+  }
 };
 
 struct TypeDesc {
@@ -237,11 +273,29 @@ class ClassBuilder {
 
   template <class M>
   ClassBuilder& field(const std::string& name, M T::*member) {
-    if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
-    info_.fields.push_back(FieldInfo{name, typeOf<M>(), [member](void* o) -> void* {
-                                       return &(static_cast<T*>(static_cast<Component*>(o))->*member);
-                                     },
-                                     nullptr});
+    FieldInfo& f = addField(name, typeOf<M>());
+    f.address = [member](void* o) -> void* {
+      return &(static_cast<T*>(static_cast<Component*>(o))->*member);
+    };
+    return *this;
+  }
+  // A field behind a getter and a setter, for a class that must notice every write (a collider
+  // its physics body is built from): field<&C::size, &C::setSize>("size"). Plain values only:
+  // nothing reaches inside it by address.
+  template <auto Get, auto Set>
+  ClassBuilder& field(const std::string& name) {
+    using M = typename Accessors<decltype(Get), decltype(Set)>::Value;
+    static_assert(std::is_same_v<M, int32_t> || std::is_same_v<M, float> ||
+                      std::is_same_v<M, bool> || std::is_same_v<M, std::string> ||
+                      std::is_same_v<M, glm::vec3>,
+                  "fields behind accessors hold plain values");
+    FieldInfo& f = addField(name, typeOf<M>());
+    f.access = [](void* o, bool write, FieldVisit visit, void* context) {
+      T& t = *static_cast<T*>(static_cast<Component*>(o));
+      M value = (t.*Get)();
+      visit(context, &value);
+      if (write) (t.*Set)(value);
+    };
     return *this;
   }
   // A field naming content from a fixed list: `check` says what is wrong with a value from a
@@ -275,6 +329,20 @@ class ClassBuilder {
   }
 
  private:
+  template <class G, class S>
+  struct Accessors;
+  template <class G, class S>
+  struct Accessors<G (T::*)() const, void (T::*)(S)> {
+    using Value = std::remove_cvref_t<G>;
+    static_assert(std::is_same_v<Value, std::remove_cvref_t<S>>, "getter and setter of one type");
+  };
+  FieldInfo& addField(const std::string& name, const TypeDesc* type) {
+    if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
+    FieldInfo& f = info_.fields.emplace_back();
+    f.name = name;
+    f.type = type;
+    return f;
+  }
   void addHandler(const std::string& name, bool text,
                   std::function<void(Component&, const std::string&)> fn) {
     if (info_.handler(name)) throw RegistryError(info_.name + "." + name + "() registered twice");
@@ -290,9 +358,10 @@ class RecordBuilder {
   template <class M>
   RecordBuilder& field(const std::string& name, M T::*member) {
     if (info_.field(name)) throw RegistryError(info_.name + "." + name + " registered twice");
-    info_.fields.push_back(FieldInfo{
-        name, typeOf<M>(), [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); },
-        nullptr});
+    FieldInfo& f = info_.fields.emplace_back();
+    f.name = name;
+    f.type = typeOf<M>();
+    f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
     return *this;
   }
 

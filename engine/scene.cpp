@@ -114,6 +114,8 @@ SceneObject& Scene::instantiate(const SceneObject& original, const glm::vec3& po
 
   for (Component* c : maps.made) {
     for (const FieldInfo& f : c->info_->fields) {
+      // Only plain members hold references; a field behind accessors holds a plain value.
+      if (!f.address) continue;
       forEachReference(
           f.type, f.address(static_cast<void*>(c)),
           [&](SceneObject*& ref) {

@@ -114,7 +114,8 @@ void replayComponent(JsonRef c, Node& node, Plan& plan) {
     if (field == ReadMemo::kNotAField) return;  // "type"
     const FieldInfo& f = info->fields[field];
     where.field = key;
-    readValue(plan, f.type, value, f.address(static_cast<void*>(instance)), where);
+    f.write(static_cast<void*>(instance),
+            [&](void* slot) { readValue(plan, f.type, value, slot, where); });
   });
 }
 
@@ -162,10 +163,11 @@ void readComponent(JsonRef c, size_t index, Node& node, Plan& plan) {
     }
     if (plan.recording())
       plan.memo->fields[memoAt + at] = static_cast<uint32_t>(f - info->fields.data());
-    void* slot = f->address(static_cast<void*>(instance));
-    readValue(plan, f->type, value, slot, fieldWhere);
-    if (f->check)
-      if (std::string why = f->check(slot); !why.empty()) refuse(fieldWhere, why);
+    f->write(static_cast<void*>(instance), [&](void* slot) {
+      readValue(plan, f->type, value, slot, fieldWhere);
+      if (f->check)
+        if (std::string why = f->check(slot); !why.empty()) refuse(fieldWhere, why);
+    });
   });
 }
 

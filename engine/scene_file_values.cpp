@@ -249,7 +249,7 @@ void readValue(Plan& plan, const TypeDesc* type, JsonRef v, void* dest, const Wh
         inner.field = where.field;
         inner.field += '.';
         inner.field += key;
-        readValue(plan, f->type, value, f->address(dest), inner);
+        f->write(dest, [&](void* slot) { readValue(plan, f->type, value, slot, inner); });
       });
       return;
     }

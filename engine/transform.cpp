@@ -31,7 +31,22 @@ void Transform::invalidate() {
   // A stale transform's subtree is stale already: its children refresh through it.
   if (stale_) return;
   stale_ = true;
+  for (TransformWatch* w = watches_; w; w = w->nextWatch_) w->transformMoved();
   for (SceneObject* c : owner_->children_) c->transform.invalidate();
+}
+
+void Transform::watch(TransformWatch& w) {
+  w.nextWatch_ = watches_;
+  watches_ = &w;
+}
+
+void Transform::unwatch(TransformWatch& w) {
+  for (TransformWatch** p = &watches_; *p; p = &(*p)->nextWatch_)
+    if (*p == &w) {
+      *p = w.nextWatch_;
+      w.nextWatch_ = nullptr;
+      return;
+    }
 }
 
 void Transform::rebuild() const {

@@ -13,6 +13,21 @@ namespace engine {
 
 class SceneObject;
 
+// Told when a transform it watches may have moved: the transform or an ancestor was written or
+// re-parented while its pose was up to date (a transform already out of date has told already).
+// Physics keeps its list of what to sync this way.
+class TransformWatch {
+ public:
+  virtual void transformMoved() = 0;
+
+ protected:
+  ~TransformWatch() = default;
+
+ private:
+  friend class Transform;
+  TransformWatch* nextWatch_ = nullptr;
+};
+
 class Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
@@ -50,6 +65,10 @@ class Transform {
     scale = scaleVersion_;
   }
 
+  // A watch stays until it is taken away; it must be taken away before it ends.
+  void watch(TransformWatch& w);
+  void unwatch(TransformWatch& w);
+
   SceneObject& object() const { return *owner_; }
   Transform* parent() const;
   size_t childCount() const;
@@ -71,6 +90,7 @@ class Transform {
   }
 
   SceneObject* owner_;
+  TransformWatch* watches_ = nullptr;
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
   glm::vec3 localScale_{1.f};

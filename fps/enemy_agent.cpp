@@ -34,31 +34,31 @@ constexpr float kLivingBodyMargin = 0.02f;  // metres around the parts
 // The corners of a collider's shape in its object's space (before its scale).
 std::vector<glm::vec3> shapeCorners(const engine::Collider& c) {
   glm::vec3 half(0.5f);
-  switch (static_cast<engine::ShapeKind>(c.shape)) {
+  switch (static_cast<engine::ShapeKind>(c.shape())) {
     case engine::ShapeKind::Sphere:
-      half = glm::vec3(c.radius);
+      half = glm::vec3(c.radius());
       break;
     case engine::ShapeKind::Capsule:
-      half = glm::vec3(c.radius, std::max(c.height * 0.5f, c.radius), c.radius);
+      half = glm::vec3(c.radius(), std::max(c.height() * 0.5f, c.radius()), c.radius());
       break;
     default:
-      half = c.size * 0.5f;
+      half = c.size() * 0.5f;
   }
   std::vector<glm::vec3> out;
   for (int i = 0; i < 8; ++i)
-    out.push_back(c.center + glm::vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                                       i & 4 ? half.z : -half.z));
+    out.push_back(c.center() + glm::vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
+                                         i & 4 ? half.z : -half.z));
   return out;
 }
 
 // The fields a part's world shape is built from, as bits (a write of another value, even -0 for
 // 0, is a rebuild; NaN compares equal to itself).
 std::array<uint32_t, 9> shapeFields(const engine::Collider& c) {
-  return {std::bit_cast<uint32_t>(c.shape),    std::bit_cast<uint32_t>(c.size.x),
-          std::bit_cast<uint32_t>(c.size.y),   std::bit_cast<uint32_t>(c.size.z),
-          std::bit_cast<uint32_t>(c.radius),   std::bit_cast<uint32_t>(c.height),
-          std::bit_cast<uint32_t>(c.center.x), std::bit_cast<uint32_t>(c.center.y),
-          std::bit_cast<uint32_t>(c.center.z)};
+  return {std::bit_cast<uint32_t>(c.shape()),    std::bit_cast<uint32_t>(c.size().x),
+          std::bit_cast<uint32_t>(c.size().y),   std::bit_cast<uint32_t>(c.size().z),
+          std::bit_cast<uint32_t>(c.radius()),   std::bit_cast<uint32_t>(c.height()),
+          std::bit_cast<uint32_t>(c.center().x), std::bit_cast<uint32_t>(c.center().y),
+          std::bit_cast<uint32_t>(c.center().z)};
 }
 
 float wrapDegrees(float d) {
@@ -70,7 +70,7 @@ float wrapDegrees(float d) {
 
 void EnemyAgent::Awake() {
   // The parts are kinematic while the enemy lives: they walk with it until the ragdoll takes over.
-  for (engine::RigidBody* body : ragdollBodies()) body->isKinematic = true;
+  for (engine::RigidBody* body : ragdollBodies()) body->setKinematic(true);
   prepareLivingBody();
 }
 
@@ -100,13 +100,13 @@ void EnemyAgent::prepareLivingBody() {
     }
     if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;  // no part has a shape
     own = &o.addComponent<engine::Collider>();
-    own->shape = static_cast<int32_t>(engine::ShapeKind::Box);
-    own->center = (lo + hi) * 0.5f;
-    own->size = hi - lo + glm::vec3(2.f * kLivingBodyMargin);
+    own->setShape(static_cast<int32_t>(engine::ShapeKind::Box));
+    own->setCenter((lo + hi) * 0.5f);
+    own->setSize(hi - lo + glm::vec3(2.f * kLivingBodyMargin));
     own->visible = false;  // the parts are what the player sees
   }
   own->setSimulated(true);
-  if (!o.getComponent<engine::RigidBody>()) o.addComponent<engine::RigidBody>().isKinematic = true;
+  if (!o.getComponent<engine::RigidBody>()) o.addComponent<engine::RigidBody>().setKinematic(true);
   rt_.livingBody = own;
 }
 
@@ -125,7 +125,7 @@ bool EnemyAgent::locateHit(const glm::vec3& origin, const glm::vec3& direction,
       s.pose = 0;
     }
     engine::Collider* c = s.collider;
-    if (!c || c->isTrigger) continue;
+    if (!c || c->isTrigger()) continue;
     uint64_t pose = 0, scale = 0;
     o.transform.versions(pose, scale);
     std::array<uint32_t, 9> fields = shapeFields(*c);
@@ -316,7 +316,7 @@ void EnemyAgent::activateRagdoll() {
   // The living body leaves the world and the parts' bodies (and their joints) join it.
   if (rt_.livingBody) rt_.livingBody->setSimulated(false);
   for (engine::RigidBody* body : ragdollBodies()) {
-    body->isKinematic = false;
+    body->setKinematic(false);
     if (auto* c = body->object().getComponent<engine::Collider>()) c->setSimulated(true);
   }
   // At once rather than at the next step: the killing shot pushes the bodies it just freed.

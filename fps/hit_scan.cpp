@@ -26,7 +26,7 @@ ShapePose poseOf(const engine::Collider& c) {
   const engine::Transform& t = c.object().transform;
   glm::mat4 m = t.localToWorld();
   ShapePose p;
-  p.centre = glm::vec3(m * glm::vec4(c.center, 1.f));
+  p.centre = glm::vec3(m * glm::vec4(c.center(), 1.f));
   p.rotation = t.rotation();
   for (int i = 0; i < 3; ++i) {
     float s = glm::length(glm::vec3(m[i]));
@@ -43,16 +43,16 @@ float positive(float v, float fallback) {
 
 WorldShape worldShape(const engine::Collider& c) {
   WorldShape w;
-  w.kind = c.shape;
+  w.kind = c.shape();
   ShapePose p = poseOf(c);
-  switch (static_cast<engine::ShapeKind>(c.shape)) {
+  switch (static_cast<engine::ShapeKind>(c.shape())) {
     case engine::ShapeKind::Sphere:
       w.centre = p.centre;
-      w.radius = positive(c.radius * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
+      w.radius = positive(c.radius() * std::max({p.scale.x, p.scale.y, p.scale.z}), 0.5f);
       break;
     case engine::ShapeKind::Capsule: {
-      float r = positive(c.radius * std::max(p.scale.x, p.scale.z), 0.5f);
-      float h = positive(c.height * p.scale.y, 2.f);
+      float r = positive(c.radius() * std::max(p.scale.x, p.scale.z), 0.5f);
+      float h = positive(c.height() * p.scale.y, 2.f);
       glm::vec3 axis = p.rotation * glm::vec3(0.f, std::max(0.f, h - 2.f * r) * 0.5f, 0.f);
       w.a = p.centre - axis;
       w.b = p.centre + axis;
@@ -63,8 +63,8 @@ WorldShape worldShape(const engine::Collider& c) {
       w.centre = p.centre;
       w.rotation = p.rotation;
       w.inverse = glm::conjugate(p.rotation);
-      glm::vec3 half(positive(c.size.x * p.scale.x, 1.f), positive(c.size.y * p.scale.y, 1.f),
-                     positive(c.size.z * p.scale.z, 1.f));
+      glm::vec3 half(positive(c.size().x * p.scale.x, 1.f), positive(c.size().y * p.scale.y, 1.f),
+                     positive(c.size().z * p.scale.z, 1.f));
       w.half = half * 0.5f;
     }
   }

@@ -352,7 +352,7 @@ glm::vec3 PlayerController::aimDirection() const {
 }
 
 glm::vec3 PlayerController::centre() const {
-  return rt_.collider ? transform().transformPoint(rt_.collider->center) : transform().position();
+  return rt_.collider ? transform().transformPoint(rt_.collider->center()) : transform().position();
 }
 
 bool PlayerController::aimRaycast(float range, engine::RaycastHit& hit) const {

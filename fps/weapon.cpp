@@ -125,7 +125,7 @@ ShotResult Weapon::ray(PlayerController& shooter) {
     out.killed = true;
   }
   // A ragdoll (perhaps made by this very shot) is knocked back along the shot.
-  if (auto* body = hit.object->getComponent<engine::RigidBody>(); body && !body->isKinematic)
+  if (auto* body = hit.object->getComponent<engine::RigidBody>(); body && !body->isKinematic())
     body->addImpulse(direction * impulse, out.point);
   return out;
 }

@@ -185,7 +185,7 @@ void GamePlayScript::Menu() {
   const int32_t v = vehicleIndex();
   engine::SceneObject* vehicle = v >= 0 ? BicycleList[static_cast<size_t>(v)] : nullptr;
   if (auto* body = vehicle ? vehicle->getComponent<engine::RigidBody>() : nullptr)
-    body->isKinematic = true;
+    body->setKinematic(true);
   switchRef(Loading, true, "Loading");
   StartRoutine(menuWait());
 }

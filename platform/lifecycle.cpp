@@ -51,7 +51,9 @@ engine::SceneObject* shownField(engine::Component& controller, const char* name)
   const engine::ClassInfo* info = controller.classInfo();
   const engine::FieldInfo* field = info ? info->field(name) : nullptr;
   if (!field || !field->type || field->type->kind != engine::Kind::Object) return nullptr;
-  auto* o = *static_cast<engine::SceneObject**>(field->address(&controller));
+  engine::SceneObject* o = nullptr;
+  field->read(static_cast<const void*>(&controller),
+              [&](const void* v) { o = *static_cast<engine::SceneObject* const*>(v); });
   return o && !o->destroyed() && o->activeInHierarchy() ? o : nullptr;
 }
 

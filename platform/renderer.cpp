@@ -700,14 +700,15 @@ bool Renderer::gatherWorld(engine::Scene& scene, const engine::Camera& camera, g
     const engine::Collider* collider = nullptr;
     for (const WorldPart* end = part + w.colliders; part != end && !collider; ++part) {
       const auto* k = static_cast<const engine::Collider*>(part->component);
-      if (k->enabled && k->visible && !k->isTrigger) collider = k;
+      if (k->enabled && k->visible && !k->isTrigger()) collider = k;
     }
     // The body the camera sits in (the player's capsule) would hide the whole view.
     bool around = false;
     for (const engine::SceneObject* p = eye_; p && !around; p = p->parent()) around = p == &o;
     if (collider && !w.meshes && !around)
-      addShape(collider->shape, o.transform.localToWorld(), collider->size, collider->radius,
-               collider->height, collider->center, w.colliderLook.color, w.colliderLook.pattern);
+      addShape(collider->shape(), o.transform.localToWorld(), collider->size(), collider->radius(),
+               collider->height(), collider->center(), w.colliderLook.color,
+               w.colliderLook.pattern);
     if (w.body && !around && (w.meshes || collider)) addShadow(o);
   }
 
@@ -1115,15 +1116,15 @@ void Renderer::addShadow(const engine::SceneObject& body) {
   const engine::Collider* c = body.getComponent<engine::Collider>();
   float size = 0.5f;
   if (c) {
-    switch (static_cast<engine::ShapeKind>(c->shape)) {
+    switch (static_cast<engine::ShapeKind>(c->shape())) {
       case engine::ShapeKind::Box:
-        size = std::max(c->size.x, c->size.z) * 1.3f;
+        size = std::max(c->size().x, c->size().z) * 1.3f;
         break;
       case engine::ShapeKind::Sphere:
-        size = c->radius * 2.4f;
+        size = c->radius() * 2.4f;
         break;
       default:
-        size = std::max(c->radius * 3.f, 0.3f);
+        size = std::max(c->radius() * 3.f, 0.3f);
         break;
     }
   }

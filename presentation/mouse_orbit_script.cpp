@@ -39,7 +39,7 @@ void MouseOrbitScript::Start() {
                          ": no target; the camera orbits the origin");
   HandleDragEvent();
   if (engine::RigidBody* body = object().getComponent<engine::RigidBody>())
-    body->freezeRotation = true;
+    body->setFreezeRotation(true);
   time().timeScale = 1.f;
 }
 

@@ -563,7 +563,7 @@ TEST(ArenaRagdoll, AKilledEnemyFallsInOnePieceOntoTheFloor) {
       SCOPED_TRACE(p->object().name());
       auto* rb = p->object().getComponent<engine::RigidBody>();
       ASSERT_NE(rb, nullptr);
-      EXPECT_FALSE(rb->isKinematic);
+      EXPECT_FALSE(rb->isKinematic());
       glm::vec3 at = p->transform().position();
       EXPECT_GT(at.y, -0.05f) << "under the floor";
       EXPECT_LT(at.y, 1.f) << "still standing";

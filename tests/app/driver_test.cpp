@@ -9,6 +9,7 @@
 
 #include "engine/builtin_types.h"
 #include "engine/engine.h"
+#include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene_script.h"
 #include "engine/ui.h"
@@ -64,6 +65,7 @@ void registerProbe() {
   static std::once_flag once;
   std::call_once(once, [] {
     engine::registerBuiltinTypes();
+    engine::registerPhysicsTypes();
     engine::Registry& r = engine::Registry::get();
     r.addRecord<ProbeRow>("DriverProbeRow")
         .field("name", &ProbeRow::name)
@@ -111,7 +113,7 @@ engine::Button& addButton(engine::Scene& s, engine::SceneObject& parent, const s
 }
 
 // Menu:
-//   Game          DriverProbe #1, Camera (fov 75)
+//   Game          DriverProbe #1, Camera (fov 75), Collider (2 x 3 x 4 trigger)
 //   Canvas
 //     Title       Label "Hello"
 //     Play        Button -> Bump            (its child Text: Label "Play")
@@ -129,6 +131,9 @@ void buildMenu(engine::Scene& s) {
   auto& probe = game.addComponent<DriverProbe>();
   auto& cam = game.addComponent<engine::Camera>();
   cam.fieldOfView = 75;
+  auto& box = game.addComponent<engine::Collider>();  // fields behind a getter and a setter
+  box.setSize({2, 3, 4});
+  box.setTrigger(true);
   auto& canvas = s.createObject("Canvas");
   auto& title = s.createObject("Title", &canvas).addComponent<engine::Label>();
   title.text = "Hello";
@@ -228,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"field DriverProbe.best.value", "99"}, Case{"field DriverProbe.buddy.title", "Second"},
         Case{"field DriverProbe#2.title", "Second"}, Case{"field Button#1.interactable", "true"},
         Case{"field Slider.value", "0.5"}, Case{"field Camera.fieldOfView", "75"},
+        Case{"field Collider.size", "2 3 4"}, Case{"field Collider.isTrigger", "true"},
         Case{"active DriverProbe.panel", "false"}, Case{"active DriverProbe.plain", "true"},
         Case{"active DriverProbe.caption", "true"}, Case{"active DriverProbe.buddy", "false"}));
 
@@ -247,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"field DriverProbe.scores[1", "error: missing ] in DriverProbe.scores[1"},
         Case{"field DriverProbe.count[0]", "error: DriverProbe.count is not a list"},
         Case{"field DriverProbe.count.x", "error: DriverProbe.count has no fields"},
+        Case{"field Collider.size.x", "error: Collider.size has no fields"},
+        Case{"field Collider.size[0]", "error: Collider.size is not a list"},
         Case{"field DriverProbe.rows[0].nope", "error: no field DriverProbe.rows[0].nope"},
         Case{"field DriverProbe.best.", "error: bad field path DriverProbe.best."},
         Case{"active DriverProbe.count", "error: DriverProbe.count is not an object or component"},

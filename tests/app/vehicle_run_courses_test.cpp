@@ -43,7 +43,7 @@ std::vector<glm::vec2> waypoints(const SceneObject& course) {
   for (size_t i = 0; i + 1 < roads.size(); ++i) {
     const auto* a = roads[i]->getComponent<engine::Collider>();
     glm::vec3 pa = roads[i]->transform.position(), pb = roads[i + 1]->transform.position();
-    bool alongZ = a->size.z > a->size.x;
+    bool alongZ = a->size().z > a->size().x;
     out.push_back(alongZ ? glm::vec2(pa.x, pb.z) : glm::vec2(pb.x, pa.z));
   }
   if (finish) out.emplace_back(finish->transform.position().x, finish->transform.position().z);
@@ -178,7 +178,7 @@ TEST_P(StraightIntoTheCorner, StopsAtTheRail) {
       game.engine().scene()->find("Courses/Course" + std::to_string(GetParam()) + "/Road1");
   ASSERT_NE(road, nullptr);
   const float end =
-      road->transform.position().z + road->getComponent<engine::Collider>()->size.z / 2;
+      road->transform.position().z + road->getComponent<engine::Collider>()->size().z / 2;
   ASSERT_EQ(driver.execute("seconds 10"), "ok");
   std::vector<float> s = numbers(*driver.execute("car state"));
   ASSERT_EQ(s.size(), 6u);

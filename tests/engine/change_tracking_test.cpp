@@ -208,7 +208,7 @@ TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
   load([&](Scene& s) {
     holder = &s.createObject("Holder");
     post = &s.createObject("Post", holder);
-    post->addComponent<Collider>().size = {1, 4, 1};
+    post->addComponent<Collider>().setSize({1, 4, 1});
   });
   eng.runFrames(1);
   float d = 0;
@@ -229,19 +229,19 @@ TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
        3, 19.5f},
       {"size changed",
        [&] {
-         c.size = {1, 4, 3};
+         c.setSize({1, 4, 3});
        },
        3, 18.5f},
       {"centre changed",
        [&] {
-         c.center = {0, 0, 1};
+         c.setCenter({0, 0, 1});
        },
        3, 19.5f},
       {"parent scaled", [&] { holder->transform.setLocalScale(glm::vec3(2.f)); }, 3, 19.f},
       {"made a sphere",
        [&] {
-         c.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
-         c.radius = 1.f;  // 2 m scaled: met 1 m off its centre at 2 - sqrt(3)
+         c.setShape(static_cast<int32_t>(engine::ShapeKind::Sphere));
+         c.setRadius(1.f);  // 2 m scaled: met 1 m off its centre at 2 - sqrt(3)
        },
        3, 20.f + 2.f - 1.7320508f},
   };
@@ -254,17 +254,145 @@ TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
   }
 }
 
+// The frame's sync visits only the colliders something changed: a write that bypassed the marks
+// (a field set through the registry, a move of an ancestor after the pose was read, a copy)
+// would leave Bullet's body where and as it was.
+TEST_F(ChangeTracking, EveryWayAColliderChangesReachesBulletAtTheNextFrame) {
+  SceneObject *grand = nullptr, *holder = nullptr, *post = nullptr, *shelf = nullptr;
+  load([&](Scene& s) {
+    grand = &s.createObject("Grand");
+    holder = &s.createObject("Holder", grand);
+    post = &s.createObject("Post", holder);
+    post->addComponent<Collider>().setSize({1, 4, 1});
+    shelf = &s.createObject("Shelf");
+    shelf->transform.setLocalPosition({10, 0, 0});
+  });
+  eng.runFrames(1);
+  ASSERT_EQ(along(0, 1), "Post");
+  Collider& c = *post->getComponent<Collider>();
+  const engine::ClassInfo& info = *engine::Registry::get().find("Collider");
+  auto set = [&](const char* field, auto value) {
+    info.field(field)->write(static_cast<void*>(static_cast<engine::Component*>(&c)),
+                             [&](void* v) { *static_cast<decltype(value)*>(v) = value; });
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    glm::vec2 ray;    // x and y of the ray along +Z
+    const char* hit;  // what it meets ("" for nothing)
+    float distance;
+  };
+  // Each case starts where the one before left the post.
+  const std::vector<Case> cases = {
+      {"grandparent moved",
+       [&] {
+         grand->transform.setLocalPosition({2, 0, 0});
+       },
+       {2, 1},
+       "Post",
+       19.5f},
+      {"grandparent moved after the post's pose was read",
+       [&] {
+         (void)post->transform.position();
+         grand->transform.setLocalPosition({4, 0, 0});
+       },
+       {4, 1},
+       "Post",
+       19.5f},
+      {"parent written twice, the pose read between",
+       [&] {
+         holder->transform.setLocalPosition({1, 0, 0});
+         (void)post->transform.position();
+         holder->transform.setLocalPosition({2, 0, 0});
+       },
+       {6, 1},
+       "Post",
+       19.5f},
+      {"size through the registry",
+       [&] { set("size", glm::vec3(1, 4, 3)); },
+       {6, 1},
+       "Post",
+       18.5f},
+      {"centre through the registry",
+       [&] { set("center", glm::vec3(0, 0, 1)); },
+       {6, 1},
+       "Post",
+       19.5f},
+      {"re-parented", [&] { eng.scene()->reparent(*post, shelf); }, {10, 1}, "Post", 19.5f},
+      {"switched off", [&] { post->setActive(false); }, {10, 1}, "", 0.f},
+      {"moved while off, switched on",
+       [&] {
+         shelf->transform.setLocalPosition({12, 0, 0});
+         post->setActive(true);
+       },
+       {12, 1},
+       "Post",
+       19.5f},
+      {"made a sphere through the registry",
+       [&] { set("shape", int32_t{1}); },
+       {12, 0},
+       "Post",
+       20.5f},
+      {"radius through the registry", [&] { set("radius", 1.5f); }, {12, 0}, "Post", 19.5f},
+      {"made a trigger through the registry", [&] { set("isTrigger", true); }, {12, 0}, "", 0.f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.change);
+    k.apply();
+    eng.runFrames(1);
+    float d = 0;
+    ASSERT_EQ(along(k.ray.x, k.ray.y, &d), k.hit);
+    if (*k.hit) EXPECT_NEAR(d, k.distance, 1e-3f);
+  }
+}
+
+// A body's fields are read by its collider's sync too, and a copy's collider is its own.
+TEST_F(ChangeTracking, ABodysFieldsAndACopysColliderReachBulletAtTheNextFrame) {
+  SceneObject *crate = nullptr, *block = nullptr;
+  load([&](Scene& s) {
+    crate = &s.createObject("Crate");
+    crate->transform.setLocalPosition({30, 5, 0});
+    crate->addComponent<Collider>();
+    crate->addComponent<engine::RigidBody>().setKinematic(true);
+    block = &s.createObject("Block");
+    block->transform.setLocalPosition({-10, 0, 0});
+    block->addComponent<Collider>().setSize({1, 4, 3});
+  });
+  eng.runFrames(10);
+  EXPECT_FLOAT_EQ(crate->transform.position().y, 5.f) << "kinematic: it hangs where it is";
+  auto& body = *crate->getComponent<engine::RigidBody>();
+  engine::Registry::get()
+      .find("RigidBody")
+      ->field("isKinematic")
+      ->write(static_cast<void*>(static_cast<engine::Component*>(&body)),
+              [](void* v) { *static_cast<bool*>(v) = false; });
+  eng.runFrames(10);
+  EXPECT_LT(crate->transform.position().y, 4.9f) << "a dynamic body now: it falls";
+
+  SceneObject& copy = eng.scene()->instantiate(*block, {-20, 0, 0}, glm::quat(1, 0, 0, 0));
+  eng.runFrames(1);
+  float d = 0;
+  ASSERT_EQ(along(-20, 1, &d), copy.name());
+  EXPECT_NEAR(d, 18.5f, 1e-3f) << "the copy has the original's size";
+  copy.getComponent<Collider>()->setSize({1, 4, 1});
+  eng.runFrames(1);
+  ASSERT_EQ(along(-20, 1, &d), copy.name());
+  EXPECT_NEAR(d, 19.5f, 1e-3f);
+  ASSERT_EQ(along(-10, 1, &d), "Block");
+  EXPECT_NEAR(d, 18.5f, 1e-3f) << "the original keeps its own";
+}
+
 TEST_F(ChangeTracking, ColliderThatIsNotSimulatedKeepsItsShapeOutOfTheWorld) {
   SceneObject* a = nullptr;
   SceneObject* b = nullptr;
   load([&](Scene& s) {
     a = &s.createObject("A");
     a->addComponent<Collider>();
-    a->addComponent<engine::RigidBody>().isKinematic = true;
+    a->addComponent<engine::RigidBody>().setKinematic(true);
     b = &s.createObject("B");
     b->transform.setLocalPosition({0, -1, 0});
     b->addComponent<Collider>();
-    b->addComponent<engine::RigidBody>().isKinematic = true;
+    b->addComponent<engine::RigidBody>().setKinematic(true);
     engine::Registry::get().find("Joint");
     auto& j = static_cast<engine::Joint&>(
         b->addComponent(engine::Registry::get().find("Joint")->create()));
@@ -280,7 +408,7 @@ TEST_F(ChangeTracking, ColliderThatIsNotSimulatedKeepsItsShapeOutOfTheWorld) {
     EXPECT_EQ(line.find("Joint"), std::string::npos) << "the joint waits quietly: " << line;
   // Back in: hit again, and the joint is built (a dynamic B now hangs from kinematic A).
   ca.setSimulated(true);
-  b->getComponent<engine::RigidBody>()->isKinematic = false;
+  b->getComponent<engine::RigidBody>()->setKinematic(false);
   EXPECT_TRUE(ca.inWorld());
   EXPECT_EQ(along(0, 0), "A");
   eng.runFrames(60);
@@ -316,9 +444,9 @@ TEST_F(ChangeTracking, RaysMeetEachShapeWhereItIs) {
       SceneObject& o = s.createObject("Shape");
       o.transform.setLocalRotation(c.rotation);
       Collider& col = o.addComponent<Collider>();
-      col.shape = static_cast<int32_t>(c.shape);
-      col.radius = 0.5f;
-      col.height = 3.f;
+      col.setShape(static_cast<int32_t>(c.shape));
+      col.setRadius(0.5f);
+      col.setHeight(3.f);
     });
     float d = 0;
     std::string met = along(c.x, c.y, &d);

@@ -42,11 +42,11 @@ class PhysicsLock : public ::testing::Test {
       // A crate falling into a trigger volume below it.
       SceneObject& volume = s.createObject("Volume");
       volume.transform.setLocalPosition({0, 0, 0});
-      volume.addComponent<Collider>().isTrigger = true;
+      volume.addComponent<Collider>().setTrigger(true);
       hook = &volume.addComponent<EnterHook>();
       SceneObject& crate = s.createObject("Crate");
       crate.transform.setLocalPosition({0, 3, 0});
-      crate.addComponent<Collider>().size = glm::vec3(0.5f);
+      crate.addComponent<Collider>().setSize(glm::vec3(0.5f));
       crate.addComponent<engine::RigidBody>();
       return true;
     });

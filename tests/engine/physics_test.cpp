@@ -54,7 +54,7 @@ SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::vec3 siz
                  SceneObject* parent = nullptr) {
   SceneObject& o = s.createObject(name, parent);
   o.transform.setLocalPosition(pos);
-  o.addComponent<Collider>().size = size;
+  o.addComponent<Collider>().setSize(size);
   return o;
 }
 
@@ -66,10 +66,10 @@ SceneObject& player(Scene& s, glm::vec3 feet) {
   SceneObject& o = s.createObject("Player");
   o.transform.setLocalPosition(feet);
   auto& c = o.addComponent<Collider>();
-  c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
-  c.radius = 0.5f;
-  c.height = 2.f;
-  c.center = {0, 1, 0};
+  c.setShape(static_cast<int32_t>(engine::ShapeKind::Capsule));
+  c.setRadius(0.5f);
+  c.setHeight(2.f);
+  c.setCenter({0, 1, 0});
   o.addComponent<engine::CharacterController>();
   return o;
 }
@@ -172,9 +172,9 @@ TEST_P(BodyFlagsTest, FallsAndTurnsOnlyAsFlagged) {
   load([&](Scene& s) {
     o = &box(s, "Body", {0, 10, 0});
     auto& rb = o->addComponent<RigidBody>();
-    rb.isKinematic = c.kinematic;
-    rb.useGravity = c.useGravity;
-    rb.freezeRotation = c.freezeRotation;
+    rb.setKinematic(c.kinematic);
+    rb.setUseGravity(c.useGravity);
+    rb.setFreezeRotation(c.freezeRotation);
   });
   // Off-centre: a free body turns about a radian in the half second.
   if (c.spun) o->getComponent<RigidBody>()->addImpulse({0, 0, 0.5f}, {0.5f, 10.5f, 0});
@@ -219,7 +219,7 @@ TEST_P(RaycastTest, HitsTheNearestColliderThatCounts) {
   load([&](Scene& s) {
     SceneObject& shooter = s.createObject("Shooter");
     box(s, "Gun", {0, 0, 1}, glm::vec3(0.5f), &shooter);
-    box(s, "Zone", {0, 0, 3}).getComponent<Collider>()->isTrigger = true;
+    box(s, "Zone", {0, 0, 3}).getComponent<Collider>()->setTrigger(true);
     box(s, "Crate", {0, 0, 5});
     SceneObject& group = s.createObject("Walls");
     group.transform.setLocalPosition({0, 0, 10});
@@ -287,8 +287,8 @@ TEST_F(PhysicsTest, RaycastHitsTheNearestOfManyBodiesAlongTheRay) {
     for (int i : order) {
       SceneObject& o = box(s, "B" + std::to_string(i), {0.1f * (i % 3), 0, 4.f + 3.f * i});
       auto& c = *o.getComponent<Collider>();
-      c.shape = i % 3;  // box, sphere, capsule
-      if (i % 2) o.addComponent<RigidBody>().isKinematic = true;
+      c.setShape(i % 3);  // box, sphere, capsule
+      if (i % 2) o.addComponent<RigidBody>().setKinematic(true);
     }
   });
   eng.runFrames(1);
@@ -350,7 +350,7 @@ TEST_F(PhysicsTest, RayLookIntoDecidesWhatEachBodyCounts) {
       load([&](Scene& s) {
         SceneObject& shell = box(s, "Shell", {0, 0, 10}, glm::vec3(4.f));
         SceneObject& core = box(s, "Core", {0, 0, 11}, glm::vec3(0.5f));
-        (coreMoves ? core : shell).addComponent<RigidBody>().isKinematic = true;
+        (coreMoves ? core : shell).addComponent<RigidBody>().setKinematic(true);
         box(s, "Wall", {0, 0, 20});
       });
       eng.runFrames(1);
@@ -376,7 +376,7 @@ TEST_F(PhysicsTest, RaycastTiesGoToTheBodyBulletsOwnRayTestGives) {
   load([&](Scene& s) {
     for (int i = 0; i < 12; ++i) {
       SceneObject& o = box(s, "B" + std::to_string(i), {0.5f * (i % 3), 0, 5});
-      if (i % 2) o.addComponent<RigidBody>().isKinematic = true;
+      if (i % 2) o.addComponent<RigidBody>().setKinematic(true);
     }
   });
   eng.runFrames(1);
@@ -521,7 +521,7 @@ TEST_P(MovedByCodeTest, ColliderIsHitWhereItsObjectNowIs) {
   load([&](Scene& s) {
     holder = &s.createObject("Holder");
     mover = &box(s, "Mover", {0, 0, 10}, glm::vec3(1.f), holder);
-    if (GetParam() == MoveKind::Kinematic) mover->addComponent<RigidBody>().isKinematic = true;
+    if (GetParam() == MoveKind::Kinematic) mover->addComponent<RigidBody>().setKinematic(true);
   });
   eng.runFrames(1);
   if (GetParam() == MoveKind::MovedParent)
@@ -554,15 +554,15 @@ TEST_P(TriggerEntryTest, RaisesOneEnterPerEntryOnBothSides) {
   TriggerProbe* visitorProbe = nullptr;
   load([&](Scene& s) {
     SceneObject& zone = box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
-    zone.getComponent<Collider>()->isTrigger = true;
+    zone.getComponent<Collider>()->setTrigger(true);
     zoneProbe = &probe(zone, journal);
     if (GetParam() == Visitor::Character)
       visitor = &player(s, {5, 0, 0});
     else
       visitor = &box(s, "Visitor", {5, 0, 0}, glm::vec3(0.5f));
     visitorProbe = &probe(*visitor, journal);
-    if (GetParam() == Visitor::Kinematic) visitor->addComponent<RigidBody>().isKinematic = true;
-    if (GetParam() == Visitor::Dynamic) visitor->addComponent<RigidBody>().useGravity = false;
+    if (GetParam() == Visitor::Kinematic) visitor->addComponent<RigidBody>().setKinematic(true);
+    if (GetParam() == Visitor::Dynamic) visitor->addComponent<RigidBody>().setUseGravity(false);
   });
   auto place = [&](float x) {
     if (GetParam() == Visitor::Dynamic)
@@ -611,7 +611,7 @@ TEST_P(TriggerHookTest, LaterEntriesSeeWhatEarlierHooksDid) {
   eng.registerScene("Other", [](Scene&, std::string&) { return true; });
   load([&](Scene& s) {
     SceneObject& zone = box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
-    zone.getComponent<Collider>()->isTrigger = true;
+    zone.getComponent<Collider>()->setTrigger(true);
     SceneObject& a = box(s, "A", {5, 0, 0}, glm::vec3(0.5f));
     SceneObject& b = box(s, "B", {5, 0, 2}, glm::vec3(0.5f));
     probe(a, journal);
@@ -662,8 +662,8 @@ TEST_F(PhysicsTest, TwoTriggersMeetingRaiseOneEntryEach) {
   load([&](Scene& s) {
     SceneObject& a = box(s, "A", {0, 0, 0});
     SceneObject& b = box(s, "B", {0, 0, 0.5f});
-    a.getComponent<Collider>()->isTrigger = true;
-    b.getComponent<Collider>()->isTrigger = true;
+    a.getComponent<Collider>()->setTrigger(true);
+    b.getComponent<Collider>()->setTrigger(true);
     probe(a, journal);
     probe(b, journal);
   });
@@ -680,19 +680,19 @@ TEST_F(PhysicsTest, StillTriggerNoticesAChangeWithoutAMove) {
   Collider* ball = nullptr;
   load([&](Scene& s) {
     zone = &box(s, "Zone", {0, 0, 0}, glm::vec3(2.f));
-    zone->getComponent<Collider>()->isTrigger = true;
+    zone->getComponent<Collider>()->setTrigger(true);
     probe(*zone, journal);
     SceneObject& b = box(s, "Ball", {1.2f, 1.2f, 0});
     ball = b.getComponent<Collider>();
-    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
-    ball->radius = 0.25f;  // 0.28 from the corner
+    ball->setShape(static_cast<int32_t>(engine::ShapeKind::Sphere));
+    ball->setRadius(0.25f);  // 0.28 from the corner
   });
   eng.runFrames(3);
   EXPECT_TRUE(journal.empty());
-  ball->radius = 0.35f;
+  ball->setRadius(0.35f);
   eng.runFrames(2);
   EXPECT_EQ(journal, (std::vector<std::string>{"Zone<Ball"}));
-  ball->radius = 0.25f;
+  ball->setRadius(0.25f);
   eng.runFrames(2);
   zone->transform.setLocalPosition({0.1f, 0.1f, 0});
   eng.runFrames(2);
@@ -704,7 +704,7 @@ TEST_F(PhysicsTest, ColliderUnderTheTriggersOwnBodyDoesNotEnterIt) {
   load([&](Scene& s) {
     SceneObject& p = player(s, {0, 0, 0});
     SceneObject& reach = box(s, "Reach", {0, 1, 0}, glm::vec3(3.f), &p);
-    reach.getComponent<Collider>()->isTrigger = true;
+    reach.getComponent<Collider>()->setTrigger(true);
     probe(reach, journal);
     box(s, "Kit", {1, 1, 0}, glm::vec3(0.3f));
   });
@@ -725,7 +725,7 @@ TEST_P(LeaveWorldTest, SwitchedOffBodyIsNotHitNorEntersAndReturnsWhereItsObjectI
   load([&](Scene& s) {
     floorBox(s);
     SceneObject& zone = box(s, "Zone", {0, 2, 0}, {3, 2, 3});  // y 1..3: the resting crate is in
-    zone.getComponent<Collider>()->isTrigger = true;
+    zone.getComponent<Collider>()->setTrigger(true);
     probe(zone, journal);
     holder = &s.createObject("Holder");
     crate = &box(s, "Crate", {0, 3, 0}, glm::vec3(1.f), holder);
@@ -846,7 +846,7 @@ TEST_F(PhysicsTest, KinematicBodyMovedByCodePushesDynamicBodies) {
     crate = &box(s, "Crate", {0, 1, 0});
     crate->addComponent<RigidBody>();
     paddle = &box(s, "Paddle", {-2, 1.1f, 0}, {1, 1, 4});
-    paddle->addComponent<RigidBody>().isKinematic = true;
+    paddle->addComponent<RigidBody>().setKinematic(true);
   });
   eng.runFrames(30);
   for (int i = 0; i < 60; ++i) {
@@ -979,14 +979,14 @@ TEST_F(PhysicsTest, StillCharacterIsPushedOutOfWhatGrowsIntoIt) {
     p = &player(s, {0, 0.51f, 0});  // the capsule's upper sphere: centre (0, 2.01, 0), radius 0.5
     SceneObject& b = box(s, "Ball", {0.45f, 2.45f, 0});
     ball = b.getComponent<Collider>();
-    ball->shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
-    ball->radius = 0.1f;  // 0.03 apart
+    ball->setShape(static_cast<int32_t>(engine::ShapeKind::Sphere));
+    ball->setRadius(0.1f);  // 0.03 apart
   });
   Walker w{*p->getComponent<engine::CharacterController>()};
   for (int i = 0; i < 5; ++i) w.frame(eng, {});
   glm::vec3 before = p->transform.position();
   EXPECT_NEAR(before.x, 0.f, 1e-4f);
-  ball->radius = 0.3f;
+  ball->setRadius(0.3f);
   for (int i = 0; i < 3; ++i) w.frame(eng, {});
   glm::vec3 top = p->transform.position() + glm::vec3(0, 1.5f, 0);
   EXPECT_GT(glm::distance(top, glm::vec3(0.45f, 2.45f, 0)), 0.8f - 0.02f);
@@ -1015,7 +1015,7 @@ TEST_F(PhysicsTest, StillCharacterFallsWhenItsFloorChanges) {
       floor->transform.setLocalPosition(p);
     }
     if (change == Change::SwitchedOff) floor->setActive(false);
-    if (change == Change::Shrunk) floor->getComponent<Collider>()->size = {2, 1, 2};
+    if (change == Change::Shrunk) floor->getComponent<Collider>()->setSize({2, 1, 2});
     for (int i = 0; i < 30; ++i) w.frame(eng, {});
     EXPECT_LT(p->transform.position().y, stood - 1.f);
   }
@@ -1034,7 +1034,7 @@ TEST_P(RagdollTest, JointedBodiesFallAndStayConnected) {
     const char* names[] = {"Hips", "Thigh", "Shin"};
     for (int i = 0; i < 3; ++i) {
       SceneObject& o = box(s, names[i], {static_cast<float>(i), 5, 0}, {1, 0.3f, 0.3f});
-      o.getComponent<Collider>()->center = {0.5f, 0, 0};
+      o.getComponent<Collider>()->setCenter({0.5f, 0, 0});
       o.addComponent<RigidBody>();
       if (jointed && i > 0) o.addComponent<engine::Joint>().connectedBody = parts.back();
       parts.push_back(&o);
@@ -1149,7 +1149,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Lost: non-finite position"},
         BadCase{"UnknownShape",
                 [](Scene& s) {
-                  box(s, "Odd", {0, 5, 0}).getComponent<Collider>()->shape = 7;
+                  box(s, "Odd", {0, 5, 0}).getComponent<Collider>()->setShape(7);
                 },
                 nullptr, "Odd: Collider has a bad shape"},
         BadCase{"NegativeSize",
@@ -1159,7 +1159,7 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, "Odd: Collider has a bad shape"},
         BadCase{"ZeroMass",
                 [](Scene& s) {
-                  crateAt(s, "Light", {0, 5, 0}).getComponent<RigidBody>()->mass = 0;
+                  crateAt(s, "Light", {0, 5, 0}).getComponent<RigidBody>()->setMass(0);
                 },
                 nullptr, "Light: RigidBody mass 0 is not positive"},
         BadCase{"NaNImpulse",
@@ -1208,10 +1208,10 @@ TEST_F(PhysicsTest, BodyAddedAtRunTimeTurnsAStaticColliderIntoABody) {
   });
   eng.runFrames(10);
   EXPECT_EQ(crate->transform.position().y, 5.f);
-  crate->addComponent<RigidBody>().isKinematic = true;
+  crate->addComponent<RigidBody>().setKinematic(true);
   eng.runFrames(10);
   EXPECT_EQ(crate->transform.position().y, 5.f);
-  crate->getComponent<RigidBody>()->isKinematic = false;  // a ragdoll going limp
+  crate->getComponent<RigidBody>()->setKinematic(false);  // a ragdoll going limp
   eng.runFrames(150);
   EXPECT_NEAR(crate->transform.position().y, 1.f, 0.03f);
 }

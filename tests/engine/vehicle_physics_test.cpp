@@ -28,11 +28,11 @@ class VehiclePhysics : public ::testing::Test {
     eng.registerScene("T", [this](Scene& s, std::string&) {
       SceneObject& floor = s.createObject("Floor");
       floor.transform.setLocalPosition({0, -0.5f, 0});
-      floor.addComponent<Collider>().size = {400, 1, 400};  // top at 0
+      floor.addComponent<Collider>().setSize({400, 1, 400});  // top at 0
       car = &s.createObject("Car");
       car->transform.setLocalPosition({0, 1, 0});
-      car->addComponent<Collider>().size = {1.8f, 0.5f, 4.f};
-      car->addComponent<RigidBody>().mass = 800;
+      car->addComponent<Collider>().setSize({1.8f, 0.5f, 4.f});
+      car->addComponent<RigidBody>().setMass(800);
       vehicle = &car->addComponent<RaycastVehicle>();
       const char* names[] = {"FL", "FR", "RL", "RR"};
       const glm::vec2 at[] = {{-1, 1.3f}, {1, 1.3f}, {-1, -1.3f}, {1, -1.3f}};
@@ -124,7 +124,7 @@ TEST_F(VehiclePhysics, WheelObjectsFollowTheSuspensionAndTheSteering) {
 }
 
 TEST_F(VehiclePhysics, AKinematicChassisIsNotDriven) {
-  car->getComponent<RigidBody>()->isKinematic = true;
+  car->getComponent<RigidBody>()->setKinematic(true);
   const glm::vec3 start = car->transform.position();
   vehicle->throttle = 1.f;
   eng.runFrames(60);
@@ -145,7 +145,7 @@ TEST_F(VehiclePhysics, SwitchedOffAndOnItIsBuiltAgain) {
 
 TEST_F(VehiclePhysics, WithoutADynamicBodyItIsNotBuiltAndSaysSo) {
   eng.registerScene("Bare", [](Scene& s, std::string&) {
-    s.createObject("Floor").addComponent<Collider>().size = {40, 1, 40};
+    s.createObject("Floor").addComponent<Collider>().setSize({40, 1, 40});
     SceneObject& o = s.createObject("NoBody");
     o.addComponent<RaycastVehicle>().throttle = 1.f;
     return true;

@@ -123,12 +123,12 @@ TEST_F(EnemyBehaviour, PartsStayKinematicWhileTheEnemyLives) {
     addGround(s);
     enemy = addEnemy(s, {0, 0, 10});
     for (SceneObject* part : enemy.agent->object().children())
-      if (auto* body = part->getComponent<engine::RigidBody>()) body->isKinematic = false;
+      if (auto* body = part->getComponent<engine::RigidBody>()) body->setKinematic(false);
   });
   float headY = enemy.head->transform().position().y;
   eng.runFrames(kFramesPerSecond);
   EXPECT_FLOAT_EQ(enemy.head->transform().position().y, headY);
-  for (engine::RigidBody* body : enemy.agent->ragdollBodies()) EXPECT_TRUE(body->isKinematic);
+  for (engine::RigidBody* body : enemy.agent->ragdollBodies()) EXPECT_TRUE(body->isKinematic());
 }
 
 TEST_F(EnemyBehaviour, SameSeedSameFight) {

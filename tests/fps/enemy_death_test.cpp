@@ -48,7 +48,7 @@ TEST_F(EnemyDeath, RagdollDeathLowersTheCounterByOneThenHidesTheLabel) {
   EXPECT_EQ(counter->enemyCount, 2);
   EXPECT_TRUE(a.agent->isDead());
   EXPECT_TRUE(a.agent->ragdollActive());
-  for (engine::RigidBody* body : a.agent->ragdollBodies()) EXPECT_FALSE(body->isKinematic);
+  for (engine::RigidBody* body : a.agent->ragdollBodies()) EXPECT_FALSE(body->isKinematic());
 
   // The bodies are the solver's now: the head drops.
   float headY = a.head->transform().position().y;

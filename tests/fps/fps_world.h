@@ -108,8 +108,8 @@ class FpsWorld : public ::testing::Test {
     SceneObject& o = s.createObject(name);
     o.transform.setLocalPosition(pos);
     auto& c = addCollider(o);
-    c.shape = static_cast<int32_t>(engine::ShapeKind::Box);
-    c.size = size;
+    c.setShape(static_cast<int32_t>(engine::ShapeKind::Box));
+    c.setSize(size);
     return o;
   }
   static SceneObject& addGround(engine::Scene& s) {
@@ -122,9 +122,9 @@ class FpsWorld : public ::testing::Test {
     SceneObject& o = s.createObject("Player");
     o.transform.setLocalPosition(feet + glm::vec3(0, 0.9f, 0));  // the capsule's centre
     auto& c = addCollider(o);
-    c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
-    c.radius = 0.4f;
-    c.height = 1.8f;
+    c.setShape(static_cast<int32_t>(engine::ShapeKind::Capsule));
+    c.setRadius(0.4f);
+    c.setHeight(1.8f);
     o.addComponent<engine::CharacterController>();
     player = &o.addComponent<fps::PlayerController>();
     SceneObject& cam = s.createObject("Camera", &o);
@@ -160,22 +160,22 @@ class FpsWorld : public ::testing::Test {
     SceneObject& body = s.createObject("Body", &root);
     body.transform.setLocalPosition({0, 1.f, 0});
     auto& bc = addCollider(body);
-    bc.shape = static_cast<int32_t>(engine::ShapeKind::Box);
-    bc.size = {0.6f, 1.2f, 0.4f};
+    bc.setShape(static_cast<int32_t>(engine::ShapeKind::Box));
+    bc.setSize({0.6f, 1.2f, 0.4f});
     auto& bb = body.addComponent<engine::RigidBody>();
-    bb.isKinematic = true;
-    bb.mass = 30;
+    bb.setKinematic(true);
+    bb.setMass(30);
     e.body = &body.addComponent<fps::BodyPart>();
 
     SceneObject& head = s.createObject("Head", &root);
     head.transform.setLocalPosition({0, 1.8f, 0});
     auto& hc = addCollider(head);
-    hc.shape = static_cast<int32_t>(engine::ShapeKind::Sphere);
-    hc.radius = 0.2f;
+    hc.setShape(static_cast<int32_t>(engine::ShapeKind::Sphere));
+    hc.setRadius(0.2f);
     if (ragdoll) {
       auto& hb = head.addComponent<engine::RigidBody>();
-      hb.isKinematic = true;
-      hb.mass = 5;
+      hb.setKinematic(true);
+      hb.setMass(5);
       addPhysics<engine::Joint>(head, "Joint").connectedBody = &body;
     }
     e.head = &head.addComponent<fps::BodyPart>();

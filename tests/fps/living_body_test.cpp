@@ -29,11 +29,11 @@ class LivingBody : public FpsWorld {
       arm = &s.createObject("Arm", &root);
       arm->transform.setLocalPosition({0.7f, 1.3f, 0});
       auto& c = addCollider(*arm);
-      c.shape = static_cast<int32_t>(engine::ShapeKind::Capsule);
-      c.radius = 0.08f;
-      c.height = 0.6f;
+      c.setShape(static_cast<int32_t>(engine::ShapeKind::Capsule));
+      c.setRadius(0.08f);
+      c.setHeight(0.6f);
       arm->transform.setLocalRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
-      arm->addComponent<engine::RigidBody>().mass = 4;
+      arm->addComponent<engine::RigidBody>().setMass(4);
       addPhysics<engine::Joint>(*arm, "Joint").connectedBody = &enemy.body->object();
       auto& part = arm->addComponent<fps::BodyPart>();
       part.kind = static_cast<int32_t>(fps::BodyPartKind::Limb);
@@ -70,7 +70,7 @@ TEST_F(LivingBody, IsOneBodyInTheWorldUntilItDies) {
   EXPECT_FALSE(living->inWorld());
   for (fps::BodyPart* p : enemy.agent->bodyParts()) {
     EXPECT_TRUE(colliderOf(p->object())->inWorld()) << p->object().name();
-    EXPECT_FALSE(p->object().getComponent<engine::RigidBody>()->isKinematic);
+    EXPECT_FALSE(p->object().getComponent<engine::RigidBody>()->isKinematic());
   }
   // The joints hold the ragdoll together as it falls.
   eng.runFrames(90);
@@ -158,12 +158,12 @@ TEST_F(LivingBody, PartsAreHitWhereTheyAreNowAfterTheyChange) {
        {-0.8f, 1.55f, 0},
        true},
       {"arm's collider thickened",
-       [this] { colliderOf(*arm)->radius = 0.3f; },
+       [this] { colliderOf(*arm)->setRadius(0.3f); },
        {-0.8f, 1.55f, 0},
        true},
       {"arm's collider moved off its centre",
        [this] {
-         colliderOf(*arm)->center = {0.5f, 0, 0};
+         colliderOf(*arm)->setCenter({0.5f, 0, 0});
        },
        {-0.8f, 1.8f, 0},
        false},

@@ -39,11 +39,11 @@ class CarControls : public ::testing::Test {
     eng.registerScene("T", [this](engine::Scene& s, std::string&) {
       SceneObject& floor = s.createObject("Floor");
       floor.transform.setLocalPosition({0, -0.5f, 0});
-      floor.addComponent<engine::Collider>().size = {400, 1, 400};
+      floor.addComponent<engine::Collider>().setSize({400, 1, 400});
       SceneObject& car = s.createObject("Car");
       car.transform.setLocalPosition({0, 1, 0});
-      car.addComponent<engine::Collider>().size = {1.8f, 0.5f, 4.f};
-      car.addComponent<engine::RigidBody>().mass = 800;
+      car.addComponent<engine::Collider>().setSize({1.8f, 0.5f, 4.f});
+      car.addComponent<engine::RigidBody>().setMass(800);
       vehicle = &car.addComponent<engine::RaycastVehicle>();
       for (glm::vec2 at : {glm::vec2(-1, 1.3f), {1, 1.3f}, {-1, -1.3f}, {1, -1.3f}}) {
         SceneObject& w = s.createObject("Wheel", &car);

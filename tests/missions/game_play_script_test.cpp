@@ -54,7 +54,7 @@ class VehicleRun : public ::testing::Test {
         SceneObject& car = s.createObject("Car" + std::to_string(i + 1), &vehicles);
         car.setActive(false);
         car.addComponent<engine::Collider>();
-        car.addComponent<engine::RigidBody>().useGravity = false;
+        car.addComponent<engine::RigidBody>().setUseGravity(false);
         cars.push_back(&car);
       }
       SceneObject& groups = s.createObject("Courses");
@@ -277,8 +277,8 @@ TEST_F(VehicleRun, MenuMakesTheChosenVehicleKinematic) {
   eng.store().setInt("Vehicle", 4);
   load();
   run->Menu();
-  EXPECT_TRUE(cars[3]->getComponent<engine::RigidBody>()->isKinematic);
-  EXPECT_FALSE(cars[0]->getComponent<engine::RigidBody>()->isKinematic);
+  EXPECT_TRUE(cars[3]->getComponent<engine::RigidBody>()->isKinematic());
+  EXPECT_FALSE(cars[0]->getComponent<engine::RigidBody>()->isKinematic());
 }
 
 TEST_F(VehicleRun, WholeSecondsDropTheFractionAndStayInRange) {

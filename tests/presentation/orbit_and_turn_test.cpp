@@ -147,7 +147,7 @@ TEST_F(Orbit, APressWithoutADragIsNoDrag) {
 TEST_F(Orbit, ItsRigidBodyNoLongerTurnsAndAMissingDragAreaIsSaid) {
   build(false, true);
   eng.step();
-  EXPECT_TRUE(camera->getComponent<engine::RigidBody>()->freezeRotation);
+  EXPECT_TRUE(camera->getComponent<engine::RigidBody>()->freezeRotation());
   EXPECT_THAT(eng.log().take(), ::testing::Contains(HasSubstr("no drag area")));
 }
 
