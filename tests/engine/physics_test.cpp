@@ -434,7 +434,7 @@ TEST_F(PhysicsTest, RaycastReachesAnswersAsTheNearestHitDoes) {
       box(s, "Screened", {4, 0, 0}, glm::vec3(1.f), &target);
       box(s, "Backed", {-4, 0, 0}, glm::vec3(1.f), &target);
       box(s, "InSlant", {-5.6f, 0, -5.45f}, glm::vec3(0.2f), &target);  // world (-5.6, 0, 4.55)
-      if (targetMoves) target.addComponent<RigidBody>().isKinematic = true;
+      if (targetMoves) target.addComponent<RigidBody>().setKinematic(true);
       SceneObject& crate = box(s, "Crate", {0, 0, 5});
       box(s, "Twin", {-2, 0, 10});
       box(s, "Slant", {-6, 0, 5})
@@ -443,7 +443,7 @@ TEST_F(PhysicsTest, RaycastReachesAnswersAsTheNearestHitDoes) {
       box(s, "ScreenIn", {4, 0, 9.5045f}, {1, 1, 0.01f});
       box(s, "ScreenOut", {-4, 0, 9.5055f}, {1, 1, 0.01f});
       box(s, "Back", {0, 0, 30}, {40, 40, 1});
-      if (!targetMoves) crate.addComponent<RigidBody>().isKinematic = true;
+      if (!targetMoves) crate.addComponent<RigidBody>().setKinematic(true);
     });
     eng.runFrames(1);
     SceneObject& target = *find("Target");
