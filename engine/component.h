@@ -1,6 +1,7 @@
 // Base of everything attached to a SceneObject: engine components and game scripts alike.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -45,6 +46,23 @@ class Component {
   const ClassInfo* info_ = nullptr;
 };
 
+namespace detail {
+// The registry's entry for a C++ type, or null while it has none.
+const ClassInfo* registeredClass(const std::type_info& type);
+
+// T's entry, looked up once it is there; a class registered late is still found.
+template <class T>
+const ClassInfo* classInfoOf() {
+  static std::atomic<const ClassInfo*> info{nullptr};
+  const ClassInfo* i = info.load(std::memory_order_relaxed);
+  if (!i) {
+    i = registeredClass(typeid(T));
+    if (i) info.store(i, std::memory_order_relaxed);
+  }
+  return i;
+}
+}  // namespace detail
+
 // The component as a T, or null. For a final class (the engine's own components are) that is a
 // compare of the exact type and a static cast, cheap enough for every shape of every frame; for
 // a class that may have subclasses (a game script's base), a dynamic cast.
@@ -52,10 +70,17 @@ template <class T>
 T* componentAs(Component* c) {
   static_assert(std::is_base_of_v<Component, T>);
   if (!c) return nullptr;
-  if constexpr (std::is_final_v<T>)
+  if constexpr (std::is_final_v<T>) {
+    // An attached component carries the registry's entry for its exact class, one per class, so
+    // two entries are the same class exactly when they are the same entry. Comparing type_infos
+    // instead compares their names for every class that is not the one sought.
+    if (const ClassInfo* have = c->classInfo())
+      if (const ClassInfo* want = detail::classInfoOf<T>())
+        return have == want ? static_cast<T*>(c) : nullptr;
     return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
-  else
+  } else {
     return dynamic_cast<T*>(c);
+  }
 }
 template <class T>
 const T* componentAs(const Component* c) {

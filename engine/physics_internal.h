@@ -315,6 +315,9 @@ struct PhysicsWorld::Impl {
   void removeFromBullet(Collider::Runtime& r);
   void applyBody(Collider::Runtime& r, const physics_detail::BodyKey& k);
   void setPose(Collider& c, const btTransform& pose, bool teleport);
+  // The same, with the object's world position and rotation as the caller already read them.
+  void setPose(Collider& c, const btTransform& pose, bool teleport, const glm::vec3& pos,
+               const glm::quat& rot);
   void detachJoints(const btRigidBody* body);
   void detachVehicles(const btRigidBody* body);
   bool tryBuild(Joint& j);

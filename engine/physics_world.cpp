@@ -483,14 +483,20 @@ void PhysicsWorld::Impl::reconcile(Collider& c) {
 }
 
 void PhysicsWorld::Impl::setPose(Collider& c, const btTransform& pose, bool teleport) {
+  const Transform& t = c.object().transform;
+  setPose(c, pose, teleport, t.position(), t.rotation());
+}
+
+void PhysicsWorld::Impl::setPose(Collider& c, const btTransform& pose, bool teleport,
+                                 const glm::vec3& pos, const glm::quat& rot) {
   Collider::Runtime& r = *c.runtime;
   r.body->setWorldTransform(pose);
   if (teleport) {
     r.body->setInterpolationWorldTransform(pose);
     r.body->activate(true);
   }
-  r.lastPos = c.object().transform.position();
-  r.lastRot = c.object().transform.rotation();
+  r.lastPos = pos;
+  r.lastRot = rot;
   r.hasPose = true;
   if (!r.inBullet) return;
   // Right before a step, Bullet's own pass brings every bounding box up to date.
@@ -530,7 +536,7 @@ void PhysicsWorld::Impl::syncPose(Collider& c) {
   }
   // Static and kinematic poses are set as they are (Bullet derives a kinematic's velocity from
   // the move); a dynamic body moved by code is teleported and keeps its velocity.
-  setPose(c, pose, dynamic || !r.inBullet);
+  setPose(c, pose, dynamic || !r.inBullet, pos, rot);
   addToBullet(r);
 }
 

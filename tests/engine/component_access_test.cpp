@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/mesh_shape.h"
 #include "engine/physics.h"
+#include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_file.h"
 #include "engine/scene_script.h"
@@ -47,6 +48,50 @@ TEST_F(ComponentAccess, EachKindFindsItsOwnAndAScriptIsFoundByItsBase) {
   EXPECT_EQ(componentAs<MeshShape>(static_cast<Component*>(&collider)), nullptr);
   EXPECT_EQ(componentAs<Collider>(static_cast<Component*>(nullptr)), nullptr);
   EXPECT_EQ(o.getComponents<Component>().size(), 4u);
+}
+
+// Final classes the registry does not know until a test registers one.
+class LateTestShape final : public Component {};
+class UnlistedTestShape final : public Component {};
+
+// A final class is told by the registry's entry its component carries once attached, and by its
+// C++ type while it carries none: before it is attached, for a class never registered, and for
+// one registered only after it was first looked for.
+TEST_F(ComponentAccess, AFinalClassIsFoundWithOrWithoutItsRegistryEntry) {
+  Scene scene(engine, "T");
+  SceneObject& o = scene.createObject("Crate");
+  auto& unlisted =
+      static_cast<UnlistedTestShape&>(o.addComponent(std::make_unique<UnlistedTestShape>()));
+  auto& collider = o.addComponent<Collider>();
+  Collider loose;
+  // Looked for before it is registered: nothing carries its entry yet.
+  auto early = std::make_unique<LateTestShape>();
+  EXPECT_EQ(componentAs<LateTestShape>(static_cast<Component*>(early.get())), early.get());
+  EXPECT_EQ(componentAs<LateTestShape>(static_cast<Component*>(&collider)), nullptr);
+  if (!Registry::get().find("LateTestShape")) Registry::get().add<LateTestShape>("LateTestShape");
+  auto& late = static_cast<LateTestShape&>(o.addComponent(std::move(early)));
+  ASSERT_NE(late.classInfo(), nullptr);
+
+  struct Case {
+    const char* what;
+    Component* c;
+    bool collider, late, unlisted;
+  };
+  const Case cases[] = {
+      {"attached collider", &collider, true, false, false},
+      {"collider not attached", &loose, true, false, false},
+      {"registered late", &late, false, true, false},
+      {"never registered", &unlisted, false, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(componentAs<Collider>(k.c) != nullptr, k.collider);
+    EXPECT_EQ(componentAs<LateTestShape>(k.c) != nullptr, k.late);
+    EXPECT_EQ(componentAs<UnlistedTestShape>(k.c) != nullptr, k.unlisted);
+    EXPECT_EQ(componentAs<MeshShape>(k.c), nullptr);
+  }
+  EXPECT_EQ(o.getComponent<LateTestShape>(), &late);
+  EXPECT_EQ(o.getComponent<UnlistedTestShape>(), &unlisted);
 }
 
 std::string crate(const std::string& meshFields) {
