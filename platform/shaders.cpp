@@ -180,7 +180,8 @@ vec3 lampLight(vec3 n) {
     vec3 d = LIGHT_POS(i).xyz - vWorld;
     float d2 = dot(d, d);
     float fall = max(1.0 - d2 * LIGHT_POS(i).w, 0.0);
-    float facing = max(dot(n, d * inversesqrt(max(d2, 1e-4))), 0.0) * 0.8 + 0.2;
+    // The cosine as dot(n, d) / |d|: one multiply, not one for each of d's components.
+    float facing = max(dot(n, d) * inversesqrt(max(d2, 1e-4)), 0.0) * 0.8 + 0.2;
     sum += LIGHT_COLOR(i) * (fall * fall * facing);
   }
 #endif
