@@ -456,6 +456,9 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
                 stats.tierDraws[static_cast<size_t>(platform::worldLightTier(8))],
             0)
       << "no tile took the six- or eight-light program";
+  // Shapes three lamps reach take the three-light program, so the picture below checks it too.
+  EXPECT_GT(stats.tierDraws[static_cast<size_t>(platform::worldLightTier(3))], 0)
+      << "no shape took the three-light program";
   EXPECT_EQ(renderer_->stats().fewerLights, 0);
   EXPECT_EQ(renderer_->stats().tileDraws, 0);
   EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";
