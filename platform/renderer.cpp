@@ -968,20 +968,21 @@ void Renderer::setWorldUniforms() {
 
 namespace {
 // The world's programs by light tier: lit shapes', health kits', contact shadows' (unlit).
-static_assert(kWorldLightTiers == 5);
-constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3, 4};
-constexpr int kKitPrograms[kWorldLightTiers] = {5, 6, 7, 8, 9};
-constexpr int kShadowPrograms[kWorldLightTiers] = {10, 10, 10, 10, 10};
-constexpr int kBoxPrograms[kWorldLightTiers] = {11, 12, 13, 14, 15};
-constexpr int kBoxPlainPrograms[kWorldLightTiers] = {16, 17, 18, 19, 20};
-constexpr int kRoundPrograms[kWorldLightTiers] = {21, 22, 23, 24, 25};
-constexpr int kRoundPlainPrograms[kWorldLightTiers] = {26, 27, 28, 29, 30};
+static_assert(kWorldLightTiers == 7);
+constexpr int kLitPrograms[kWorldLightTiers] = {0, 1, 2, 3, 4, 5, 6};
+constexpr int kKitPrograms[kWorldLightTiers] = {7, 8, 9, 10, 11, 12, 13};
+constexpr int kShadowPrograms[kWorldLightTiers] = {14, 14, 14, 14, 14, 14, 14};
+constexpr int kBoxPrograms[kWorldLightTiers] = {15, 16, 17, 18, 19, 20, 21};
+constexpr int kBoxPlainPrograms[kWorldLightTiers] = {22, 23, 24, 25, 26, 27, 28};
+constexpr int kRoundPrograms[kWorldLightTiers] = {29, 30, 31, 32, 33, 34, 35};
+constexpr int kRoundPlainPrograms[kWorldLightTiers] = {36, 37, 38, 39, 40, 41, 42};
+static_assert(kLitPrograms[6] == static_cast<int>(Program::WorldLights12));
 static_assert(kKitPrograms[0] == static_cast<int>(Program::WorldMedkit));
 static_assert(kShadowPrograms[0] == static_cast<int>(Program::WorldShadow));
 static_assert(kBoxPrograms[0] == static_cast<int>(Program::WorldBox));
 static_assert(kBoxPlainPrograms[0] == static_cast<int>(Program::WorldBoxPlain));
 static_assert(kRoundPrograms[0] == static_cast<int>(Program::WorldRound));
-static_assert(kRoundPlainPrograms[4] == static_cast<int>(Program::WorldRoundPlainLights12));
+static_assert(kRoundPlainPrograms[6] == static_cast<int>(Program::WorldRoundPlainLights12));
 }  // namespace
 
 Renderer::LitPrograms Renderer::litPrograms(BatchKind kind) const {

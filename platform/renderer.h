@@ -146,7 +146,7 @@ class Renderer {
   static constexpr int kMaxLights =
       kWorldTierLights[kWorldLightTiers - 1];  // the most a shader takes
   // Shapes that more lights reach than a picked tier takes are drawn by tiles.
-  static constexpr int kTiledTier = 3;
+  static constexpr int kTiledTier = 4;
   static_assert(kWorldTierPicked[kTiledTier - 1] && !kWorldTierPicked[kTiledTier]);
   struct SkyProgram {
     GLuint id = 0;

@@ -136,7 +136,7 @@ uniform vec3 uEye;
 uniform vec3 uFog;
 uniform float uFogDensity;
 // Point lights (lamps, a torch, a muzzle flash): position and 1 / range² in w, colour. LIGHTS is
-// fixed in each program (0, 1, 4, 8 or 12) and each shape is drawn by the smallest that holds the
+// fixed in each program (0, 1, 3, 4, 6, 8 or 12) and each shape is drawn by the smallest that holds the
 // lights reaching it, the spare ones black: a software renderer runs a loop's every iteration and
 // every branch for every pixel, so a loop cut short by a uniform count costs as much as the full
 // twelve. With PICKED the shape's own lights come from the vertex shader; without, the draw's.
@@ -169,6 +169,25 @@ vec3 lamps(vec3 c, vec3 albedo, vec3 n) {
 #endif
   return c;
 }
+
+#if defined(FAST)
+// The point lights' light falling on a pixel, before its albedo: the albedo multiplies the sum
+// once instead of every light.
+vec3 lampLight(vec3 n) {
+  vec3 sum = vec3(0.0);
+#if LIGHTS > 0
+  for (int i = 0; i < LIGHTS; ++i) {
+    vec3 d = LIGHT_POS(i).xyz - vWorld;
+    float d2 = dot(d, d);
+    float fall = max(1.0 - d2 * LIGHT_POS(i).w, 0.0);
+    // The cosine as dot(n, d) / |d|: one multiply, not one for each of d's components.
+    float facing = max(dot(n, d) * inversesqrt(max(d2, 1e-4)), 0.0) * 0.8 + 0.2;
+    sum += LIGHT_COLOR(i) * (fall * fall * facing);
+  }
+#endif
+  return sum;
+}
+#endif
 
 vec4 lit(vec3 albedo, vec3 n) {
   float sun = max(dot(n, uSun), 0.0);
@@ -208,7 +227,9 @@ void main() {
 #else
   vec3 c = albedo * (mix(uGround, uSky, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, uSun), 0.0));
 #endif
-  c = lamps(c, albedo, n);
+#if LIGHTS > 0
+  c += albedo * lampLight(n);
+#endif
   float d2 = dot(vFogAt, vFogAt);
   fragColor = vec4(mix(c, uFog, d2 / (d2 + 1.0)), 1.0);
 #elif defined(SHADOW)
@@ -382,20 +403,27 @@ const ProgramSource& programSource(Program program) {
   { name, kWorldVertex, kWorldFragment, defines, defines }
 #define FAST_TIERS(name, kind)                                                                    \
   FAST_TIER(name, kind "#define LIGHTS 0\n"), FAST_TIER(name "-lights-1", kind PICKED_LIGHTS(1)), \
+      FAST_TIER(name "-lights-3", kind PICKED_LIGHTS(3)),                                         \
       FAST_TIER(name "-lights-4", kind PICKED_LIGHTS(4)),                                         \
+      FAST_TIER(name "-lights-6", kind "#define LIGHTS 6\n"),                                     \
       FAST_TIER(name "-lights-8", kind "#define LIGHTS 8\n"),                                     \
       FAST_TIER(name "-lights-12", kind "#define LIGHTS 12\n")
   static const ProgramSource kPrograms[] = {
       {"world", kWorldVertex, kWorldFragment, "#define LIGHTS 0\n"},
       {"world-lights-1", kWorldVertex, kWorldFragment, PICKED_LIGHTS(1), PICKED_LIGHTS(1)},
+      {"world-lights-3", kWorldVertex, kWorldFragment, PICKED_LIGHTS(3), PICKED_LIGHTS(3)},
       {"world-lights-4", kWorldVertex, kWorldFragment, PICKED_LIGHTS(4), PICKED_LIGHTS(4)},
+      {"world-lights-6", kWorldVertex, kWorldFragment, "#define LIGHTS 6\n"},
       {"world-lights-8", kWorldVertex, kWorldFragment, "#define LIGHTS 8\n"},
       {"world-lights-12", kWorldVertex, kWorldFragment, "#define LIGHTS 12\n"},
       {"world-medkit", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 0\n"},
       {"world-medkit-lights-1", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(1),
        PICKED_LIGHTS(1)},
+      {"world-medkit-lights-3", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(3),
+       PICKED_LIGHTS(3)},
       {"world-medkit-lights-4", kWorldVertex, kWorldFragment, "#define MEDKIT\n" PICKED_LIGHTS(4),
        PICKED_LIGHTS(4)},
+      {"world-medkit-lights-6", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 6\n"},
       {"world-medkit-lights-8", kWorldVertex, kWorldFragment, "#define MEDKIT\n#define LIGHTS 8\n"},
       {"world-medkit-lights-12", kWorldVertex, kWorldFragment,
        "#define MEDKIT\n#define LIGHTS 12\n"},

@@ -47,12 +47,16 @@ std::string assembleShader(const char* source, const char* defines);
 enum class Program : int {
   World,  // no point light
   WorldLights1,
+  WorldLights3,
   WorldLights4,
+  WorldLights6,
   WorldLights8,
   WorldLights12,
   WorldMedkit,
   WorldMedkitLights1,
+  WorldMedkitLights3,
   WorldMedkitLights4,
+  WorldMedkitLights6,
   WorldMedkitLights8,
   WorldMedkitLights12,
   WorldShadow,
@@ -60,22 +64,30 @@ enum class Program : int {
   // spheres and cylinders, and those of the plain layer.
   WorldBox,
   WorldBoxLights1,
+  WorldBoxLights3,
   WorldBoxLights4,
+  WorldBoxLights6,
   WorldBoxLights8,
   WorldBoxLights12,
   WorldBoxPlain,
   WorldBoxPlainLights1,
+  WorldBoxPlainLights3,
   WorldBoxPlainLights4,
+  WorldBoxPlainLights6,
   WorldBoxPlainLights8,
   WorldBoxPlainLights12,
   WorldRound,
   WorldRoundLights1,
+  WorldRoundLights3,
   WorldRoundLights4,
+  WorldRoundLights6,
   WorldRoundLights8,
   WorldRoundLights12,
   WorldRoundPlain,
   WorldRoundPlainLights1,
+  WorldRoundPlainLights3,
   WorldRoundPlainLights4,
+  WorldRoundPlainLights6,
   WorldRoundPlainLights8,
   WorldRoundPlainLights12,
   Sky,
@@ -86,13 +98,15 @@ enum class Program : int {
   UiFlat,
   Count
 };
-constexpr int kWorldLightTiers = 5;
+constexpr int kWorldLightTiers = 7;
 // How many point lights each tier's program takes, in Program's order. A shape is drawn by the
 // smallest that takes the lights reaching it. The picked tiers take the shape's own lights (by
 // index into the frame's, up to four); the others a list set for each draw (uLightPos and
 // uLightColor: the lights of the draw's shapes, in the frame's order, the spare ones black).
-constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 4, 8, 12};
-constexpr bool kWorldTierPicked[kWorldLightTiers] = {false, true, true, false, false};
+// Each light a program takes costs every pixel it draws, reaching or not: the tiers lie close
+// together where shapes commonly sit (three to six lamps round a night street).
+constexpr int kWorldTierLights[kWorldLightTiers] = {0, 1, 3, 4, 6, 8, 12};
+constexpr bool kWorldTierPicked[kWorldLightTiers] = {false, true, true, true, false, false, false};
 // The picked tiers' slots: the frame's lights and, last, a black one for the spare indices.
 constexpr int kPickedLightSlots = kWorldTierLights[kWorldLightTiers - 1] + 1;
 // The first tier that takes `lights` (the last for more than it takes).

@@ -451,8 +451,14 @@ TEST_F(RenderedScene, EachShapeTakesOnlyTheLightsThatReachItAndThePictureIsTheSa
   EXPECT_GE(stats.lights, 8) << "the night's lamps, torches and flash";
   EXPECT_GT(stats.fewerLights, stats.instances / 2) << "most shapes took every light";
   EXPECT_GT(stats.tileDraws, 0) << "the floor and the walls were not drawn by tiles";
-  // Where five to eight lamps reach a tile, it loops over eight, not over twelve.
-  EXPECT_GT(stats.tierDraws[3], 0) << "no tile took the eight-light program";
+  // Where five to eight lamps reach a tile, it loops over six or eight, not over twelve.
+  EXPECT_GT(stats.tierDraws[static_cast<size_t>(platform::worldLightTier(6))] +
+                stats.tierDraws[static_cast<size_t>(platform::worldLightTier(8))],
+            0)
+      << "no tile took the six- or eight-light program";
+  // Shapes three lamps reach take the three-light program, so the picture below checks it too.
+  EXPECT_GT(stats.tierDraws[static_cast<size_t>(platform::worldLightTier(3))], 0)
+      << "no shape took the three-light program";
   EXPECT_EQ(renderer_->stats().fewerLights, 0);
   EXPECT_EQ(renderer_->stats().tileDraws, 0);
   EXPECT_EQ(differingPixels(own, every), 0u) << "a light was left off a shape it reaches";

@@ -41,8 +41,8 @@ TEST(ShaderSources, EveryAssembledShaderValidatesAsGlslEs300) {
 // A frame's lights go to the program of the smallest tier that takes them all; more than the
 // largest takes go to the largest (the nearest are kept).
 TEST(ShaderSources, TheLightTierIsTheSmallestThatTakesTheLights) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 1},  {2, 4},   {4, 4},  {5, 8},
-                                       {8, 8}, {9, 12}, {12, 12}, {40, 12}};
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 3},  {4, 4},   {5, 6},
+                                       {6, 6}, {7, 8}, {8, 8}, {9, 12}, {12, 12}, {40, 12}};
   for (auto [lights, taken] : cases) {
     const int tier = platform::worldLightTier(lights);
     ASSERT_GE(tier, 0) << lights;
