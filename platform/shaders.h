@@ -84,6 +84,7 @@ enum class Program : int {
   UiShadow,
   UiIcon,
   UiFlat,
+  UiLayer,
   Count
 };
 constexpr int kWorldLightTiers = 5;
