@@ -230,6 +230,7 @@ void Renderer::forgetGl() {
   layerSize_ = frameSize_ = glm::ivec2(0);
   layerValid_ = frameValid_ = false;
   layerDraws_.clear();
+  layerLead_ = 0;
   layerSpans_.clear();
   lastDraws_.clear();
   lastWorldKey_.clear();
@@ -672,6 +673,7 @@ void Renderer::releaseLayer() {
   layerSize_ = glm::ivec2(0);
   layerValid_ = false;
   layerDraws_.clear();
+  layerLead_ = 0;
   layerSpans_.clear();
 }
 
@@ -700,17 +702,32 @@ bool Renderer::updateLayer(glm::ivec2 size) {
   lastLayerSerial_ = layerSerial_;
   if (!prepareLayer(size)) return false;
   changed_.clear();
+  // Up to the last fill over the whole screen (a dialog's dimming), the widgets go straight over
+  // the world: the picture would cover the screen for them, and each translucent layer it holds
+  // is one more rounding away from drawing them straight.
+  size_t lead = 0;
+  for (size_t i = 0; i < draws_.size(); ++i) {
+    const UiDraw& d = draws_[i];
+    if (d.mode == kUiFlat && d.quad.x <= 0.f && d.quad.y <= 0.f &&
+        d.quad.x + d.quad.z >= static_cast<float>(size.x) &&
+        d.quad.y + d.quad.w >= static_cast<float>(size.y))
+      lead = i + 1;
+  }
   const size_t n = draws_.size(), m = layerDraws_.size();
-  if (layerValid_) {
+  const bool sameLead =
+      lead == layerLead_ && lead <= m &&
+      std::equal(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(lead),
+                 layerDraws_.begin());
+  if (layerValid_ && sameLead) {
     if (n == m) {
-      for (size_t i = 0; i < n; ++i)
+      for (size_t i = lead; i < n; ++i)
         if (!(draws_[i] == layerDraws_[i])) {
           markChanged(draws_[i].quad);
           markChanged(layerDraws_[i].quad);
         }
     } else {
       // Draws came or went: what differs between the common start and the common end.
-      size_t head = 0, tail = 0;
+      size_t head = lead, tail = 0;
       while (head < n && head < m && draws_[head] == layerDraws_[head]) ++head;
       while (tail < n - head && tail < m - head &&
              draws_[n - 1 - tail] == layerDraws_[m - 1 - tail])
@@ -722,7 +739,7 @@ bool Renderer::updateLayer(glm::ivec2 size) {
     changed_.push_back({0, 0, size.x, size.y});
   }
   if (changed_.empty()) {
-    stats_.reusedDraws += static_cast<int>(n);
+    stats_.reusedDraws += static_cast<int>(n - lead);
     return true;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
@@ -732,13 +749,14 @@ bool Renderer::updateLayer(glm::ivec2 size) {
     glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
     glClear(GL_COLOR_BUFFER_BIT);
     clip_ = &r;
-    runDraws(0, n);
+    runDraws(lead, n);
     stats_.redrawnArea += (r.z - r.x) * (r.w - r.y);
   }
   clip_ = nullptr;
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   layerDraws_ = draws_;
+  layerLead_ = lead;
   layerValid_ = true;
   ++layerSerial_;
   findLayerSpans();
@@ -749,8 +767,8 @@ void Renderer::findLayerSpans() {
   const int cols = (layerSize_.x + kLayerTile - 1) / kLayerTile;
   const int rows = (layerSize_.y + kLayerTile - 1) / kLayerTile;
   std::fill(layerTiles_.begin(), layerTiles_.end(), uint8_t{0});
-  for (const UiDraw& d : layerDraws_) {
-    const glm::vec4& q = d.quad;
+  for (size_t i = layerLead_; i < layerDraws_.size(); ++i) {
+    const glm::vec4& q = layerDraws_[i].quad;
     const int x0 = std::max(0, static_cast<int>(std::floor(q.x)) / kLayerTile);
     const int y0 = std::max(0, static_cast<int>(std::floor(q.y)) / kLayerTile);
     const int x1 = std::min(cols - 1, static_cast<int>(std::ceil(q.x + q.z)) / kLayerTile);
@@ -784,6 +802,7 @@ void Renderer::findLayerSpans() {
 }
 
 void Renderer::compositeLayer() {
+  runDraws(0, layerLead_);
   if (layerSpans_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

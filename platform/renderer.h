@@ -389,6 +389,7 @@ class Renderer {
   bool layerValid_ = false;
   uint64_t layerSerial_ = 0, lastLayerSerial_ = 0;  // counts the picture's changes
   std::vector<UiDraw> layerDraws_;
+  size_t layerLead_ = 0;  // its leading draws, drawn straight over the world instead
   std::vector<glm::ivec4> changed_;
   std::vector<uint8_t> layerTiles_;
   std::vector<glm::ivec4> layerSpans_;
