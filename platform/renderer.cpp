@@ -590,23 +590,21 @@ void Renderer::drawLayeredFrame(glm::ivec2 pixels, bool world, float k) {
   // is put back and the widgets laid over it there alone.
   if (frameValid_ && frameSize_ == pixels &&
       (frameLayer_ == layerSerial_ || frameLayer_ == lastLayerSerial_)) {
-    blitFrame(frameFbo_, 0, pixels);
-    if (frameLayer_ == layerSerial_) return;
-    glEnable(GL_SCISSOR_TEST);
-    for (const glm::ivec4& r : changed_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
-      glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      compositeLayer();
+    // The kept frame made up to date where the widgets changed, then shown.
+    if (frameLayer_ != layerSerial_) {
       glEnable(GL_SCISSOR_TEST);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
-      glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      for (const glm::ivec4& r : changed_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
+        glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
+        glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+        compositeLayer();
+      }
+      glDisable(GL_SCISSOR_TEST);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    glDisable(GL_SCISSOR_TEST);
+    blitFrame(frameFbo_, 0, pixels);
     frameLayer_ = layerSerial_;
     return;
   }
