@@ -64,7 +64,8 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
 
 // The phone's width: panel edges far right, where a 16-bit position would be off, the opaque
 // widgets' short cut at its size, the night's lamps on the phone's tiles, which each take
-// more pixels, and the fast world programs against the full one at the phone's size.
+// more pixels, the fast world programs against the full one, and the widgets' kept picture
+// against drawing them straight and after each kind of change, at the phone's size.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -78,7 +79,7 @@ TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
                                 {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 4 tests"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 6 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
