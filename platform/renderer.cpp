@@ -184,6 +184,7 @@ void Renderer::releaseGl() {
   glDeleteRenderbuffers(1, &sceneDepth_);
   glDeleteFramebuffers(1, &copyFbo_);
   glDeleteRenderbuffers(1, &copyColour_);
+  releaseLayer();
   for (const WorldProgram& p : world_)
     if (p.id) glDeleteProgram(p.id);
   for (const UiProgram& p : ui_)
@@ -201,6 +202,7 @@ void Renderer::dropCaches() {
   copySize_ = glm::ivec2(0);
   copyValid_ = false;
   copiedDraws_.clear();
+  releaseLayer();
   text_.clear();
 }
 
@@ -224,6 +226,12 @@ void Renderer::forgetGl() {
   copySize_ = glm::ivec2(0);
   copyValid_ = false;
   copiedDraws_.clear();
+  layerFbo_ = layerColour_ = frameFbo_ = frameColour_ = 0;
+  layerSize_ = frameSize_ = glm::ivec2(0);
+  layerValid_ = frameValid_ = false;
+  layerDraws_.clear();
+  layerLead_ = 0;
+  layerSpans_.clear();
   lastDraws_.clear();
   lastWorldKey_.clear();
   for (WorldProgram& p : world_) p = {};
@@ -457,42 +465,48 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   draws_.clear();
   recordUi(*scene, pixels);
 
-  // The leading draws that are the same as the last frame's (none when the world changed), and
-  // whether the copy of a frame holds them.
-  const bool worldSame = worldKey_ == lastWorldKey_;
-  size_t same = 0;
-  while (worldSame && same < draws_.size() && same < lastDraws_.size() &&
-         draws_[same] == lastDraws_[same])
-    ++same;
-  const bool copyHolds = copyValid_ && copySize_ == pixels && copyWorldKey_ == worldKey_ &&
-                         copiedDraws_.size() >= same && copiedDraws_.size() <= draws_.size() &&
-                         std::equal(copiedDraws_.begin(), copiedDraws_.end(), draws_.begin());
-  if (copyHolds) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    stats_.reusedDraws = static_cast<int>(copiedDraws_.size()) + 1;
-    runDraws(copiedDraws_.size(), draws_.size());
+  if (!directWidgets_ && updateLayer(pixels)) {
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    drawLayeredFrame(pixels, world, k);
   } else {
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (world) drawWorldScaled(pixels, k);
-    // Held still for a second frame: a copy of it up to where it changes serves the next ones.
-    if (worldSame && prepareFrameCopy(pixels)) {
-      runDraws(0, same);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+    // The leading draws that are the same as the last frame's (none when the world changed), and
+    // whether the copy of a frame holds them.
+    const bool worldSame = worldKey_ == lastWorldKey_;
+    size_t same = 0;
+    while (worldSame && same < draws_.size() && same < lastDraws_.size() &&
+           draws_[same] == lastDraws_[same])
+      ++same;
+    const bool copyHolds = copyValid_ && copySize_ == pixels && copyWorldKey_ == worldKey_ &&
+                           copiedDraws_.size() >= same && copiedDraws_.size() <= draws_.size() &&
+                           std::equal(copiedDraws_.begin(), copiedDraws_.end(), draws_.begin());
+    if (copyHolds) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
                         GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      copyWorldKey_ = worldKey_;
-      copiedDraws_.assign(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(same));
-      copyValid_ = true;
-      runDraws(same, draws_.size());
+      stats_.reusedDraws = static_cast<int>(copiedDraws_.size()) + 1;
+      runDraws(copiedDraws_.size(), draws_.size());
     } else {
-      runDraws(0, draws_.size());
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      if (world) drawWorldScaled(pixels, k);
+      // Held still for a second frame: a copy of it up to where it changes serves the next ones.
+      if (worldSame && prepareFrameCopy(pixels)) {
+        runDraws(0, same);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+        glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        copyWorldKey_ = worldKey_;
+        copiedDraws_.assign(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(same));
+        copyValid_ = true;
+        frameValid_ = false;
+        runDraws(same, draws_.size());
+      } else {
+        runDraws(0, draws_.size());
+      }
     }
   }
   std::swap(worldKey_, lastWorldKey_);
@@ -537,6 +551,289 @@ bool Renderer::prepareFrameCopy(glm::ivec2 size) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   copySize_ = complete ? size : glm::ivec2(0);
   return complete;
+}
+
+namespace {
+
+void blitFrame(GLuint from, GLuint to, glm::ivec2 size) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The widgets' picture is composited a tile at a time where any widget is.
+constexpr int kLayerTile = 32;
+
+}  // namespace
+
+void Renderer::drawLayeredFrame(glm::ivec2 pixels, bool world, float k) {
+  // (A copy made while the widgets were drawn straight may hold some of them: not used here.)
+  const bool stillWorld =
+      copyValid_ && copySize_ == pixels && copyWorldKey_ == worldKey_ && copiedDraws_.empty();
+  if (!stillWorld) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (world) drawWorldScaled(pixels, k);
+    if (worldKey_ == lastWorldKey_ && prepareFrameCopy(pixels)) {
+      blitFrame(0, copyFbo_, pixels);
+      copyWorldKey_ = worldKey_;
+      copiedDraws_.clear();
+      copyValid_ = true;
+      frameValid_ = false;
+    }
+    compositeLayer();
+    return;
+  }
+  stats_.reusedDraws += 1;
+  // Over a still world the whole frame is kept too: where only some widgets changed, the world
+  // is put back and the widgets laid over it there alone.
+  if (frameValid_ && frameSize_ == pixels &&
+      (frameLayer_ == layerSerial_ || frameLayer_ == lastLayerSerial_)) {
+    // The kept frame made up to date where the widgets changed, then shown.
+    if (frameLayer_ != layerSerial_) {
+      glEnable(GL_SCISSOR_TEST);
+      for (const glm::ivec4& r : changed_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
+        glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
+        glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+        compositeLayer();
+      }
+      glDisable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    blitFrame(frameFbo_, 0, pixels);
+    frameLayer_ = layerSerial_;
+    return;
+  }
+  blitFrame(copyFbo_, 0, pixels);
+  compositeLayer();
+  if (prepareKeptFrame(pixels)) {
+    blitFrame(0, frameFbo_, pixels);
+    frameLayer_ = layerSerial_;
+    frameValid_ = true;
+  }
+}
+
+bool Renderer::prepareKeptFrame(glm::ivec2 size) {
+  if (frameFbo_ && size == frameSize_) return true;
+  frameValid_ = false;
+  if (!frameFbo_) {
+    glGenFramebuffers(1, &frameFbo_);
+    glGenRenderbuffers(1, &frameColour_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, frameColour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColour_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  frameSize_ = complete ? size : glm::ivec2(0);
+  return complete;
+}
+
+bool Renderer::prepareLayer(glm::ivec2 size) {
+  if (layerFbo_ && size == layerSize_) return true;
+  layerValid_ = false;
+  if (!layerFbo_) {
+    glGenFramebuffers(1, &layerFbo_);
+    glGenTextures(1, &layerColour_);
+  }
+  glBindTexture(GL_TEXTURE_2D, layerColour_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Read texel for pixel: nothing between them is ever asked for.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerColour_, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  layerSize_ = complete ? size : glm::ivec2(0);
+  const size_t tiles = static_cast<size_t>((size.x + kLayerTile - 1) / kLayerTile) *
+                       static_cast<size_t>((size.y + kLayerTile - 1) / kLayerTile);
+  layerTiles_.assign(complete ? tiles : 0, 0);
+  return complete;
+}
+
+void Renderer::releaseLayer() {
+  if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
+  if (layerColour_) glDeleteTextures(1, &layerColour_);
+  if (frameFbo_) glDeleteFramebuffers(1, &frameFbo_);
+  if (frameColour_) glDeleteRenderbuffers(1, &frameColour_);
+  layerFbo_ = layerColour_ = frameFbo_ = frameColour_ = 0;
+  frameSize_ = glm::ivec2(0);
+  frameValid_ = false;
+  layerSize_ = glm::ivec2(0);
+  layerValid_ = false;
+  layerDraws_.clear();
+  layerLead_ = 0;
+  layerSpans_.clear();
+}
+
+void Renderer::markChanged(glm::vec4 q) {
+  // The whole pixels whose centres the quad can reach, on the screen.
+  glm::ivec4 r{std::max(0, static_cast<int>(std::floor(q.x))),
+               std::max(0, static_cast<int>(std::floor(q.y))),
+               std::min(layerSize_.x, static_cast<int>(std::ceil(q.x + q.z))),
+               std::min(layerSize_.y, static_cast<int>(std::ceil(q.y + q.w)))};
+  if (r.x >= r.z || r.y >= r.w) return;
+  // Overlapping parts are drawn again as one; a long list of them as one around them all.
+  for (glm::ivec4& c : changed_)
+    if (r.x < c.z && c.x < r.z && r.y < c.w && c.y < r.w) {
+      c = {std::min(c.x, r.x), std::min(c.y, r.y), std::max(c.z, r.z), std::max(c.w, r.w)};
+      return;
+    }
+  if (changed_.size() < 8) {
+    changed_.push_back(r);
+    return;
+  }
+  glm::ivec4& all = changed_.back();
+  all = {std::min(all.x, r.x), std::min(all.y, r.y), std::max(all.z, r.z), std::max(all.w, r.w)};
+}
+
+bool Renderer::updateLayer(glm::ivec2 size) {
+  lastLayerSerial_ = layerSerial_;
+  if (!prepareLayer(size)) return false;
+  changed_.clear();
+  // Up to the last fill over the whole screen (a dialog's dimming), the widgets go straight over
+  // the world: the picture would cover the screen for them, and each translucent layer it holds
+  // is one more rounding away from drawing them straight.
+  size_t lead = 0;
+  for (size_t i = 0; i < draws_.size(); ++i) {
+    const UiDraw& d = draws_[i];
+    if (d.mode == kUiFlat && d.quad.x <= 0.f && d.quad.y <= 0.f &&
+        d.quad.x + d.quad.z >= static_cast<float>(size.x) &&
+        d.quad.y + d.quad.w >= static_cast<float>(size.y))
+      lead = i + 1;
+  }
+  const size_t n = draws_.size(), m = layerDraws_.size();
+  const bool sameLead =
+      lead == layerLead_ && lead <= m &&
+      std::equal(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(lead),
+                 layerDraws_.begin());
+  if (layerValid_ && sameLead) {
+    if (n == m) {
+      for (size_t i = lead; i < n; ++i)
+        if (!(draws_[i] == layerDraws_[i])) {
+          markChanged(draws_[i].quad);
+          markChanged(layerDraws_[i].quad);
+        }
+    } else {
+      // Draws came or went: what differs between the common start and the common end.
+      size_t head = lead, tail = 0;
+      while (head < n && head < m && draws_[head] == layerDraws_[head]) ++head;
+      while (tail < n - head && tail < m - head &&
+             draws_[n - 1 - tail] == layerDraws_[m - 1 - tail])
+        ++tail;
+      for (size_t i = head; i < n - tail; ++i) markChanged(draws_[i].quad);
+      for (size_t i = head; i < m - tail; ++i) markChanged(layerDraws_[i].quad);
+    }
+  } else {
+    changed_.push_back({0, 0, size.x, size.y});
+  }
+  if (changed_.empty()) {
+    stats_.reusedDraws += static_cast<int>(n - lead);
+    return true;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+  glClearColor(0.f, 0.f, 0.f, 0.f);
+  glEnable(GL_SCISSOR_TEST);
+  for (const glm::ivec4& r : changed_) {
+    glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
+    glClear(GL_COLOR_BUFFER_BIT);
+    clip_ = &r;
+    runDraws(lead, n);
+    stats_.redrawnArea += (r.z - r.x) * (r.w - r.y);
+  }
+  clip_ = nullptr;
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  layerDraws_ = draws_;
+  layerLead_ = lead;
+  layerValid_ = true;
+  ++layerSerial_;
+  findLayerSpans();
+  return true;
+}
+
+void Renderer::findLayerSpans() {
+  const int cols = (layerSize_.x + kLayerTile - 1) / kLayerTile;
+  const int rows = (layerSize_.y + kLayerTile - 1) / kLayerTile;
+  std::fill(layerTiles_.begin(), layerTiles_.end(), uint8_t{0});
+  for (size_t i = layerLead_; i < layerDraws_.size(); ++i) {
+    const glm::vec4& q = layerDraws_[i].quad;
+    const int x0 = std::max(0, static_cast<int>(std::floor(q.x)) / kLayerTile);
+    const int y0 = std::max(0, static_cast<int>(std::floor(q.y)) / kLayerTile);
+    const int x1 = std::min(cols - 1, static_cast<int>(std::ceil(q.x + q.z)) / kLayerTile);
+    const int y1 = std::min(rows - 1, static_cast<int>(std::ceil(q.y + q.w)) / kLayerTile);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) layerTiles_[static_cast<size_t>(y * cols + x)] = 1;
+  }
+  // Each row's runs of covered tiles, a run grown upwards while the row above has the same.
+  layerSpans_.clear();
+  for (int y = 0; y < rows; ++y) {
+    const size_t thisRow = layerSpans_.size();
+    for (int x = 0; x < cols;) {
+      if (!layerTiles_[static_cast<size_t>(y * cols + x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < cols && layerTiles_[static_cast<size_t>(y * cols + end)]) ++end;
+      const glm::ivec4 run{x * kLayerTile, y * kLayerTile, std::min(end * kLayerTile, layerSize_.x),
+                           std::min((y + 1) * kLayerTile, layerSize_.y)};
+      bool grown = false;
+      for (size_t i = 0; i < thisRow && !grown; ++i)
+        if (layerSpans_[i].x == run.x && layerSpans_[i].z == run.z && layerSpans_[i].w == run.y) {
+          layerSpans_[i].w = run.w;
+          grown = true;
+        }
+      if (!grown) layerSpans_.push_back(run);
+      x = end;
+    }
+  }
+}
+
+void Renderer::compositeLayer() {
+  runDraws(0, layerLead_);
+  if (layerSpans_.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  // The picture's colours are already weighted by their cover.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const glm::mat4 proj =
+      glm::ortho(0.f, static_cast<float>(uiPixels_.x), 0.f, static_cast<float>(uiPixels_.y));
+  uiMode_ = -1;
+  const UiProgram& p = useUi(kUiLayer);
+  glUniformMatrix4fv(p.proj, 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1i(p.tex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, layerColour_);
+  glBindVertexArray(quadVao_);
+  for (const glm::ivec4& r : layerSpans_) {
+    const glm::vec4 q(r.x, r.y, r.z - r.x, r.w - r.y);
+    glUniform4fv(p.quad, 1, glm::value_ptr(q));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    stats_.uiArea += static_cast<double>(q.z) * q.w;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::setWidgetsAllBlended(bool all) {
+  if (all != allBlended_) layerValid_ = false;
+  allBlended_ = all;
+}
+
+void Renderer::setWidgetsDirect(bool direct) {
+  if (direct != directWidgets_) layerValid_ = false;
+  directWidgets_ = direct;
 }
 
 bool Renderer::prepareScaledWorld(glm::ivec2 size) {
@@ -1355,6 +1652,11 @@ void Renderer::runDraws(size_t from, size_t to) {
   bool blending = true;
   for (size_t n = from; n < to && n < draws_.size(); ++n) {
     const UiDraw& d = draws_[n];
+    if (clip_ && !(d.quad.x < static_cast<float>(clip_->z) &&
+                   d.quad.x + d.quad.z > static_cast<float>(clip_->x) &&
+                   d.quad.y < static_cast<float>(clip_->w) &&
+                   d.quad.y + d.quad.w > static_cast<float>(clip_->y)))
+      continue;  // none of its pixels is being drawn again
     // An opaque fill's pixels are its colour either way; unblended, the dst is not read.
     if (d.opaque == blending) {
       blending = !d.opaque;

@@ -84,7 +84,11 @@ class Renderer {
   // Every widget draw blended and in full (a label over its whole box, a shadow under an opaque
   // face), rather than opaque fills unblended over what is not drawn under them and labels only
   // where their ink is: the same picture, slower; for tests that compare the two.
-  void setWidgetsAllBlended(bool all) { allBlended_ = all; }
+  void setWidgetsAllBlended(bool all);
+  // Every widget drawn straight over the world each frame, rather than kept in a picture of their
+  // own into which only what changed is drawn again: within a rounding of the same picture; for
+  // tests that compare the two.
+  void setWidgetsDirect(bool direct);
   // The world's shapes drawn by the full per-pixel program rather than the faster ones that do
   // what is constant across a face or a plain shape once: within a rounding of the same picture;
   // for tests that compare the two.
@@ -100,6 +104,7 @@ class Renderer {
     int drawCalls = 0;    // of the world
     int widgets = 0;      // rectangles with something drawn
     int reusedDraws = 0;  // widget draws (with the world) taken from the frame before's picture
+    int redrawnArea = 0;  // pixels of the widgets' kept picture drawn again
     int lights = 0;       // point lights that reach the view (as many as the world shader takes)
     int fewerLights = 0;  // shapes drawn with fewer lights than the frame's (those reaching them)
     int tileDraws = 0;    // draws of shapes that many lights reach, a tile of the screen each
@@ -184,8 +189,8 @@ class Renderer {
            : program < kShadowProgram ? program % kWorldLightTiers
                                       : (program - kFastPrograms) % kWorldLightTiers;
   }
-  static constexpr int kUiModes = 5;
-  enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat };
+  static constexpr int kUiModes = 6;
+  enum UiMode { kUiTexture, kUiPanel, kUiShadow, kUiIcon, kUiFlat, kUiLayer };
   // The rounded rectangle the next panel or shadow quad draws.
   struct UiShape {
     glm::vec4 rect{0.f};
@@ -320,6 +325,17 @@ class Renderer {
   void pushDraw(const UiDraw& d);
   void runDraws(size_t from, size_t to);
   bool prepareFrameCopy(glm::ivec2 size);
+  // The world, or its copy when it is the same, and the widgets' picture over it.
+  void drawLayeredFrame(glm::ivec2 pixels, bool world, float renderScale);
+  // The widgets' kept picture brought up to draws_: the parts where a draw changed are cleared
+  // and drawn again. False when there is none to keep them in (drawn straight, then).
+  bool updateLayer(glm::ivec2 size);
+  bool prepareLayer(glm::ivec2 size);
+  void markChanged(glm::vec4 quad);
+  void findLayerSpans();
+  // The kept picture laid over the frame where any widget is.
+  void compositeLayer();
+  void releaseLayer();
   void label(const engine::Label& l, glm::vec4 rect, float pixelHeight);
   void checkErrors();
 
@@ -358,6 +374,27 @@ class Renderer {
   std::vector<float> copyWorldKey_;
   std::vector<UiDraw> copiedDraws_;
   bool copyValid_ = false;
+  // Over a still world, the whole frame too: the world's copy and the widgets' picture as it
+  // was at frameLayer_.
+  GLuint frameFbo_ = 0, frameColour_ = 0;
+  glm::ivec2 frameSize_{0};
+  uint64_t frameLayer_ = 0;
+  bool frameValid_ = false;
+  bool prepareKeptFrame(glm::ivec2 size);
+  // The widgets drawn into a picture of their own (premultiplied: clear where none is), kept
+  // between frames with the draws it holds; the parts of the screen to draw again this frame
+  // (whole pixels: x0, y0, x1, y1), and the rectangles of tiles the widgets cover.
+  GLuint layerFbo_ = 0, layerColour_ = 0;
+  glm::ivec2 layerSize_{0};
+  bool layerValid_ = false;
+  uint64_t layerSerial_ = 0, lastLayerSerial_ = 0;  // counts the picture's changes
+  std::vector<UiDraw> layerDraws_;
+  size_t layerLead_ = 0;  // its leading draws, drawn straight over the world instead
+  std::vector<glm::ivec4> changed_;
+  std::vector<uint8_t> layerTiles_;
+  std::vector<glm::ivec4> layerSpans_;
+  const glm::ivec4* clip_ = nullptr;  // runDraws leaves out the draws outside it
+  bool directWidgets_ = false;
   const engine::SceneObject* eye_ = nullptr;  // the camera's object: its own body is not drawn
   glm::vec3 eyePosition_{0.f};
   std::vector<Light> lights_;

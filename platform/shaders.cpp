@@ -311,7 +311,8 @@ void main() {
 // 0: texture times colour; 1: a rounded rectangle (uRect, uRadius) filled with a vertical gradient
 // from uColor (top) to uColor2 (bottom) inside a border; 2: the soft shadow of such a rectangle,
 // blurred over uSoftness pixels; 3: an icon from the atlas, tinted, over its outline in uColor2;
-// 4: the same gradient as 1 without the rounded edge (the inside of a panel, a flat fill).
+// 4: the same gradient as 1 without the rounded edge (the inside of a panel, a flat fill);
+// 5: the widgets' kept picture, texel for pixel (no coordinates made or filtered).
 // Pixel positions, rectangles and texture coordinates are highp: at 16-bit mediump a position
 // above 2048 has a step of 2 pixels, which would stair-step every edge on the right of a wide
 // screen. Colours stay mediump.
@@ -337,6 +338,8 @@ float down(highp float y) { return clamp((uRect.y + uRect.w - y) / max(uRect.w, 
 void main() {
 #if MODE == 0
   fragColor = uColor * texture(uTex, vUv);
+#elif MODE == 5
+  fragColor = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
 #elif MODE == 3
   // The icon over its outline (uColor2, none when its alpha is 0).
   vec2 k = texture(uTex, vUv).rg;
@@ -438,6 +441,7 @@ const ProgramSource& programSource(Program program) {
       {"ui-shadow", kUiVertex, kUiFragment, "#define MODE 2\n"},
       {"ui-icon", kUiVertex, kUiFragment, "#define MODE 3\n"},
       {"ui-flat", kUiVertex, kUiFragment, "#define MODE 4\n"},
+      {"ui-layer", kUiVertex, kUiFragment, "#define MODE 5\n"},
   };
 #undef FAST_TIERS
 #undef FAST_TIER

@@ -96,6 +96,7 @@ enum class Program : int {
   UiShadow,
   UiIcon,
   UiFlat,
+  UiLayer,
   Count
 };
 constexpr int kWorldLightTiers = 7;

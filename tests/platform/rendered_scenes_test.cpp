@@ -36,7 +36,8 @@ constexpr const char* kChild = "FPS_RENDER_CHILD";
 // The checks that run again in a phone-wide window (the panel edges' only there).
 constexpr const char* kPhoneWide =
     "RenderedScene.PanelEdges*:RenderedScene.OpaqueWidgets*:RenderedScene.TheFastWorld*:"
-    "RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*";
+    "RenderedScene.EachShapeTakesOnlyTheLightsThatReachIt*:RenderedScene.TheWidgetsKeptPicture*:"
+    "RenderedScene.AWidgetThatChanges*";
 
 // ---- the parent: starts the checks under Xvfb --------------------------------------------------
 
@@ -63,7 +64,8 @@ TEST(RenderedScenes, PassTheirChecksInAWindowUnderXvfb) {
 
 // The phone's width: panel edges far right, where a 16-bit position would be off, the opaque
 // widgets' short cut at its size, the night's lamps on the phone's tiles, which each take
-// more pixels, and the fast world programs against the full one at the phone's size.
+// more pixels, the fast world programs against the full one, and the widgets' kept picture
+// against drawing them straight and after each kind of change, at the phone's size.
 TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
   if (std::getenv(kChild)) GTEST_SKIP() << "this is the child";
   if (!platform_test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -77,7 +79,7 @@ TEST(RenderedScenes, PanelEdgesPassTheirCheckOnAPhoneWideWindow) {
                                 {std::string(kChild) + "=1", "FPS_WINDOW_SIZE=2340x1080"});
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[  PASSED  ] 4 tests"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[  PASSED  ] 6 tests"), std::string::npos) << r.err;
 }
 
 // ---- the child: the checks
@@ -852,6 +854,161 @@ TEST_F(RenderedScene, AShapeInANamedLookIsDrawnInThatLookAndABareColliderInItsNa
   EXPECT_GT(compare(wallLook, green).pixels, wallLook.pixels() / 20) << "the look wins";
   EXPECT_TRUE(bareCrate.rgb == woodLook.rgb) << "a crate's collider is drawn in wood";
   EXPECT_GT(compare(woodLook, wallLook).pixels, woodLook.pixels() / 20);
+}
+
+// The widgets drawn once into a picture of their own and laid over the world give the picture of
+// drawing every widget straight over it, within a rounding: on every screen of the game, no
+// channel of any pixel is more than 2/255 off.
+TEST_F(RenderedScene, TheWidgetsKeptPictureDrawsTheDirectPictureWithinARounding) {
+  start("MainMenu", 1);
+  struct Screen {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const Screen screens[] = {
+      {"the splash", {"load Splash", "frames 2"}},
+      {"the main menu", {"load MainMenu", "frames 5"}},
+      {"the armoury", {"load MainMenu", "frames 5", "click PlayButton", "seconds 0.6"}},
+      {"level 1", {"set Mode 0", "set Level 1", "load GamePlay", "frames 5"}},
+      {"level 20", {"set Mode 0", "set Level 20", "load GamePlay", "frames 5"}},
+      {"Night Ops", {"set Level 20", "load GamePlay 1", "frames 5"}},
+      {"the results",
+       {"set Mode 0", "set Level 1", "load GamePlay", "frames 5", "fps kill ragdoll",
+        "seconds 2.5"}},
+      {"the failure panel",
+       {"set Mode 0", "set Level 20", "load GamePlay", "frames 5", "fps hurt 100000", "seconds 4"}},
+      {"the tutorial", {"load Tutorial", "frames 5"}},
+      {"the vehicle run",
+       {"set Vehicle 1", "set Level 1", "load Game Play", "frames 1", "click objectiveokbutton",
+        "car drive 1 0", "frames 5"}},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    for (const std::string& line : s.lines) ASSERT_EQ(run(line), "ok") << line;
+    const Frame kept = draw();
+    const platform::Renderer::Stats keptStats = renderer_->stats();
+    renderer_->setWidgetsDirect(true);
+    const Frame direct = draw();
+    renderer_->setWidgetsDirect(false);
+    EXPECT_GT(keptStats.widgets, 0);
+    EXPECT_GT(keptStats.redrawnArea, 0) << "the picture was not drawn for a new set of widgets";
+    ASSERT_EQ(kept.rgb.size(), direct.rgb.size());
+    size_t differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < kept.rgb.size(); i += 3) {
+      int d = 0;
+      for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(kept.rgb[i + c] - direct.rgb[i + c]));
+      differing += d > 0;
+      worst = std::max(worst, d);
+    }
+    std::printf("%s at %dx%d: %zu pixels differ, by at most %d/255\n", s.name, kept.width,
+                kept.height, differing, worst);
+    EXPECT_LE(worst, 2) << differing << " pixels differ";
+  }
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// Whatever about a widget changes shows in the next frame, which is the frame a renderer drawing
+// it afresh makes, to the pixel; only the changed widget's part of the kept picture is drawn
+// again. Over a moving world and over a still one (the whole frame kept), and at a new size.
+TEST_F(RenderedScene, AWidgetThatChangesShowsAtOnceAndOnlyItsPartIsDrawnAgain) {
+  start("GamePlay", 30);
+  ASSERT_TRUE(isMission());
+  engine::Scene& scene = *game_->engine().scene();
+  const glm::ivec2 px = window_->pixelSize();
+  // Widgets of the HUD that show: a label, an image, a button.
+  draw();
+  engine::Label* label = nullptr;
+  for (engine::Label* l : scene.findAll<engine::Label>())
+    if (!label && l->object().activeInHierarchy() && !l->text.empty() &&
+        renderer_->labelDraws(l->text) == 1)
+      label = l;
+  engine::Image* image = nullptr;
+  for (engine::Image* i : scene.findAll<engine::Image>())
+    if (!image && i->object().activeInHierarchy() && i->enabled &&
+        !i->object().getComponent<engine::Button>() && i->color.a > 0.5f)
+      image = i;
+  engine::Button* button = nullptr;
+  for (engine::Button* b : scene.findAll<engine::Button>())
+    if (!button && b->object().activeInHierarchy() && b->interactable) button = b;
+  ASSERT_TRUE(label && image && button);
+  const std::string text = label->text;
+  const glm::vec4 colour = image->color, labelColour = label->color;
+  engine::RectTransform* rect = image->object().getComponent<engine::RectTransform>();
+  ASSERT_NE(rect, nullptr);
+  const float x = rect->x;
+  auto fresh = [&] {
+    renderer_->releaseGl();
+    EXPECT_TRUE(renderer_->restoreGl());
+    return draw();
+  };
+  struct Change {
+    const char* what;
+    std::function<void(bool)> set;
+  };
+  const Change changes[] = {
+      {"a label's text", [&](bool on) { label->text = on ? text + "7" : text; }},
+      {"a label's colour",
+       [&](bool on) { label->color = on ? glm::vec4(1.f, 0.2f, 0.2f, 1.f) : labelColour; }},
+      {"an image's colour",
+       [&](bool on) { image->color = on ? glm::vec4(0.1f, 0.9f, 0.3f, colour.a) : colour; }},
+      {"an image moved", [&](bool on) { rect->x = on ? x + 0.01f : x; }},
+      {"an image hidden", [&](bool on) { image->object().setActive(!on); }},
+      {"a button greyed", [&](bool on) { button->interactable = !on; }},
+      {"a button held down", [&](bool on) { renderer_->setPressedButton(on ? button : nullptr); }},
+  };
+  // The enemies walk or stand still: the world moves under the widgets, or is the same.
+  std::vector<fps::EnemyAgent*> enemies = scene.findAll<fps::EnemyAgent>();
+  ASSERT_FALSE(enemies.empty());
+  const glm::vec3 home = enemies.front()->transform().localPosition();
+  for (bool still : {false, true}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(c.what) + (still ? " over a still world" : " over a moving one"));
+      c.set(true);
+      const Frame expected = fresh();
+      c.set(false);
+      int step = 0;
+      auto frame = [&] {
+        if (!still)
+          enemies.front()->transform().setLocalPosition(
+              home + glm::vec3(0.01f * static_cast<float>(++step), 0.f, 0.f));
+        return draw();
+      };
+      frame();
+      frame();
+      const Frame before = frame();
+      EXPECT_EQ(renderer_->stats().redrawnArea, 0) << "an unchanged picture was drawn again";
+      c.set(true);
+      if (!still) enemies.front()->transform().setLocalPosition(home);
+      const Frame changed = draw();
+      const int redrawn = renderer_->stats().redrawnArea;
+      EXPECT_GT(differingPixels(before, expected), 0u) << "the change shows nothing";
+      EXPECT_EQ(differingPixels(changed, expected), 0u) << "the frame kept what was before";
+      EXPECT_GT(redrawn, 0);
+      EXPECT_LT(redrawn, px.x * px.y / 4) << "far more than the widget was drawn again";
+      c.set(false);
+      enemies.front()->transform().setLocalPosition(home);
+    }
+  }
+  // A new size lays every widget out again.
+  const glm::ivec2 small{px.x * 3 / 4, px.y * 3 / 4};
+  const auto drawAt = [&](glm::ivec2 size) {
+    game_->engine().screen() = {size.x, size.y, 1.f};
+    renderer_->render(game_->engine(), size);
+    Frame f;
+    f.width = size.x;
+    f.height = size.y;
+    f.rgb = renderer_->readPixels(size);
+    window_->swap();
+    return f;
+  };
+  renderer_->releaseGl();
+  ASSERT_TRUE(renderer_->restoreGl());
+  const Frame smallFresh = drawAt(small);
+  draw();
+  draw();
+  EXPECT_EQ(differingPixels(drawAt(small), smallFresh), 0u) << "the bigger size's picture shows";
+  EXPECT_TRUE(log_.empty()) << log_.front();
 }
 
 // After a warm-up (the label textures, the lists and batches grown to the scene), drawing a frame
