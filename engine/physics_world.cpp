@@ -1293,9 +1293,12 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
     while (top > 0) {
       auto [node, at] = slots[--top];
       if (!(at < limit)) continue;
-      if (node->isinternal()) {
-        // Two more at most; grows only while warming up (a deep tree).
-        if (top + 2 > room) {
+      // Down the nearer child at once, the other kept for later: the order of a push and a pop.
+      // The limit holds on the way down (it only moves once a body was looked at), and each
+      // child was met within it.
+      while (node && node->isinternal()) {
+        // One more at most; grows only while warming up (a deep tree).
+        if (top + 1 > room) {
           stack.resize(room * 2);
           slots = stack.data();
           room = stack.size();
@@ -1303,20 +1306,20 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
         btScalar e0 = 0.f, e1 = 0.f;
         bool in0 = cb.slabs.enters(node->childs[0]->volume, limit, e0);
         bool in1 = cb.slabs.enters(node->childs[1]->volume, limit, e1);
-        // The nearer child goes on top; on a tie the second, as in Bullet's order.
-        if (in0 && in1 && e0 < e1) {
-          slots[top++] = {node->childs[1], e1};
-          slots[top++] = {node->childs[0], e0};
+        // The nearer child first; on a tie the second, as in Bullet's order.
+        if (in0 && in1) {
+          bool first0 = e0 < e1;
+          slots[top++] = first0 ? std::pair{node->childs[1], e1} : std::pair{node->childs[0], e0};
+          node = node->childs[first0 ? 0 : 1];
         } else {
-          if (in0) slots[top++] = {node->childs[0], e0};
-          if (in1) slots[top++] = {node->childs[1], e1};
+          node = in0 ? node->childs[0] : in1 ? node->childs[1] : nullptr;
         }
-      } else {
-        cb.leaf = node;
-        cb.process(static_cast<const btBroadphaseProxy*>(node->data));
-        if (cb.settled) return false;
-        limit = reach();
       }
+      if (!node) continue;
+      cb.leaf = node;
+      cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+      if (cb.settled) return false;
+      limit = reach();
     }
   }
   if (!cb.nearest) return false;
