@@ -4,10 +4,10 @@
 // scale of 0 stops it. It belongs to the scene (a SceneExtension) and ends with it.
 #pragma once
 
+#include <cmath>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -168,6 +168,9 @@ class RayLookInto {
   // ray meets beyond the nearest hit so far, and that only holds for hits that are not nearer
   // than their body's shape). It must not cast rays in the same world.
   virtual bool look(RaycastHit& hit) = 0;
+  // Nothing the ray meets beyond this many metres can count any more, whatever it is: the walk
+  // leaves out what lies beyond. A look may lower it, never raise it.
+  float beyond = INFINITY;
 
  protected:
   ~RayLookInto() = default;

@@ -11,6 +11,13 @@
 #include "engine/scene_script.h"
 #include "maths/portable_rotation.h"
 
+#if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
+#include <emmintrin.h>
+#define RAY_SLABS_SSE 1
+#else
+#define RAY_SLABS_SSE 0
+#endif
+
 namespace engine {
 
 using namespace physics_detail;
@@ -1010,6 +1017,13 @@ namespace {
 struct RaySlabs {
   btScalar o[3] = {0, 0, 0}, inv[3] = {0, 0, 0};
   bool negative[3] = {false, false, false};
+#if RAY_SLABS_SSE
+  // The same sums four lanes at a time (the fourth left out). Only with a finite inverse on
+  // every axis: then no lane can be NaN, and a lane's smaller and larger distance are the near
+  // and far ones the signs pick, so min and max give the same values as the scalar test.
+  __m128 o4 = _mm_setzero_ps(), inv4 = _mm_setzero_ps();
+  bool wide = false;
+#endif
   RaySlabs() = default;
   RaySlabs(const btVector3& from, const btVector3& dir) {
     for (int i = 0; i < 3; ++i) {
@@ -1017,6 +1031,12 @@ struct RaySlabs {
       inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
       negative[i] = inv[i] < 0;
     }
+#if RAY_SLABS_SSE
+    o4 = _mm_setr_ps(o[0], o[1], o[2], 0.f);
+    inv4 = _mm_setr_ps(inv[0], inv[1], inv[2], 0.f);
+    wide = std::isfinite(inv[0]) && std::isfinite(inv[1]) && std::isfinite(inv[2]) &&
+           std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]);
+#endif
   }
   // Whether the ray meets the box before `limit` and does not leave it before `after` (0: not
   // wholly behind its origin); `enter` is where it goes in (negative when it starts inside).
@@ -1024,6 +1044,20 @@ struct RaySlabs {
   // ray is in the box from the largest near distance to the smallest far one.
   [[gnu::always_inline]] bool enters(const btVector3& lo, const btVector3& hi, btScalar limit,
                                      btScalar& enter, btScalar after = 0) const {
+#if RAY_SLABS_SSE
+    if (wide) {
+      __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo[0]), o4), inv4);
+      __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi[0]), o4), inv4);
+      __m128 n = _mm_min_ps(a, b), f = _mm_max_ps(a, b);
+      __m128 in4 = _mm_max_ss(_mm_max_ss(n, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 1, 1, 1))),
+                              _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 2)));
+      __m128 out4 = _mm_min_ss(_mm_min_ss(f, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1))),
+                               _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2)));
+      btScalar in = _mm_cvtss_f32(in4), out = _mm_cvtss_f32(out4);
+      enter = in;
+      return in <= out && in < limit && out > after;
+    }
+#endif
     btScalar nx = ((negative[0] ? hi : lo).x() - o[0]) * inv[0];
     btScalar fx = ((negative[0] ? lo : hi).x() - o[0]) * inv[0];
     btScalar ny = ((negative[1] ? hi : lo).y() - o[1]) * inv[1];
@@ -1139,7 +1173,8 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
       // whose box the ray enters beyond the nearest hit so far (or beyond its end), or that lies
       // wholly behind its origin, cannot be met nearer. (The box holds the shape with room to
       // spare; the slack keeps rounding from deciding.)
-      btScalar enter = 0, far = nearest ? best : length, slack = 1e-3f * (1.f + far);
+      btScalar enter = 0, far = std::min(nearest ? best : length, beyond()),
+               slack = 1e-3f * (1.f + far);
       if (!slabs.enters(proxy->m_aabbMin, proxy->m_aabbMax, far + slack, enter,
                         nearest ? btScalar(0) : -slack))
         return;
@@ -1157,7 +1192,14 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
         h.point = o + d * t;
         h.normal = unitNormal(n, d);
         h.distance = t;
-        if (!lookInto->look(h)) return;
+        if (!lookInto->look(h)) {
+          // A look that lowered the bound may leave the target's bodies wholly beyond it.
+          if (target && beyond() < INFINITY) {
+            floorBeyond();
+            if (targetFloor > beyond()) settled = true;
+          }
+          return;
+        }
         // Nothing the walk left out can be nearer than a hit at or beyond its body's entry.
         if (!(h.distance >= 0.f && h.distance <= length) || !beats(h.distance)) return;
         looked = h;
@@ -1171,12 +1213,15 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
       // Something that counts, nearer than anything under the target can be met (so not the
       // target's own): the first hit is not the target's, whatever else the walk would find.
       if (target) {
-        if (!floorFound) {
-          findTargetFloor(*target);
-          floorFound = true;
-        }
+        floorBeyond();
         if (t < targetFloor) settled = true;
       }
+    }
+    float beyond() const { return lookInto ? lookInto->beyond : INFINITY; }
+    void floorBeyond() {
+      if (floorFound) return;
+      findTargetFloor(*target);
+      floorFound = true;
     }
     // The collider a proxy's body stands for, when a ray can hit it at all.
     Collider* counts(const btBroadphaseProxy* proxy) const {
@@ -1230,23 +1275,30 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
   if (stack.size() < 64) stack.resize(64);
   std::pair<const btDbvtNode*, btScalar>* slots = stack.data();
   size_t room = stack.size(), top = 0;
+  // Recomputed only after a body was looked at: nothing else moves it.
   auto reach = [&] {
-    return cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : btScalar(length);
+    btScalar r =
+        cb.nearest ? std::min(length, cb.best + 1e-3f * (1.f + cb.best)) : btScalar(length);
+    float b = cb.beyond();
+    return b < r ? std::min(r, b + 1e-3f * (1.f + std::abs(b))) : r;
   };
+  btScalar limit = reach();
   for (int t = 0; t < 2; ++t) {
     const btDbvt& tree = broadphase.m_sets[t];
     btScalar enter = 0.f;
-    if (!tree.m_root || !cb.slabs.enters(tree.m_root->volume, reach(), enter)) continue;
+    if (!tree.m_root || !cb.slabs.enters(tree.m_root->volume, limit, enter)) continue;
     cb.tree = t;
     top = 0;
     slots[top++] = {tree.m_root, enter};
     while (top > 0) {
       auto [node, at] = slots[--top];
-      btScalar limit = reach();
       if (!(at < limit)) continue;
-      if (node->isinternal()) {
-        // Two more at most; grows only while warming up (a deep tree).
-        if (top + 2 > room) {
+      // Down the nearer child at once, the other kept for later: the order of a push and a pop.
+      // The limit holds on the way down (it only moves once a body was looked at), and each
+      // child was met within it.
+      while (node && node->isinternal()) {
+        // One more at most; grows only while warming up (a deep tree).
+        if (top + 1 > room) {
           stack.resize(room * 2);
           slots = stack.data();
           room = stack.size();
@@ -1254,19 +1306,20 @@ bool PhysicsWorld::castRay(const glm::vec3& origin, const glm::vec3& direction, 
         btScalar e0 = 0.f, e1 = 0.f;
         bool in0 = cb.slabs.enters(node->childs[0]->volume, limit, e0);
         bool in1 = cb.slabs.enters(node->childs[1]->volume, limit, e1);
-        // The nearer child goes on top; on a tie the second, as in Bullet's order.
-        if (in0 && in1 && e0 < e1) {
-          slots[top++] = {node->childs[1], e1};
-          slots[top++] = {node->childs[0], e0};
+        // The nearer child first; on a tie the second, as in Bullet's order.
+        if (in0 && in1) {
+          bool first0 = e0 < e1;
+          slots[top++] = first0 ? std::pair{node->childs[1], e1} : std::pair{node->childs[0], e0};
+          node = node->childs[first0 ? 0 : 1];
         } else {
-          if (in0) slots[top++] = {node->childs[0], e0};
-          if (in1) slots[top++] = {node->childs[1], e1};
+          node = in0 ? node->childs[0] : in1 ? node->childs[1] : nullptr;
         }
-      } else {
-        cb.leaf = node;
-        cb.process(static_cast<const btBroadphaseProxy*>(node->data));
-        if (cb.settled) return false;
       }
+      if (!node) continue;
+      cb.leaf = node;
+      cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+      if (cb.settled) return false;
+      limit = reach();
     }
   }
   if (!cb.nearest) return false;

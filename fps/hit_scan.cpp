@@ -143,6 +143,9 @@ struct LookInto final : engine::RayLookInto {
     EnemyAgent* enemy = h.object->getComponent<EnemyAgent>();
     if (!enemy || enemy->livingBody() != h.collider) return true;
     float entry = h.distance;
+    // Past the kMaxLookThrough-th gap nothing counts (see stoppedBefore), a part inside
+    // included.
+    if (gapCount == kMaxLookThrough && entry > gaps[kMaxLookThrough - 1]) return false;
     if (enemy->locateHit(origin, dir, h)) return h.distance <= reach;
     // Keeps the kMaxLookThrough nearest entries, in order.
     int i = std::min(gapCount, kMaxLookThrough - 1);
@@ -151,6 +154,7 @@ struct LookInto final : engine::RayLookInto {
       gaps[static_cast<size_t>(i)] = gaps[static_cast<size_t>(i - 1)];
     gaps[static_cast<size_t>(i)] = entry;
     gapCount = std::min(gapCount + 1, kMaxLookThrough);
+    if (gapCount == kMaxLookThrough) beyond = gaps[kMaxLookThrough - 1];
     return false;
   }
 

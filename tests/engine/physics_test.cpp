@@ -4,17 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/physics_internal.h"  // Bullet's own ray test, to compare ties with
+#include "engine/ray_shapes.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
@@ -162,7 +165,9 @@ struct FlagCase {
   bool kinematic, useGravity, freezeRotation, spun;
   bool falls, turns;
 };
-void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FlagCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BodyFlagsTest : public PhysicsTest, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -208,7 +213,9 @@ struct RayCase {
   const char* expected;  // object name, nullptr for no hit
   float distance;
 };
-void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RayCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
 
@@ -393,6 +400,107 @@ TEST_F(PhysicsTest, RaycastTiesGoToTheBodyBulletsOwnRayTestGives) {
     ASSERT_TRUE(own.hasHit());
     EXPECT_EQ(hit.collider, static_cast<Collider*>(own.m_collisionObject->getUserPointer()));
   }
+}
+
+// Where a ray meets one body, on its own: the same closed forms the world's ray walk uses.
+bool meetsAlone(const btCollisionObject& obj, glm::vec3 o, glm::vec3 d, float& t) {
+  const btTransform& tr = obj.getWorldTransform();
+  const btCollisionShape* shape = obj.getCollisionShape();
+  glm::vec3 n(0.f);
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 lo = tr.invXform(btVector3(o.x, o.y, o.z));
+      btVector3 ld = tr.getBasis().transpose() * btVector3(d.x, d.y, d.z);
+      btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+      float leave = 0.f;
+      return engine::ray_shapes::box({lo.x(), lo.y(), lo.z()}, {ld.x(), ld.y(), ld.z()},
+                                     {half.x(), half.y(), half.z()}, t, leave, n) &&
+             t >= 0.f;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btVector3& c = tr.getOrigin();
+      return engine::ray_shapes::sphere(o, d, {c.x(), c.y(), c.z()},
+                                        static_cast<const btSphereShape*>(shape)->getRadius(), t);
+    }
+    default: {
+      const auto* cap = static_cast<const btCapsuleShape*>(shape);
+      btVector3 axis(0, 0, 0);
+      axis[cap->getUpAxis()] = cap->getHalfHeight();
+      btVector3 a = tr * -axis, b = tr * axis;
+      return engine::ray_shapes::capsule(o, d, {a.x(), a.y(), a.z()}, {b.x(), b.y(), b.z()},
+                                         cap->getRadius(), t);
+    }
+  }
+}
+
+// A crowd of boxes, spheres and capsules, turned, some moving, a few standing in one another:
+// every ray's hit is the nearest of all the bodies, each met on its own, along an axis (no slope
+// on two axes), along a plane, or slanting, in either of the broadphase's trees.
+TEST_F(PhysicsTest, RaycastFindsTheNearestOfEveryBodyInACrowd) {
+  std::mt19937 rng(11);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  load([&](Scene& s) {
+    glm::vec3 at(0.f), size(1.f);
+    for (int i = 0; i < 160; ++i) {
+      // Every eighth stands where the one before it does, with the same shape.
+      bool twin = i % 8 == 7;
+      if (!twin) {
+        at = {uniform(-6, 6), uniform(-2, 2), uniform(-6, 6)};
+        size = {uniform(0.2f, 1.5f), uniform(0.2f, 1.5f), uniform(0.2f, 1.5f)};
+      }
+      SceneObject& o = box(s, "B" + std::to_string(i), at, size);
+      auto& c = *o.getComponent<Collider>();
+      c.setShape(twin ? (i - 1) % 3 : i % 3);
+      c.setRadius(0.4f);
+      c.setHeight(1.5f);
+      if (!twin && i % 5 == 0)
+        o.transform.setLocalRotation(glm::angleAxis(uniform(0, 3), glm::normalize(at + 0.1f)));
+      if (i % 3 == 1) o.addComponent<RigidBody>().setKinematic(true);
+    }
+  });
+  eng.runFrames(1);
+  const btCollisionObjectArray& bodies = world().impl().world->getCollisionObjectArray();
+  int hits = 0;
+  for (int r = 0; r < 600; ++r) {
+    // From outside the crowd, so that no ray starts inside a body.
+    glm::vec3 aim(uniform(-6, 6), uniform(-2, 2), uniform(-6, 6)), dir(0.f);
+    if (r % 3 == 0) {
+      dir[r / 3 % 3] = r / 9 % 2 ? 1.f : -1.f;
+    } else if (r % 3 == 1) {
+      dir = glm::vec3(uniform(-1, 1), 0, uniform(-1, 1));
+    } else {
+      dir = glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+    }
+    if (glm::length(dir) < 0.1f) continue;
+    // A direction the walk keeps as it is (it scales by the largest part, then normalises), so
+    // that both meet each body with the same numbers.
+    auto own = [](glm::vec3 v) {
+      return glm::normalize(v / std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}));
+    };
+    for (int i = 0; i < 8 && own(dir) != dir; ++i) dir = own(dir);
+    if (own(dir) != dir) continue;
+    glm::vec3 from = aim - dir * 20.f;
+    SCOPED_TRACE(testing::Message() << "ray " << r);
+    std::vector<std::pair<float, const Collider*>> met;
+    for (int i = 0; i < bodies.size(); ++i) {
+      float t = 0.f;
+      if (meetsAlone(*bodies[i], from, dir, t) && t <= 100.f)
+        met.emplace_back(t, static_cast<const Collider*>(bodies[i]->getUserPointer()));
+    }
+    std::sort(met.begin(), met.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    engine::RaycastHit hit;
+    ASSERT_EQ(world().raycast(from, dir, 100, hit), !met.empty());
+    if (met.empty()) continue;
+    ++hits;
+    EXPECT_EQ(hit.distance, met[0].first);
+    bool nearest = false;
+    for (const auto& [t, c] : met) nearest |= t == met[0].first && c == hit.collider;
+    EXPECT_TRUE(nearest) << hit.object->name() << " at " << hit.distance;
+  }
+  EXPECT_GT(hits, 300);
 }
 
 // raycastReaches answers whether raycast's hit is under the target, stopping early when it can;
@@ -600,7 +708,9 @@ struct HookCase {
   HookAction action;
   std::vector<std::string> journal;
 };
-void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HookCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TriggerHookTest : public PhysicsTest, public ::testing::WithParamInterface<HookCase> {};
 
@@ -877,7 +987,9 @@ struct FallCase {
   float startY;
   float startSpeed;
 };
-void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FallCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CharacterFallTest : public PhysicsTest, public ::testing::WithParamInterface<FallCase> {};
 
@@ -925,7 +1037,9 @@ struct StepCase {
   float height;
   bool climbs;
 };
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CharacterStepTest : public PhysicsTest, public ::testing::WithParamInterface<StepCase> {};
 
@@ -1069,7 +1183,9 @@ struct BadCase {
   const char* logged;
 };
 // Keeps test listings readable: the case's name instead of its bytes.
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadInputTest : public PhysicsTest, public ::testing::WithParamInterface<BadCase> {};
 

@@ -3,7 +3,9 @@
 // is looked at every few frames, within range and angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "fps/hit_scan.h"
 #include "tests/fps/fps_world.h"
@@ -464,6 +466,92 @@ TEST_F(LookInto, ReachesAnswersAsTheFullWalkDoes) {
     EXPECT_EQ(fps::hitScanReaches(world(), c.origin, c.dir, c.maxDistance, *target, nullptr),
               under);
   }
+}
+
+// The crowd's rule walked over everything the ray meets, with nothing left out early: the
+// nearest part or body that counts, unless the ray went between the parts of eight enemies
+// before it.
+struct FullWalk final : engine::RayLookInto {
+  glm::vec3 origin{0.f}, dir{0.f};
+  float reach = 0.f;
+  std::vector<float> gaps;
+  bool look(engine::RaycastHit& h) override {
+    auto* enemy = h.object->getComponent<fps::EnemyAgent>();
+    if (!enemy || enemy->livingBody() != h.collider) return true;
+    float entry = h.distance;
+    if (enemy->locateHit(origin, dir, h)) return h.distance <= reach;
+    gaps.push_back(entry);
+    return false;
+  }
+  static bool cast(engine::PhysicsWorld& world, glm::vec3 origin, glm::vec3 direction,
+                   float maxDistance, engine::RaycastHit& hit, size_t& gaps) {
+    FullWalk walk;
+    walk.origin = origin;
+    walk.dir = direction / glm::length(direction);  // as hitScan makes it
+    walk.reach = maxDistance;
+    bool met = world.raycast(origin, walk.dir, maxDistance, hit, nullptr, false, &walk);
+    std::sort(walk.gaps.begin(), walk.gaps.end());
+    gaps = walk.gaps.size();
+    if (walk.gaps.size() >= 8 && (!met || walk.gaps[7] < hit.distance)) return false;
+    return met;
+  }
+};
+
+// A thick crowd, turned every way, pairs of enemies standing in one place, crates among them:
+// hitScan and hitScanReaches give the full walk's answers to the bit, whether a ray goes
+// between many enemies or few.
+TEST_F(LookInto, AThickCrowdAnswersAsTheFullWalkDoes) {
+  std::mt19937 rng(5);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  std::vector<glm::vec3> feet;
+  for (int i = 0; i < 70; ++i)
+    feet.push_back(i % 10 == 9 ? feet.back() : glm::vec3(uniform(-1, 1), 0, uniform(2, 18)));
+  build(feet, {{"CrateA", {1, 1, 6}, {0.6f, 2, 0.6f}}, {"CrateB", {-2, 0.5f, 9}, {1, 1, 1}}});
+  for (size_t i = 0; i < crowd.size(); i += 3)
+    crowd[i].agent->object().transform.setLocalRotation(
+        glm::angleAxis(uniform(0, 6.28f), glm::vec3(0, 1, 0)));
+  eng.runFrames(1);
+  int crowded = 0, reached = 0;
+  for (int r = 0; r < 500; ++r) {
+    SCOPED_TRACE(testing::Message() << "ray " << r);
+    glm::vec3 from(uniform(-1.5f, 1.5f), uniform(0.3f, 2.2f), uniform(-1, 1));
+    glm::vec3 to(uniform(-1.5f, 1.5f), uniform(0.2f, 2.2f), 22);
+    // Most level with the tops of the heads, where a ray passes beside head after head.
+    if (r % 3 != 0) from.y = to.y = uniform(1.96f, 2.01f);
+    // Every fifth ray from an enemy's own eye, as sight looks; the rest from in front.
+    if (r % 5 == 0)
+      from = crowd[static_cast<size_t>(r) % crowd.size()].head->transform().position();
+    glm::vec3 dir = glm::normalize(to - from);
+    float maxDistance = r % 7 == 0 ? glm::length(to - from) * 0.5f : 40.f;
+    engine::RaycastHit full, hit;
+    size_t gaps = 0;
+    bool met = FullWalk::cast(world(), from, dir, maxDistance, full, gaps);
+    crowded += gaps >= 8;
+    ASSERT_EQ(fps::hitScan(world(), from, dir, maxDistance, hit, nullptr), met);
+    if (met) {
+      EXPECT_EQ(hit.object, full.object);
+      EXPECT_EQ(hit.distance, full.distance);
+      EXPECT_EQ(hit.normal, full.normal);
+    }
+    // Whether it reaches one enemy, the topmost object of what it hit, the wall.
+    const SceneObject* hitRoot = met ? full.object : wall;
+    while (hitRoot->parent()) hitRoot = hitRoot->parent();
+    const SceneObject* targets[] = {
+        &crowd[static_cast<size_t>(r * 7) % crowd.size()].agent->object(), hitRoot, wall};
+    for (const SceneObject* target : targets) {
+      bool under = false;
+      for (const SceneObject* o = met ? full.object : nullptr; o && !under; o = o->parent())
+        under = o == target;
+      reached += under;
+      EXPECT_EQ(fps::hitScanReaches(world(), from, dir, maxDistance, *target, nullptr), under)
+          << target->path();
+    }
+  }
+  // Many rays went between the parts of eight enemies or more, many reached what they looked for.
+  EXPECT_GT(crowded, 50);
+  EXPECT_GT(reached, 100);
 }
 
 // A part moved after a ray kept its shape: the next ray sees it where it is, with the early
