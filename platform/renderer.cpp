@@ -488,8 +488,7 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
       stats_.reusedDraws = static_cast<int>(copiedDraws_.size()) + 1;
       runDraws(copiedDraws_.size(), draws_.size());
     } else {
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      clearForWorld(world, k);
       if (world) drawWorldScaled(pixels, k);
       // Held still for a second frame: a copy of it up to where it changes serves the next ones.
       if (worldSame && prepareFrameCopy(pixels)) {
@@ -513,6 +512,15 @@ void Renderer::render(engine::Engine& engine, glm::ivec2 pixels) {
   std::swap(draws_, lastDraws_);
   text_.endFrame();
   checkErrors();
+}
+
+void Renderer::clearForWorld(bool world, float k) {
+  // A world drawn at full scale colours every pixel (the sky fills wherever no shape is), so
+  // only the depth needs clearing; clearing the colour too would write the whole screen for
+  // nothing.
+  const bool fullScale = !(std::isfinite(k) && k < 0.999f);
+  glDepthMask(GL_TRUE);
+  glClear(world && fullScale ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
@@ -572,8 +580,7 @@ void Renderer::drawLayeredFrame(glm::ivec2 pixels, bool world, float k) {
   const bool stillWorld =
       copyValid_ && copySize_ == pixels && copyWorldKey_ == worldKey_ && copiedDraws_.empty();
   if (!stillWorld) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearForWorld(world, k);
     if (world) drawWorldScaled(pixels, k);
     if (worldKey_ == lastWorldKey_ && prepareFrameCopy(pixels)) {
       blitFrame(0, copyFbo_, pixels);
@@ -1291,7 +1298,9 @@ Renderer::LitPrograms Renderer::litPrograms(BatchKind kind) const {
 }
 
 void Renderer::drawOpaqueShapes() {
-  for (BatchKind k : {kBox, kSphere, kCylinder, kBoxKit, kSphereKit, kCylinderKit}) {
+  // Cylinders before spheres: a capsule's end spheres are whole, and the halves inside its
+  // cylinder then fail the depth test instead of being shaded and drawn over.
+  for (BatchKind k : {kBox, kCylinder, kSphere, kBoxKit, kCylinderKit, kSphereKit}) {
     const LitPrograms p = litPrograms(k);
     flush(batches_[k], p.patterned, p.plain);
   }

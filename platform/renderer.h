@@ -257,6 +257,7 @@ class Renderer {
   void drawSky();
   void drawShadows();
   void drawSeeThroughShapes();
+  void clearForWorld(bool world, float renderScale);
   void drawWorldScaled(glm::ivec2 pixels, float renderScale);
   void addShape(int shape, const glm::mat4& model, glm::vec3 size, float radius, float height,
                 glm::vec3 center, glm::vec3 color, float pattern);

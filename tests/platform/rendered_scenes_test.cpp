@@ -3,6 +3,7 @@
 // shows its title once. The checks run in a child of this program started under xvfb-run (the
 // window needs a display); with FPS_SHOTS_DIR set, the child also writes the screenshots of the
 // docs (scripts/screenshots.sh).
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -407,6 +408,27 @@ size_t differingPixels(const Frame& a, const Frame& b) {
   for (size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); i += 3)
     n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
   return n + (a.rgb.size() != b.rgb.size() ? 1 : 0);
+}
+
+// A world drawn at full scale colours every pixel itself (the sky wherever no shape is): what the
+// screen held before, here a loud magenta, never shows through.
+TEST_F(RenderedScene, AWorldFrameColoursEveryPixelWhateverTheScreenHeldBefore) {
+  for (const char* scene : {"GamePlay", "GamePlay 1", "Tutorial"}) {
+    SCOPED_TRACE(scene);
+    start(scene, 30);
+    Frame clean = draw();
+    glClearColor(1.f, 0.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Full scale still, yet a render scale no frame before had: a world drawn afresh, not one
+    // copied from a frame kept before.
+    Frame over = draw(0.9995f);
+    ASSERT_EQ(over.pixels(), clean.pixels());
+    size_t magenta = 0;
+    for (size_t i = 0; i < over.pixels(); ++i)
+      magenta += over.rgb[i * 3] == 255 && over.rgb[i * 3 + 1] == 0 && over.rgb[i * 3 + 2] == 255;
+    EXPECT_EQ(magenta, 0u);
+    EXPECT_EQ(differingPixels(over, clean), 0u);
+  }
 }
 
 // At night most shapes are drawn with only the lamps, torches and flash that reach them (the
