@@ -968,10 +968,15 @@ bool meetBody(btCollisionObject& obj, const btVector3& from, const btVector3& to
     case BOX_SHAPE_PROXYTYPE: {
       const auto* box = static_cast<const btBoxShape*>(shape);
       glm::vec3 lo = toGlm(tr.invXform(from));
+      glm::vec3 half = toGlm(box->getHalfExtentsWithMargin());
+      // A ray that starts strictly inside the box is not met by it, and in a crowd standing in
+      // one another that is most of the boxes a ray from an eye finds: known before the slabs,
+      // which would find it entered behind its start.
+      if (std::abs(lo.x) < half.x && std::abs(lo.y) < half.y && std::abs(lo.z) < half.z)
+        return false;
       glm::vec3 ld = toGlm(tr.getBasis().transpose() * toBt(d));
       float leave = 0.f;
-      bool met =
-          ray_shapes::box(lo, ld, toGlm(box->getHalfExtentsWithMargin()), t, leave, n) && t >= 0.f;
+      bool met = ray_shapes::box(lo, ld, half, t, leave, n) && t >= 0.f;
       n = toGlm(tr.getBasis() * toBt(n));
       return met;
     }

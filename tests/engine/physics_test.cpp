@@ -501,6 +501,54 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestOfEveryBodyInACrowd) {
     EXPECT_TRUE(nearest) << hit.object->name() << " at " << hit.distance;
   }
   EXPECT_GT(hits, 300);
+
+  // Rays from inside the crowd, most of them from inside bodies (twins, bodies standing in one
+  // another): a body a ray starts in is not met, whatever its shape and turn, and the hit is
+  // still the nearest of the rest.
+  int inside = 0, insideHits = 0;
+  for (int r = 0; r < 600; ++r) {
+    SCOPED_TRACE(testing::Message() << "ray from inside " << r);
+    // Near a body's centre, so that most start inside it.
+    const btVector3& centre = bodies[r % bodies.size()]->getWorldTransform().getOrigin();
+    glm::vec3 from = glm::vec3(centre.x(), centre.y(), centre.z()) +
+                     glm::vec3(uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f));
+    glm::vec3 dir(0.f);
+    if (r % 3 == 0) {
+      dir[r / 3 % 3] = r / 9 % 2 ? 1.f : -1.f;
+    } else {
+      dir = glm::vec3(uniform(-1, 1), r % 3 == 1 ? 0.f : uniform(-1, 1), uniform(-1, 1));
+    }
+    if (glm::length(dir) < 0.1f) continue;
+    auto own = [](glm::vec3 v) {
+      return glm::normalize(v / std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}));
+    };
+    for (int i = 0; i < 8 && own(dir) != dir; ++i) dir = own(dir);
+    if (own(dir) != dir) continue;
+    std::vector<std::pair<float, const Collider*>> met;
+    bool startsIn = false;
+    for (int i = 0; i < bodies.size(); ++i) {
+      float t = 0.f;
+      if (meetsAlone(*bodies[i], from, dir, t) && t <= 100.f)
+        met.emplace_back(t, static_cast<const Collider*>(bodies[i]->getUserPointer()));
+      else if (float back = 0.f; meetsAlone(*bodies[i], from - dir * 50.f, dir, t) && t < 50.f &&
+                                 meetsAlone(*bodies[i], from + dir * 50.f, -dir, back) &&
+                                 back < 50.f)
+        startsIn = true;  // entered from either side before the start: it holds the start
+    }
+    inside += startsIn;
+    std::sort(met.begin(), met.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    engine::RaycastHit hit;
+    ASSERT_EQ(world().raycast(from, dir, 100, hit), !met.empty());
+    if (met.empty()) continue;
+    ++insideHits;
+    EXPECT_EQ(hit.distance, met[0].first);
+    bool nearest = false;
+    for (const auto& [t, c] : met) nearest |= t == met[0].first && c == hit.collider;
+    EXPECT_TRUE(nearest) << hit.object->name() << " at " << hit.distance;
+  }
+  EXPECT_GT(inside, 300);
+  EXPECT_GT(insideHits, 200);
 }
 
 // raycastReaches answers whether raycast's hit is under the target, stopping early when it can;
