@@ -188,6 +188,11 @@ struct Collider::Runtime final : TransformWatch {
   glm::vec3 lastPos{0.f};
   glm::quat lastRot{1.f, 0.f, 0.f, 0.f};
   bool hasPose = false;
+  // The body's basis as last made from a rotation (bit for bit), reused while it stays the same:
+  // most moves of a walking enemy change only where it is.
+  glm::quat basisFrom{1.f, 0.f, 0.f, 0.f};
+  btMatrix3x3 basis;
+  bool hasBasis = false;
   unsigned warned = 0;
   // Looked up again only when the scene's structure changes (PhysicsWorld::Impl::recache).
   RigidBody* rigidBody = nullptr;

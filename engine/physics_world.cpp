@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "engine/physics_internal.h"
@@ -534,7 +535,15 @@ void PhysicsWorld::Impl::syncPose(Collider& c) {
   bool moved = !r.hasPose || glm::dot(pos - r.lastPos, pos - r.lastPos) > 1e-10f ||
                std::abs(glm::dot(rot, r.lastRot)) < 1.f - 1e-6f;
   if (!moved && r.inBullet) return;
-  btTransform pose = colliderPose(c, r.bodyKey.kind, pos, rot);
+  // colliderPose, with the basis kept from the last time the same rotation came through.
+  glm::quat facing = r.bodyKey.kind == BodyKind::Character ? glm::quat(1.f, 0.f, 0.f, 0.f) : rot;
+  if (!r.hasBasis || std::memcmp(&facing, &r.basisFrom, sizeof facing) != 0) {
+    r.basis = btMatrix3x3(toBt(glm::normalize(facing)));
+    r.basisFrom = facing;
+    r.hasBasis = true;
+  }
+  glm::vec3 center = c.center() == glm::vec3(0.f) ? pos : t.transformPoint(c.center());
+  btTransform pose(r.basis, toBt(center));
   bool dynamic = r.bodyKey.kind == BodyKind::Dynamic;
   if (dynamic && !r.inBullet) {
     r.body->setLinearVelocity(btVector3(0, 0, 0));

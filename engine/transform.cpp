@@ -1,5 +1,6 @@
 #include "engine/transform.h"
 
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene_object.h"
@@ -9,6 +10,13 @@ namespace engine {
 namespace {
 // One counter for every transform, so that a version never repeats (a reparented child cannot
 // meet its old parent's number again).
+// Equal to the bit (a -0 against a 0 counts as a change): what is reused must be what the full
+// rebuild would have made.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 uint64_t nextVersion() {
   static uint64_t counter = 0;
   return ++counter;
@@ -63,6 +71,18 @@ void Transform::rebuild() const {
       localPosition_ == cachedPosition_ && localRotation_ == cachedRotation_ &&
       localScale_ == cachedScale_)
     return;
+  if (version_ != 0 && p == cachedParent_ && pv == parentVersion_ && psv == parentScaleVersion_ &&
+      sameBits(localRotation_, cachedRotation_) && sameBits(localScale_, cachedScale_)) {
+    // Only the offset changed (a walking enemy): the first three columns and the world rotation
+    // are what the same inputs gave last time; the last column is the product's own expression.
+    const glm::vec4 t(localPosition_, 1.f);
+    world_[3] =
+        p ? p->world_[0] * t[0] + p->world_[1] * t[1] + p->world_[2] * t[2] + p->world_[3] * t[3]
+          : t;
+    cachedPosition_ = localPosition_;
+    version_ = nextVersion();
+    return;
+  }
   // Translation * rotation * scale, written out: the rotation's columns scaled, then the offset.
   glm::mat3 r = glm::mat3_cast(localRotation_);
   glm::mat4 m(glm::vec4(r[0] * localScale_.x, 0.f), glm::vec4(r[1] * localScale_.y, 0.f),

@@ -216,18 +216,21 @@ bool EnemyAgent::canSee(const PlayerController& player) const {
 }
 
 void EnemyAgent::patrol(double dt) {
-  size_t n = patrolRoute ? patrolRoute->pointCount() : 0;
+  if (!patrolRoute) return;
+  const std::vector<engine::SceneObject*>& points = patrolRoute->points();
+  size_t n = points.size();
   if (n == 0) return;
   rt_.point %= n;
-  glm::vec3 target = patrolRoute->point(rt_.point);
-  glm::vec3 d = target - transform().position();
+  engine::Transform& t = transform();
+  glm::vec3 here = t.position();
+  glm::vec3 d = points[rt_.point]->transform.position() - here;
   float dist = glm::length(d);
   if (dist <= pointReachedDistance) {
     rt_.point = (rt_.point + 1) % n;
     return;
   }
   float step = std::min(dist, walkSpeed * static_cast<float>(dt));
-  transform().setPosition(transform().position() + d / dist * step);
+  t.setPosition(here + d / dist * step);
   turnTowards(d, dt);
 }
 

@@ -23,15 +23,15 @@ class PatrolRoute : public engine::Component {
   glm::vec3 point(size_t i) const;
   // The object of point 0, where an enemy placed on the route starts; nullptr without points.
   engine::SceneObject* startPoint() const;
+  // The point objects in order, gathered again only when the scene's tree changed (every walking
+  // enemy asks for them every frame: one look instead of one per question).
+  const std::vector<engine::SceneObject*>& points() const;
 
  private:
-  // The point objects, gathered again only when the scene's tree changed (every walking enemy
-  // asks for them every frame).
   struct Points {
     std::vector<engine::SceneObject*> objects;
     uint64_t structure = 0;  // the scene's structure version they were gathered at
   };
-  const std::vector<engine::SceneObject*>& points() const;
   mutable FreshOnCopy<Points> points_;
 };
 

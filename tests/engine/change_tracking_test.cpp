@@ -4,6 +4,7 @@
 // purpose, and ray casts meeting each shape where it is.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -13,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "engine/physics_internal.h"  // a body's pose, to compare to the bit
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_script.h"
@@ -200,6 +202,121 @@ TEST_F(ChangeTracking, WorldPoseIsItsChainsProductAfterAnyOrderOfWritesAndReads)
     expectNear(chain[st.read]->transform.position(), expected(*chain[st.read]));
   }
   for (SceneObject* o : chain) expectNear(o->transform.position(), expected(*o));
+}
+
+// A move alone rebuilds only the offset of a cached pose; what it keeps must be, to the bit, what
+// a transform built from nothing with the same values holds (replays depend on it).
+TEST_F(ChangeTracking, AWorldPoseAfterMovesIsBitForBitAFreshOnes) {
+  Scene s(eng, "Loose");
+  SceneObject& parent = s.createObject("Parent");
+  SceneObject& held = s.createObject("Held", &parent);
+  SceneObject& walker = s.createObject("Walker");
+  parent.transform.setLocalPosition({0.3f, -1.7f, 2.9f});
+  parent.transform.setLocalRotation(glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3))));
+  parent.transform.setLocalScale({1.3f, 0.7f, 2.1f});
+  auto moveBoth = [&](glm::vec3 p) {
+    return [&, p] {
+      held.transform.setLocalPosition(p);
+      walker.transform.setLocalPosition(p);
+    };
+  };
+  auto turnBoth = [&](glm::quat q) {
+    return [&, q] {
+      held.transform.setLocalRotation(q);
+      walker.transform.setLocalRotation(q);
+    };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Step> steps = {
+      {"first build", [] {}},
+      {"moved", moveBoth({1.1f, 0.2f, -3.3f})},
+      {"moved again", moveBoth({1.2f, 0.2f, -3.1f})},
+      {"turned", turnBoth(glm::angleAxis(0.4f, kUp))},
+      {"moved after the turn", moveBoth({1.3f, 0.25f, -2.9f})},
+      // Equal as floats, not as bits: the rotation must be rebuilt.
+      {"rotation's zero made negative", turnBoth(glm::quat(1.f, -0.f, 0.f, 0.f))},
+      {"moved", moveBoth({-4.f, 0.f, 7.f})},
+      {"parent moved",
+       [&] {
+         parent.transform.setLocalPosition({5.f, 0.5f, -2.f});
+       }},
+      {"moved after the parent", moveBoth({-4.5f, 0.1f, 7.5f})},
+      {"parent scaled",
+       [&] {
+         parent.transform.setLocalScale({0.9f, 1.9f, 1.1f});
+       }},
+      {"scaled",
+       [&] {
+         held.transform.setLocalScale({1.5f, 1.f, 1.f});
+       }},
+      {"moved after the scale", moveBoth({-4.6f, 0.1f, 7.7f})},
+  };
+  auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.apply();
+    SceneObject& twinParent = s.createObject("TwinParent");
+    SceneObject& twinHeld = s.createObject("TwinHeld", &twinParent);
+    SceneObject& twinWalker = s.createObject("TwinWalker");
+    for (auto [from, to] : {std::pair{&parent, &twinParent}, std::pair{&held, &twinHeld},
+                            std::pair{&walker, &twinWalker}}) {
+      to->transform.setLocalPosition(from->transform.localPosition());
+      to->transform.setLocalRotation(from->transform.localRotation());
+      to->transform.setLocalScale(from->transform.localScale());
+    }
+    for (auto [a, b] : {std::pair{&held, &twinHeld}, std::pair{&walker, &twinWalker}}) {
+      SCOPED_TRACE(a->name());
+      EXPECT_TRUE(sameBits(a->transform.localToWorld(), b->transform.localToWorld()));
+      EXPECT_TRUE(sameBits(a->transform.rotation(), b->transform.rotation()));
+    }
+  }
+}
+
+// A moved body keeps the basis made from its last rotation while the rotation stays the same;
+// whatever the moves and turns, its pose is to the bit the one made afresh from its object.
+TEST_F(ChangeTracking, AMovedBodysPoseIsBitForBitTheOneMadeFromItsObject) {
+  SceneObject* mover = nullptr;
+  load([&](Scene& s) {
+    mover = &s.createObject("Mover");
+    mover->addComponent<engine::RigidBody>().setKinematic(true);
+    mover->addComponent<Collider>().setCenter({0.f, 0.9f, 0.2f});
+  });
+  eng.runFrames(1);
+  Collider& c = *mover->getComponent<Collider>();
+  const glm::quat turned = glm::angleAxis(1.1f, kUp);
+  struct Step {
+    const char* what;
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  const std::vector<Step> steps = {
+      {"moved", {1.f, 0.f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f)},
+      {"turned", {1.f, 0.f, 0.f}, turned},
+      {"moved after the turn", {2.f, 0.f, 1.f}, turned},
+      {"turned back", {2.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f)},
+      {"a rotation equal as floats, not as bits", {3.f, 0.f, 1.f}, glm::quat(1.f, 0.f, -0.f, 0.f)},
+      {"turned the first way again", {3.f, 1.f, 1.f}, turned},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    mover->transform.setLocalPosition(st.position);
+    mover->transform.setLocalRotation(st.rotation);
+    eng.runFrames(1);
+    btTransform want =
+        engine::physics_detail::colliderPose(c, engine::physics_detail::BodyKind::Kinematic);
+    const btTransform& got = c.runtime->body->getWorldTransform();
+    // Bullet's vectors carry a fourth lane that is not part of the pose.
+    auto same = [](const btVector3& a, const btVector3& b) {
+      return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_TRUE(same(got.getBasis()[row], want.getBasis()[row])) << "basis row " << row;
+    }
+    EXPECT_TRUE(same(got.getOrigin(), want.getOrigin()));
+  }
 }
 
 TEST_F(ChangeTracking, ColliderIsResyncedWhenItsObjectOrItsFieldsChange) {
