@@ -562,8 +562,10 @@ void blitFrame(GLuint from, GLuint to, glm::ivec2 size) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// The widgets' picture is composited a tile at a time where any widget is.
-constexpr int kLayerTile = 32;
+// The widgets' picture is composited a tile at a time where any widget is. Each pixel laid over
+// costs a read and a blend, so the tiles are small: the edges they add around the widgets stay
+// thin, and the runs they join into stay few.
+constexpr int kLayerTile = 8;
 
 }  // namespace
 
