@@ -369,6 +369,7 @@ void Renderer::buildTextures() {
   sampling(GL_TEXTURE_2D, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
 
   std::vector<uint8_t> atlas = rasteriseIcons(kIconCell);
+  findIconInk(atlas);
   glGenTextures(1, &icons_);
   glBindTexture(GL_TEXTURE_2D, icons_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -570,8 +571,10 @@ void blitFrame(GLuint from, GLuint to, glm::ivec2 size) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// The widgets' picture is composited a tile at a time where any widget is.
-constexpr int kLayerTile = 32;
+// The widgets' picture is composited a tile at a time where any widget is. Each pixel laid over
+// costs a read and a blend, so the tiles are small: the edges they add around the widgets stay
+// thin, and the runs they join into stay few.
+constexpr int kLayerTile = 8;
 
 }  // namespace
 
@@ -768,18 +771,76 @@ bool Renderer::updateLayer(glm::ivec2 size) {
   return true;
 }
 
+void Renderer::findIconInk(const std::vector<uint8_t>& atlas) {
+  constexpr int kGrid = kIconInkGrid, kPart = kIconCell / kGrid;
+  static_assert(kIconCell % kGrid == 0, "an icon's cell splits into whole parts");
+  const int count = kIconColumns * iconRows();
+  const size_t width = static_cast<size_t>(kIconColumns) * kIconCell;
+  iconInk_.assign(static_cast<size_t>(count), IconInk{});
+  for (int icon = 0; icon < count; ++icon) {
+    IconInk ink{};
+    for (int y = 0; y < kIconCell; ++y)
+      for (int x = 0; x < kIconCell; ++x) {
+        const size_t at = (static_cast<size_t>((icon / kIconColumns) * kIconCell + y) * width +
+                           static_cast<size_t>((icon % kIconColumns) * kIconCell + x)) *
+                          2;
+        if (at + 1 < atlas.size() && (atlas[at] | atlas[at + 1]))
+          ink.set(static_cast<size_t>((y / kPart) * kGrid + x / kPart));
+      }
+    IconInk grown{};
+    for (int r = 0; r < kGrid; ++r)
+      for (int c = 0; c < kGrid; ++c)
+        for (int dr = -1; dr <= 1; ++dr)
+          for (int dc = -1; dc <= 1; ++dc) {
+            const int rr = r + dr, cc = c + dc;
+            if (rr >= 0 && rr < kGrid && cc >= 0 && cc < kGrid &&
+                ink.test(static_cast<size_t>(rr * kGrid + cc)))
+              grown.set(static_cast<size_t>(r * kGrid + c));
+          }
+    iconInk_[static_cast<size_t>(icon)] = grown;
+  }
+}
+
 void Renderer::findLayerSpans() {
   const int cols = (layerSize_.x + kLayerTile - 1) / kLayerTile;
   const int rows = (layerSize_.y + kLayerTile - 1) / kLayerTile;
   std::fill(layerTiles_.begin(), layerTiles_.end(), uint8_t{0});
-  for (size_t i = layerLead_; i < layerDraws_.size(); ++i) {
-    const glm::vec4& q = layerDraws_[i].quad;
-    const int x0 = std::max(0, static_cast<int>(std::floor(q.x)) / kLayerTile);
-    const int y0 = std::max(0, static_cast<int>(std::floor(q.y)) / kLayerTile);
-    const int x1 = std::min(cols - 1, static_cast<int>(std::ceil(q.x + q.z)) / kLayerTile);
-    const int y1 = std::min(rows - 1, static_cast<int>(std::ceil(q.y + q.w)) / kLayerTile);
+  auto mark = [&](float left, float bottom, float right, float top) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)) / kLayerTile);
+    const int y0 = std::max(0, static_cast<int>(std::floor(bottom)) / kLayerTile);
+    const int x1 = std::min(cols - 1, static_cast<int>(std::ceil(right)) / kLayerTile);
+    const int y1 = std::min(rows - 1, static_cast<int>(std::ceil(top)) / kLayerTile);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) layerTiles_[static_cast<size_t>(y * cols + x)] = 1;
+  };
+  const int icons = static_cast<int>(iconInk_.size());
+  for (size_t i = layerLead_; i < layerDraws_.size(); ++i) {
+    const UiDraw& d = layerDraws_[i];
+    const glm::vec4& q = d.quad;
+    // An icon drawn at half its atlas size or more (its sampling blurs less than the margin its
+    // ink was grown by), whole and upright, by the parts of its square that have ink.
+    const float cell = static_cast<float>(kIconColumns) * (d.uv.z - d.uv.x);
+    const int column = static_cast<int>(std::lround(d.uv.x * static_cast<float>(kIconColumns)));
+    const int row = static_cast<int>(std::lround(d.uv.y * static_cast<float>(iconRows())));
+    const int icon = row * kIconColumns + column;
+    if (d.mode == kUiIcon && d.texture == icons_ && std::abs(cell - 1.f) < 1e-3f &&
+        std::abs(static_cast<float>(iconRows()) * (d.uv.w - d.uv.y) - 1.f) < 1e-3f && column >= 0 &&
+        column < kIconColumns && icon >= 0 && icon < icons &&
+        std::min(q.z, q.w) >= static_cast<float>(kIconCell) * 0.5f) {
+      const IconInk& ink = iconInk_[static_cast<size_t>(icon)];
+      constexpr int g = kIconInkGrid;
+      constexpr float part = 1.f / static_cast<float>(g);
+      for (int r = 0; r < g; ++r)
+        for (int c = 0; c < g; ++c)
+          if (ink.test(static_cast<size_t>(r * g + c)))
+            // Row 0 is the icon's top, the quad's top edge is q.y + q.w.
+            mark(q.x + q.z * static_cast<float>(c) * part,
+                 q.y + q.w * static_cast<float>(g - 1 - r) * part,
+                 q.x + q.z * static_cast<float>(c + 1) * part,
+                 q.y + q.w * static_cast<float>(g - r) * part);
+      continue;
+    }
+    mark(q.x, q.y, q.x + q.z, q.y + q.w);
   }
   // Each row's runs of covered tiles, a run grown upwards while the row above has the same.
   layerSpans_.clear();

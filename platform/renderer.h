@@ -11,6 +11,7 @@
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
@@ -334,6 +335,7 @@ class Renderer {
   bool prepareLayer(glm::ivec2 size);
   void markChanged(glm::vec4 quad);
   void findLayerSpans();
+  void findIconInk(const std::vector<uint8_t>& atlas);
   // The kept picture laid over the frame where any widget is.
   void compositeLayer();
   void releaseLayer();
@@ -393,6 +395,12 @@ class Renderer {
   size_t layerLead_ = 0;  // its leading draws, drawn straight over the world instead
   std::vector<glm::ivec4> changed_;
   std::vector<uint8_t> layerTiles_;
+  // Each icon's ink by a grid of its cell (bit grid * row + column, top row first), grown by a
+  // part all round for the blur of its sampling: where a big icon is drawn, the parts of its
+  // square with none are left out of the picture's composite.
+  static constexpr int kIconInkGrid = 16;
+  using IconInk = std::bitset<kIconInkGrid * kIconInkGrid>;
+  std::vector<IconInk> iconInk_;
   std::vector<glm::ivec4> layerSpans_;
   const glm::ivec4* clip_ = nullptr;  // runDraws leaves out the draws outside it
   bool directWidgets_ = false;
