@@ -545,21 +545,31 @@ void Renderer::drawWorldScaled(glm::ivec2 pixels, float k) {
   }
 }
 
+namespace {
+
+// A colour renderbuffer of `size` behind `fbo`, made on first use and remade at a new size;
+// `made` is the size it holds, zero when the framebuffer could not be completed.
+bool prepareColourTarget(GLuint& fbo, GLuint& colour, glm::ivec2& made, glm::ivec2 size) {
+  if (!fbo) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &colour);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  made = complete ? size : glm::ivec2(0);
+  return complete;
+}
+
+}  // namespace
+
 bool Renderer::prepareFrameCopy(glm::ivec2 size) {
   if (copyFbo_ && size == copySize_) return true;
   copyValid_ = false;
-  if (!copyFbo_) {
-    glGenFramebuffers(1, &copyFbo_);
-    glGenRenderbuffers(1, &copyColour_);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, copyColour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-  glBindFramebuffer(GL_FRAMEBUFFER, copyFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copyColour_);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  copySize_ = complete ? size : glm::ivec2(0);
-  return complete;
+  return prepareColourTarget(copyFbo_, copyColour_, copySize_, size);
 }
 
 namespace {
@@ -630,18 +640,7 @@ void Renderer::drawLayeredFrame(glm::ivec2 pixels, bool world, float k) {
 bool Renderer::prepareKeptFrame(glm::ivec2 size) {
   if (frameFbo_ && size == frameSize_) return true;
   frameValid_ = false;
-  if (!frameFbo_) {
-    glGenFramebuffers(1, &frameFbo_);
-    glGenRenderbuffers(1, &frameColour_);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, frameColour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColour_);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  frameSize_ = complete ? size : glm::ivec2(0);
-  return complete;
+  return prepareColourTarget(frameFbo_, frameColour_, frameSize_, size);
 }
 
 bool Renderer::prepareLayer(glm::ivec2 size) {
