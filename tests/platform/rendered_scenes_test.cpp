@@ -410,6 +410,22 @@ size_t differingPixels(const Frame& a, const Frame& b) {
   return n + (a.rgb.size() != b.rgb.size() ? 1 : 0);
 }
 
+// How many pixels of two same-sized pictures differ, and the largest difference of any channel.
+struct PictureDifference {
+  size_t pixels = 0;
+  int worst = 0;
+};
+PictureDifference pictureDifference(const Frame& a, const Frame& b) {
+  PictureDifference diff;
+  for (size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); i += 3) {
+    int d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+    diff.pixels += d > 0;
+    diff.worst = std::max(diff.worst, d);
+  }
+  return diff;
+}
+
 // A world drawn at full scale colours every pixel itself (the sky wherever no shape is): what the
 // screen held before, here a loud magenta, never shows through.
 TEST_F(RenderedScene, AWorldFrameColoursEveryPixelWhateverTheScreenHeldBefore) {
@@ -743,17 +759,10 @@ TEST_F(RenderedScene, TheFastWorldProgramsDrawTheFullProgramsPictureWithinARound
     EXPECT_EQ(fullStats.fastDraws, 0) << "the reference drew by the fast programs";
     EXPECT_GT(fastStats.instances, 5);
     ASSERT_EQ(fast.rgb.size(), full.rgb.size());
-    size_t differing = 0;
-    int worst = 0;
-    for (size_t i = 0; i < fast.rgb.size(); i += 3) {
-      int d = 0;
-      for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(fast.rgb[i + c] - full.rgb[i + c]));
-      differing += d > 0;
-      worst = std::max(worst, d);
-    }
+    const PictureDifference diff = pictureDifference(fast, full);
     std::printf("%s at %dx%d: %zu pixels differ, by at most %d/255\n", s.name, fast.width,
-                fast.height, differing, worst);
-    EXPECT_LE(worst, 2) << differing << " pixels differ";
+                fast.height, diff.pixels, diff.worst);
+    EXPECT_LE(diff.worst, 2) << diff.pixels << " pixels differ";
   }
   EXPECT_TRUE(log_.empty()) << log_.front();
 }
@@ -915,17 +924,10 @@ TEST_F(RenderedScene, TheWidgetsKeptPictureDrawsTheDirectPictureWithinARounding)
     EXPECT_GT(keptStats.widgets, 0);
     EXPECT_GT(keptStats.redrawnArea, 0) << "the picture was not drawn for a new set of widgets";
     ASSERT_EQ(kept.rgb.size(), direct.rgb.size());
-    size_t differing = 0;
-    int worst = 0;
-    for (size_t i = 0; i < kept.rgb.size(); i += 3) {
-      int d = 0;
-      for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(kept.rgb[i + c] - direct.rgb[i + c]));
-      differing += d > 0;
-      worst = std::max(worst, d);
-    }
+    const PictureDifference diff = pictureDifference(kept, direct);
     std::printf("%s at %dx%d: %zu pixels differ, by at most %d/255\n", s.name, kept.width,
-                kept.height, differing, worst);
-    EXPECT_LE(worst, 2) << differing << " pixels differ";
+                kept.height, diff.pixels, diff.worst);
+    EXPECT_LE(diff.worst, 2) << diff.pixels << " pixels differ";
   }
   EXPECT_TRUE(log_.empty()) << log_.front();
 }
